@@ -1,15 +1,137 @@
-// The port-pair configuration page: the test pairs of source and host ports. A child page of the main
-// view, shown in its right area.
-// So far the page itself and the operations the main view calls, which find nothing to do yet: the
-// page's controls and grids are still to come.
+// The test-pair editor: a page of the main view on which the user forms up to eight test pairs, each a
+// source port, its host ports, an initial group address and a number of groups, one pair per tab. It
+// owns the test plan's eight pairs and the pair and stream fields of the port records.
 #pragma once
 
+#include "engine/TestPlanRecords.h"
+
+#include <QString>
+#include <QStringList>
 #include <QWidget>
+
+class CIGMPTestPlan;
+class CKvAvlGrid;
+class CKvSelGrid;
+class CButtonST;
+class CNumEdit;
+class CNumSpinCtrl;
+class IpAddressEdit;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabBar;
+class XmlDocument;
+struct UtPortRecord;
 
 class CPortConfig : public QWidget
 {
+    Q_OBJECT
+
 public:
+    static constexpr int kMaxPairs = 8;
+    // The value every port row of the two grids carries.
+    static constexpr int kRowValue = 4096;
+
     explicit CPortConfig(QWidget *parent = nullptr);
+
+    // The plan whose pairs the page edits (reset to the default pairs); the application's when none is set.
+    void SetPlan(CIGMPTestPlan *plan);
+    CIGMPTestPlan &Plan() const;
+
     // Relabels the page's controls from the current language.
     void SetLanguageText();
+
+    // Pair n (1-8) with its defaults.
+    static UtTestPair DefaultPair(int n);
+    // The eight default pairs; the pages' and the plan's selection of each pair cleared.
+    void InitDefaultPairs();
+    // Empties the lists and grids and takes every port out of every pair.
+    void ResetDialog();
+    // Fills the source list and the available hosts from the locked ports, for the selected pair.
+    void RefreshPortGrids();
+    // Shows pair index c (0-based) in the controls.
+    void SelectTestPair(int pair);
+    // Deletes from the source lists the first item that starts with each selected host's text.
+    void RemoveSelectedFromCombos();
+    // Stores the shown pair from the controls; false (nothing changed) when they do not make a pair.
+    // tellUser: a group count out of range is reported.
+    bool ApplyPairSettings(int pair, bool tellUser = true);
+    // The smallest host count of the set pairs (-1 when none is set), handed to the Aggregate page.
+    void UpdateMinHostCount();
+    // Shows the pair of the selected tab; the "+" tab first adds a pair.
+    void AddTestPair();
+    // Takes pair index c out: its ports leave, the following pairs move up one place.
+    void DeleteTestPair(int pair);
+
+    // The "PortPairConfig" section of a configuration file: appended to the file's root element, or
+    // read back into the pairs and port records. Load shows a message and answers false when the file
+    // cannot be read or parsed; a file without the section loads the default pairs.
+    bool SaveXml(const QString &fileName);
+    bool LoadXml(const QString &fileName);
+
+    // Commands of the page.
+    void OnTabSelChange();
+    void OnTabRightClick(const QPoint &pos);
+    // Deletes the pair of the selected tab (the tab menu's "Delete").
+    void OnDeletePair();
+    void OnSourceComboChange();
+    void OnAddHosts();
+    void OnRemoveHosts();
+    void OnRemoveAllHosts();
+    void OnSet();
+    void OnReset();
+
+    // Number of pair tabs (the "+" tab not counted).
+    int PairCount() const { return m_pairCount; }
+    int MinHostCount() const { return m_minHostCount; }
+    int SelectedTab() const;
+
+    QTabBar *TabCtrl = nullptr;
+    QComboBox *SourceCombo = nullptr;
+    QLineEdit *SourceEdit = nullptr;
+    CKvAvlGrid *AvailableGrid = nullptr;
+    CKvSelGrid *SelectedGrid = nullptr;
+    CButtonST *AddButton = nullptr;
+    CButtonST *RemoveButton = nullptr;
+    CButtonST *RemoveAllButton = nullptr;
+    IpAddressEdit *GroupAddress = nullptr;
+    CNumEdit *GroupCountEdit = nullptr;
+    CNumSpinCtrl *GroupCountSpin = nullptr;
+    QPushButton *SetButton = nullptr;
+    QPushButton *ResetButton = nullptr;
+    // The second source list, kept in step with the first (not shown).
+    QStringList HiddenSourceList;
+
+private:
+    void OnInitDialog();
+    void selectTab(int index);
+    void renameTabs();
+    // The label of a port of the inventory, empty when the port has none.
+    static QString portText(std::uint16_t chassis, std::uint8_t card, std::uint8_t port);
+    QString notSetText() const;
+    void showPairAddress(const UtTestPair &pair);
+    // Adds a port row to a grid (at its end).
+    static void addPortRow(CKvAvlGrid *grid, const QString &text);
+    static void addPortRow(CKvSelGrid *grid, const QString &text);
+    // Moves the checked rows of one grid to the end of the other, sorted there.
+    template <typename From, typename To> static void moveCheckedRows(From *from, To *to);
+    void readPairSection(XmlDocument &xml, int pair);
+    void readPortEntries(XmlDocument &xml, const QString &listName, const QString &entryName, int pair,
+                         bool source);
+
+    CIGMPTestPlan *m_plan = nullptr;
+    QLabel *m_sourceLabel = nullptr;
+    QLabel *m_sourceSetLabel = nullptr;
+    QLabel *m_availableLabel = nullptr;
+    QLabel *m_selectedLabel = nullptr;
+    QLabel *m_groupLabel = nullptr;
+    int m_pairCount = 1;
+    int m_minHostCount = 0;
 };
+
+// Pair and stream fields of a port record after its pair numbers changed: Select_state 1 source,
+// 2 host, 3 both; stream items 2(p-1), 2(p-1)+1 and stream number 100+2(p-1) as source of pair p,
+// 101+2(p-1) as host (the items of the host role and the number of the source role for a port that
+// has both); all 0 in no pair.
+void UpdatePairFields(UtPortRecord &record);
