@@ -4,6 +4,7 @@
 // program, the test log window, and the state of a test run that the engine reads and writes.
 #pragma once
 
+#include "engine/ResultSet.h"
 #include "engine/RunState.h"
 #include "platform/FileSave.h"
 
@@ -353,9 +354,9 @@ private:
     int stoppedTest() const;
     // Whether the connection to the chassis broke: a run that ends so did not finish.
     bool chassisConnectionLost() const;
-    // The result of a test that a Stop cut short says so: the end of the result page's testing interval,
-    // the capacity or the join and leave averages.
-    void markResultStopped(int test);
+    // The result of a test that a Stop or a lost chassis cut short says so: the end of the result page's
+    // testing interval, the capacity or the join and leave averages; the reports read the same mark.
+    void markResultEnd(int test, ResultEnd end);
     // Closes the "Stop test, please wait..." dialog of a Stop and enables the frame again.
     void closeWaitDialog();
     void applyFrameRow(const UtCustomFrame &row, bool withMinRate);

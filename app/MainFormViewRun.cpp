@@ -220,15 +220,16 @@ bool CMainFormView::chassisConnectionLost() const
            !HardwareLink::current().IsConnected();
 }
 
-void CMainFormView::markResultStopped(int test)
+void CMainFormView::markResultEnd(int test, ResultEnd end)
 {
+    ReportDlg->Results.End[std::size_t(test)] = end;
     switch (test) {
     case TestCapacity:
-        CapacityPage->CapacityLabel->setText(ReportPage::StoppedText(CapacityPage->CapacityLabel->text()));
+        CapacityPage->CapacityLabel->setText(ReportPage::EndText(CapacityPage->CapacityLabel->text(), end));
         break;
     case TestJoinLeave:
         for (QLabel *average : {JoinLeavePage->JoinAverageLabel, JoinLeavePage->LeaveAverageLabel})
-            average->setText(ReportPage::StoppedText(average->text()));
+            average->setText(ReportPage::EndText(average->text(), end));
         break;
     default: {
         ReportPage *const pages[TestCount] = {ReportDlg->MixClassPage,
@@ -238,7 +239,7 @@ void CMainFormView::markResultStopped(int test)
                                               nullptr,
                                               nullptr,
                                               ReportDlg->FilterPage};
-        pages[test]->StampTestTime(true);
+        pages[test]->StampTestTime(end);
         break;
     }
     }
@@ -325,7 +326,7 @@ void CMainFormView::OnTestFinished()
             g_MainFrame->OnConnectionLost();
     } else if (stopped >= 0) {
         if (ReportDlg->Results.Ran[std::size_t(stopped)])
-            markResultStopped(stopped);
+            markResultEnd(stopped, ResultEnd::Stopped);
         AppendLog(this, QStringLiteral("* Test stopped by the user.\n"));
         EngineHost::instance().showStatus(QStringLiteral("Stat_Test_Stopped"));
     }

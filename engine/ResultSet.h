@@ -23,6 +23,14 @@ struct UtV3FilterCounterResult
     QStringList Texts;
 };
 
+// How a test's result ended: run to its end, cut short by the user's Stop, or by the loss of the chassis.
+enum class ResultEnd : std::uint8_t
+{
+    Whole = 0,
+    Stopped,
+    ConnectionLost
+};
+
 class UtResultSet
 {
 public:
@@ -40,6 +48,7 @@ public:
     void ClearResultRecord()
     {
         Ran.fill(0);
+        End.fill(ResultEnd::Whole);
         for (auto &results : Counters)
             results.clear();
         Filter.clear();
@@ -55,6 +64,8 @@ public:
 
     // Per test in run order: 1 once its procedure started.
     std::array<std::uint8_t, 7> Ran{};
+    // Per test in run order: how its result ended; the pages and the reports mark a result cut short.
+    std::array<ResultEnd, 7> End{};
     std::array<std::vector<UtCounterResult>, CounterKinds> Counters;
     std::vector<UtV3FilterCounterResult> Filter;
 };

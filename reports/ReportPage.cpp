@@ -148,9 +148,17 @@ QString ReportPage::text(const char *key)
     return languageText(key);
 }
 
-QString ReportPage::StoppedText(const QString &result)
+QString ReportPage::EndText(const QString &result, ResultEnd end)
 {
-    return text("Result_Stopped").replace(QStringLiteral("%s"), result);
+    switch (end) {
+    case ResultEnd::Stopped:
+        return text("Result_Stopped").replace(QStringLiteral("%s"), result);
+    case ResultEnd::ConnectionLost:
+        return text("Result_Connection_Lost").replace(QStringLiteral("%s"), result);
+    case ResultEnd::Whole:
+        break;
+    }
+    return result;
 }
 
 QString ReportPage::format(const char *key, ...)
@@ -314,12 +322,12 @@ void ReportPage::OnSetting()
     ChartSettingOpener::OnSetting(ChartSettingOpener::Page(m_index), FirstStep, this);
 }
 
-void ReportPage::StampTestTime(bool stopped)
+void ReportPage::StampTestTime(ResultEnd end)
 {
     QString interval;
     Grid->GetCellTextTo(ValueColumn, kTestIntervalRow, interval);
     interval += reportTime(QDateTime::currentDateTime());
-    Grid->SetCellText(ValueColumn, kTestIntervalRow, stopped ? StoppedText(interval) : interval);
+    Grid->SetCellText(ValueColumn, kTestIntervalRow, EndText(interval, end));
     if (ValueColumn < 0)
         Grid->RepaintAllParts();
     else

@@ -7,6 +7,7 @@
 // and a redraw, and StampTestTime at the end.
 #pragma once
 
+#include "engine/ResultSet.h"
 #include "engine/RunState.h"
 #include "engine/SessionRecords.h"
 #include "engine/TestPlanRecords.h"
@@ -92,10 +93,11 @@ public:
     void ScrollViewPort(std::uint32_t step);
     // Redraws the chart and its tool tips.
     virtual void UpdateViewPort();
-    // Appends the end time to the "Testing Interval:" value, marked when the user's Stop ended the test.
-    virtual void StampTestTime(bool stopped = false);
-    // A result that the user's Stop cut short, marked as such in the current language.
-    static QString StoppedText(const QString &result);
+    // Appends the end time to the "Testing Interval:" value, marked when a Stop or a lost chassis cut the
+    // test short.
+    virtual void StampTestTime(ResultEnd end = ResultEnd::Whole);
+    // A result marked, in the current language, with what cut it short; a whole result as it is.
+    static QString EndText(const QString &result, ResultEnd end);
     // Draws the bars in view and hands the chart to the viewer.
     void DrawChart();
     // The whole chart, width x 280 pixels, for the PDF report.
