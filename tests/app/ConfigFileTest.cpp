@@ -407,9 +407,10 @@ TEST_F(ConfigFileTest, WhatIsNoRegularFileIsRefusedAtOnceWithItsReason)
         ScriptedPrompter answers;
         answers.queueFileName(c.file);
         view->OnCommand(CMainFormView::ID_LOAD_CONFIG);
-        EXPECT_EQ(answers.messages(),
-                  QStringList{"\n" + g_LangMag.GetString("Config_Load_Fail") + "\n" +
-                              g_LangMag.GetString(QLatin1String(c.reasonKey)) + "\n\"" + c.file + "\""});
+        EXPECT_EQ(answers.messages().join(u'|').toStdString(),
+                  ("\n" + g_LangMag.GetString("Config_Load_Fail") + "\n" +
+                   g_LangMag.GetString(QLatin1String(c.reasonKey)) + "\n\"" + c.file + "\"")
+                      .toStdString());
     }
     EXPECT_TRUE(reservations.isEmpty());
     EXPECT_FALSE(guard.readerWaited());
@@ -417,8 +418,9 @@ TEST_F(ConfigFileTest, WhatIsNoRegularFileIsRefusedAtOnceWithItsReason)
     ScriptedPrompter answers;
     answers.queueFileName(path("loop.xml"));
     view->OnCommand(CMainFormView::ID_SAVE_CONFIGURATION);
-    EXPECT_EQ(answers.messages(), QStringList{g_LangMag.GetString("Config_Save_Fail") + "\n" +
-                                              g_LangMag.GetString("File_Reason_Link_Loop")});
+    EXPECT_EQ(answers.messages().join(u'|').toStdString(),
+              (g_LangMag.GetString("Config_Save_Fail") + "\n" + g_LangMag.GetString("File_Reason_Link_Loop"))
+                  .toStdString());
 }
 
 // A pair count that cannot be taken is named, and the pairs are kept as the message says.
@@ -436,9 +438,10 @@ TEST_F(ConfigFileTest, ARefusedPairCountKeepsThePairs)
 
     const qsizetype shown = prompter.messages().size();
     open(path("count.xml"));
-    EXPECT_EQ(prompter.messages().mid(shown), (QStringList{g_LangMag.GetString("Note_LoadConfigFile"),
-                                                           g_LangMag.GetString("Config_Values_Refused") +
-                                                               "\nPortPairConfig/PairCount = -1"}));
+    EXPECT_EQ(prompter.messages().mid(shown).join(u'|').toStdString(),
+              (g_LangMag.GetString("Note_LoadConfigFile") + "|" +
+               g_LangMag.GetString("Config_Values_Refused") + "\nPortPairConfig/PairCount = -1")
+                  .toStdString());
     EXPECT_EQ(std::memcmp(&app->TestPlan.TestPairs.at(0), &pair, sizeof pair), 0);
     EXPECT_EQ(g_Session.Ports[0].SourcePair, 1);
     EXPECT_EQ(g_Session.Ports[1].HostPair, 1);

@@ -606,9 +606,8 @@ TEST_F(StartupTest, ASettingsFileThatCannotBeReadIsToldAndTheDefaultsHold)
         CKvIGMPTQApp other(std::move(owned));
         EXPECT_FALSE(other.InitInstance());
         EXPECT_EQ(fake->calls.last(), QStringLiteral("dialog"));
-        EXPECT_EQ(prompter.messages().mid(shown),
-                  QStringList{"Setting.ini could not be read: the default settings hold.\n" +
-                              QLatin1String(c.reason)});
+        EXPECT_EQ(prompter.messages().mid(shown).join(u'|').toStdString(),
+                  std::string("Setting.ini could not be read: the default settings hold.\n") + c.reason);
         if (fifo) {
             EXPECT_FALSE(fifo->readerWaited());
         }

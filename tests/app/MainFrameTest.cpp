@@ -210,7 +210,7 @@ TEST_F(MainFrameTest, ASettingsFileThatIsNoFileIsToldWithItsOwnReason)
         const QStringList texts =
             languageTexts(folder.languageFile(c.language),
                           {QStringLiteral("Setting_Save_Fail"), QLatin1String(c.reasonKey)});
-        EXPECT_EQ(prompter.messages().mid(shown), QStringList{texts.join(u'\n')});
+        EXPECT_EQ(prompter.messages().mid(shown).join(u'|').toStdString(), texts.join(u'\n').toStdString());
         EXPECT_EQ(g_LangMag.GetLangFile(), folder.languageFile(c.language)); // it holds for this run
         if (fifo) {
             EXPECT_FALSE(fifo->readerWaited());

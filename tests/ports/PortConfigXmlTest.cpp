@@ -402,7 +402,7 @@ TEST(PortConfigXml, APairCountThatCannotBeTakenLeavesThePairs)
         p.setPair(1, xmlPortLabel(2, 4), {xmlPortLabel(3, 2)});
         ASSERT_EQ(p.pair(2).Status, 1);
         const std::vector<UtTestPair> pairs = p.plan.TestPairs;
-        EXPECT_EQ(p.load(p.file(c.text)), c.refused);
+        EXPECT_EQ(p.load(p.file(c.text)).join(u'|').toStdString(), c.refused.join(u'|').toStdString());
         for (std::size_t i = 0; i < pairs.size(); ++i)
             EXPECT_EQ(std::memcmp(&p.plan.TestPairs[i], &pairs[i], sizeof(UtTestPair)), 0) << i;
         EXPECT_EQ(p.page.PairCount(), 2);

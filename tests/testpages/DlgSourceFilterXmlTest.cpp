@@ -217,8 +217,8 @@ TEST_F(DlgSourceFilterXmlTest, AFirstGroupThatIsNoDottedMulticastAddressIsRefuse
         const QStringList refused =
             load(page, sectionFile("<NumberGroup>2</NumberGroup><GroupIP>" + text + "</GroupIP>"), selected);
         const QString group = c.taken ? QLatin1String(c.taken) : QStringLiteral("224.0.1.1");
-        EXPECT_EQ(refused,
-                  c.taken ? QStringList() : QStringList{"SourceFilterConfig/GroupIP = " + text.trimmed()});
+        EXPECT_EQ(refused.join(u'|').toStdString(),
+                  c.taken ? std::string() : "SourceFilterConfig/GroupIP = " + text.trimmed().toStdString());
         EXPECT_EQ(page.GroupAddressCtrl->text(), group);
         ASSERT_EQ(page.GroupList.Count(), 2);
         EXPECT_EQ(page.GroupList.At(0), group);
