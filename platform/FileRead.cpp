@@ -10,7 +10,7 @@
 namespace {
 
 // What the open file is: 0 for a regular file of at most maxBytes, else the error that refuses it.
-int refusalOf(int fd, qint64 maxBytes, qint64 &size)
+int regularFileRefusal(int fd, qint64 maxBytes, qint64 &size)
 {
     struct stat info = {};
     if (::fstat(fd, &info) != 0)
@@ -25,7 +25,7 @@ int refusalOf(int fd, qint64 maxBytes, qint64 &size)
 
 // The rest of the file after the bytes read so far; EFBIG once it holds more than maxBytes (a file
 // that grows while it is read).
-int readRest(int fd, qint64 maxBytes, QByteArray &bytes)
+int readRestOfFile(int fd, qint64 maxBytes, QByteArray &bytes)
 {
     char buffer[65536];
     for (;;) {
@@ -55,11 +55,11 @@ SaveResult readWholeFile(const QString &path, qint64 maxBytes, QByteArray &bytes
     if (fd < 0)
         return {errno};
     qint64 size = 0;
-    int error = refusalOf(fd, maxBytes, size);
+    int error = regularFileRefusal(fd, maxBytes, size);
     QByteArray read;
     if (error == 0) {
         read.reserve(size);
-        error = readRest(fd, maxBytes, read);
+        error = readRestOfFile(fd, maxBytes, read);
     }
     ::close(fd);
     if (error != 0)

@@ -56,9 +56,8 @@ void restartChildren(XmlDocument &xml)
         xml.EnterElement();
 }
 
-// The number n of a "Pair<n>" tag (CPortConfig::kMaxPairs + 1 for any number past the pairs); 0 for any other
-// tag.
-int pairNumberOf(const QString &tag)
+// The number n of a "Pair<n>" tag, any number past the pairs as kMaxPairs + 1; 0 for another tag.
+int pairElementNumber(const QString &tag)
 {
     if (!tag.startsWith(u"Pair"))
         return 0;
@@ -71,9 +70,9 @@ int pairNumberOf(const QString &tag)
     return int(std::min<qint64>(number, CPortConfig::kMaxPairs + 1));
 }
 
-// The section's pair count, searched from its first child: a whole number of 0 to CPortConfig::kMaxPairs that
-// no numbered pair of the section lies beyond. False when the count is refused or no count comes with pairs;
-// the count (or, without one, the first pair) is then named among the refused values.
+// The section's pair count, searched from its first child: a whole number of 0 to kMaxPairs that no
+// numbered pair of the section lies beyond. False when the count is refused or no count comes with
+// pairs; the count (or, without one, the first pair) is then named among the refused values.
 bool readPairCount(ConfigFieldReader &reader, XmlDocument &xml, qint64 &count)
 {
     count = 0;
@@ -87,7 +86,7 @@ bool readPairCount(ConfigFieldReader &reader, XmlDocument &xml, qint64 &count)
     xml.EnterElement();
     int beyond = 0;
     while (beyond == 0 && xml.FindChildElement()) {
-        if (pairNumberOf(xml.GetChildTagName()) > count)
+        if (pairElementNumber(xml.GetChildTagName()) > count)
             beyond = xml.GetChildPos();
     }
     xml.LeaveElement();

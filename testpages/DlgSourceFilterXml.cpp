@@ -60,7 +60,7 @@ void readSelection(XmlDocument &xml, ConfigFieldReader &reader, const char *coun
 
 // The first group as a file gives it: four dotted numbers of 0 to 255 naming a multicast address, or
 // nothing (a text that names another address, or none, is refused rather than wrapped into a group).
-std::optional<std::uint32_t> firstGroupOf(const QString &text)
+std::optional<std::uint32_t> filterFirstGroupOf(const QString &text)
 {
     std::uint32_t address = 0;
     if (!ParseIpv4Text(text.trimmed(), address))
@@ -202,7 +202,7 @@ void CDlgSourceFilter::LoadXml(CDlgSourceFilter &page, XmlDocument &xml, bool &s
             continue;
         if (field.control != page.GroupAddressCtrl) {
             LoadFieldText(*static_cast<QLineEdit *>(field.control), xml.GetChildText(), reader);
-        } else if (const auto group = firstGroupOf(xml.GetChildText())) {
+        } else if (const auto group = filterFirstGroupOf(xml.GetChildText())) {
             page.GroupAddressCtrl->setAddress(*group);
         } else {
             reader.refuseChild();
