@@ -24,6 +24,12 @@ int readSettingInt(const QString &path, QStringView section, QStringView key, in
     return IniFile::getInt(path, section, key, defaultValue);
 }
 
+SaveResult checkSettingsFile(const QString &path)
+{
+    IniFile file;
+    return file.load(path);
+}
+
 SaveResult writeSetting(const QString &path, QStringView section, QStringView key, const QString &value)
 {
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));

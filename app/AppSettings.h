@@ -13,6 +13,8 @@ QString settingsFilePath();
 QString readSetting(const QString &path, QStringView section, QStringView key, const QString &defaultValue,
                     int bufferChars);
 int readSettingInt(const QString &path, QStringView section, QStringView key, int defaultValue);
+// Whether the settings file can be read (a missing one can: it gives the defaults); else the reason.
+SaveResult checkSettingsFile(const QString &path);
 
 // Writes a value with each line break stored as backslash-n (the rule the language texts are read
 // with). Fails when nothing was written.

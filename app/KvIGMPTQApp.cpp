@@ -269,8 +269,8 @@ bool CKvIGMPTQApp::InitInstance()
 
     // Settings and language.
     const QString appDirectory = m_services->appDirectory();
-    const QString languageName = readSetting(appDirectory + QStringLiteral("Setting.ini"), u"Language",
-                                             u"SelLangFile", QString(), 101);
+    const QString settingsPath = appDirectory + QStringLiteral("Setting.ini");
+    const QString languageName = readSetting(settingsPath, u"Language", u"SelLangFile", QString(), 101);
     const QString languageFolder = appDirectory + QStringLiteral("Language/");
     QString languageProblem;
     if (!g_LangMag.SelectLanguage(languageFolder, languageName, languageProblem)) {
@@ -281,6 +281,10 @@ bool CKvIGMPTQApp::InitInstance()
     }
     if (!languageProblem.isEmpty())
         startupMessage(languageProblem, MB_OK | MB_ICONEXCLAMATION);
+    // A settings file that is there but cannot be read is told once the language's texts are known.
+    if (const SaveResult settings = checkSettingsFile(settingsPath); !settings)
+        startupMessage(EngineHost::instance().saveFailureText(QStringLiteral("Setting_Read_Fail"), settings),
+                       MB_OK | MB_ICONEXCLAMATION);
     if (m_endRequested)
         return false;
     LanguageIsChinese = g_LangMag.GetLangFile() == languageFolder + QStringLiteral("LangChs.lng") ? 1 : 0;

@@ -63,7 +63,11 @@ bool CLangMag::SelectLanguage(const QString &folder, const QString &fileName, QS
         const QFileInfo info(folder + name);
         if (!info.exists())
             reason = QStringLiteral("the file does not exist");
-        else if (!info.isFile() || !info.isReadable())
+        else if (info.isDir())
+            reason = QStringLiteral("it is a folder");
+        else if (!info.isFile())
+            reason = QStringLiteral("it is not a regular file but a pipe, a device or a socket");
+        else if (!info.isReadable())
             reason = QStringLiteral("the file cannot be read");
         else if ((isEnglish ? chosenCache.texts : textsOf(info.filePath(), chosenCache)).isEmpty())
             reason = QStringLiteral("the file holds no text");

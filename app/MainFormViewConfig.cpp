@@ -82,10 +82,10 @@ QString configFolder()
     return program + QStringLiteral("Config/");
 }
 
-// The line break, the reason and the path in double quotation marks.
-QString fileProblemText(const char *key, const QString &path)
+// The line break, the problem and the path in double quotation marks.
+QString fileProblemText(const QString &problem, const QString &path)
 {
-    return QStringLiteral("\n") + configText(key) + QStringLiteral("\n\"") + path + QLatin1Char('"');
+    return QStringLiteral("\n") + problem + QStringLiteral("\n\"") + path + QLatin1Char('"');
 }
 
 // The values that lay outside their fields' ranges, one per line (the first few), after the text that
@@ -253,17 +253,21 @@ bool CMainFormView::LoadConfigurationFrom(const QString &path)
     QString result;
     XmlDocument xml;
     if (!XmlDocument::ReadTextFile(path, text, result, kMaxConfigFileBytes)) {
-        const char *key = errno == ENOENT  ? "Config_Not_Found"
-                          : errno == EFBIG ? "Config_Too_Large"
-                                           : "Config_Not_Well_Formed";
-        showConfigMessage(fileProblemText(key, path));
+        // A missing file and one too large keep their own words; any other cause is named.
+        const int error = errno;
+        const QString problem =
+            error == ENOENT ? configText("Config_Not_Found")
+            : error == EFBIG
+                ? configText("Config_Too_Large")
+                : EngineHost::instance().saveFailureText(QStringLiteral("Config_Load_Fail"), {error});
+        showConfigMessage(fileProblemText(problem, path));
         return false;
     }
     // The text is parsed once; every section reader searches the same document.
     const bool parsed = xml.ParseText(text);
     text.clear();
     if (!parsed || !xml.IsWellFormed() || !xml.FindElement(kConfigFileRoot)) {
-        showConfigMessage(fileProblemText("Config_Not_Well_Formed", path));
+        showConfigMessage(fileProblemText(configText("Config_Not_Well_Formed"), path));
         return false;
     }
 

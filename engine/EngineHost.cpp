@@ -54,26 +54,29 @@ QString EngineHost::text(const QString &key) const
 
 QString EngineHost::saveFailureText(const QString &key, const SaveResult &result) const
 {
-    QString reason;
-    switch (result.error) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        reason = text(QStringLiteral("Save_Reason_Disk_Full"));
-        break;
-    case EACCES:
-    case EPERM:
-        reason = text(QStringLiteral("Save_Reason_Permission"));
-        break;
-    case EROFS:
-        reason = text(QStringLiteral("Save_Reason_Read_Only"));
-        break;
-    case EISDIR:
-        reason = text(QStringLiteral("Save_Reason_Folder"));
-        break;
-    default:
-        reason = result.reason();
-        break;
+    // The causes a user can act on, each in the language's words.
+    static const struct
+    {
+        int error;
+        const char *reasonKey;
+    } kReasons[] = {
+        {ENOSPC, "Save_Reason_Disk_Full"},
+        {EDQUOT, "Save_Reason_Disk_Full"},
+        {EFBIG, "File_Reason_Too_Large"},
+        {EACCES, "Save_Reason_Permission"},
+        {EPERM, "Save_Reason_Permission"},
+        {EROFS, "Save_Reason_Read_Only"},
+        {EISDIR, "Save_Reason_Folder"},
+        {ENOENT, "File_Reason_Not_Found"},
+        {ENOTDIR, "File_Reason_Not_Folder"},
+        {ELOOP, "File_Reason_Link_Loop"},
+        {ENAMETOOLONG, "File_Reason_Name_Too_Long"},
+        {kNotRegularFileError, "File_Reason_Not_Regular"},
+    };
+    QString reason = result.reason();
+    for (const auto &known : kReasons) {
+        if (known.error == result.error)
+            reason = text(QString::fromLatin1(known.reasonKey));
     }
     return text(key) + QLatin1Char('\n') + reason;
 }

@@ -39,6 +39,11 @@ void ConfigFieldReader::refuseElement(int pos)
     QStringList path;
     for (int at = pos; at > 0 && elements[std::size_t(at)].parent > 0; at = elements[std::size_t(at)].parent)
         path.prepend(m_xml.GetTagNameAt(at));
+    // An element of elements holds no value of its own: its path names it.
+    if (elements[std::size_t(pos)].firstChild != 0) {
+        m_refused << path.join(u'/');
+        return;
+    }
     QString text = m_xml.GetTextAt(pos).trimmed();
     if (text.size() > kShownTextChars)
         text = text.left(kShownTextChars) + QStringLiteral("...");

@@ -35,8 +35,8 @@ public:
     std::optional<bool> readFlag(QStringView name);
     // Lists the child found last, with its text, among the refused values.
     void refuseChild() { refuseElement(m_xml.GetChildPos()); }
-    // Lists the element at that position of the document, with its text: for a value found wrong only
-    // once the elements after it are read.
+    // Lists the element at that position of the document, with its text (an element of elements by its
+    // path alone): for a value found wrong only once the elements after it are read.
     void refuseElement(int pos);
 
 private:

@@ -15,6 +15,8 @@ QString SaveResult::reason() const
 {
     if (error == 0)
         return QString();
+    if (error == kNotRegularFileError)
+        return QStringLiteral("Not a regular file");
     const char *text = std::strerror(error);
     return QString::fromLocal8Bit(text, static_cast<qsizetype>(std::strcspn(text, "\r\n")));
 }

@@ -5,7 +5,12 @@
 #include <QByteArrayView>
 #include <QString>
 
-// The outcome of a save: error 0 when the file was saved, else the system's error number.
+// The error of a path that names something other than a regular file or a folder (a FIFO, a device, a
+// socket): reading it could wait for good or never end, so it is refused. Beyond the system's numbers.
+constexpr int kNotRegularFileError = 0x10000;
+
+// The outcome of a save or a read: error 0 when it succeeded, else the system's error number (or
+// kNotRegularFileError).
 struct SaveResult
 {
     int error = 0;

@@ -1,9 +1,7 @@
 #include "platform/IniFile.h"
 
+#include "platform/FileRead.h"
 #include "platform/NumberText.h"
-
-#include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 
@@ -84,31 +82,23 @@ int IniFile::getInt(const QString &path, QStringView section, QStringView key, i
 SaveResult IniFile::putString(const QString &path, QStringView section, QStringView key, const QString &value)
 {
     IniFile file;
-    if (!file.load(path)) {
-        const QFileInfo info(path);
-        return {info.isDir()                 ? EISDIR
-                : info.size() > kMaxFileSize ? EFBIG
-                : !info.isReadable()         ? EACCES
-                                             : EIO};
-    }
+    if (const SaveResult loaded = file.load(path); !loaded)
+        return loaded;
     if (!file.setValue(section, key, value))
         return {EINVAL};
     return file.save(path);
 }
 
-bool IniFile::load(const QString &path)
+SaveResult IniFile::load(const QString &path)
 {
     *this = IniFile();
-    QFile file(path);
-    if (!file.exists())
-        return true;
-    if (file.size() > kMaxFileSize || !file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.read(kMaxFileSize + 1);
-    if (bytes.size() > kMaxFileSize)
-        return false;
-    *this = fromBytes(bytes);
-    return true;
+    QByteArray bytes;
+    const SaveResult read = readWholeFile(path, kMaxFileSize, bytes);
+    if (read.error == ENOENT)
+        return {};
+    if (read)
+        *this = fromBytes(bytes);
+    return read;
 }
 
 SaveResult IniFile::save(const QString &path) const

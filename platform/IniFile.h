@@ -26,18 +26,20 @@ public:
     // The decimal value at the start of the value text; the default when the key is missing or its value
     // holds no number.
     static int getInt(const QString &path, QStringView section, QStringView key, int defaultValue);
-    // Fails when nothing was written: the file exists but cannot be read, the names or the value would
-    // break the file's lines (EINVAL), or the file could not be saved (it is then left as it was).
+    // Fails when nothing was written: the file exists but cannot be read (the reason of load), the names
+    // or the value would break the file's lines (EINVAL), or the file could not be saved (it is then
+    // left as it was).
     static SaveResult putString(const QString &path, QStringView section, QStringView key,
                                 const QString &value);
 
-    // Largest file read; a longer one counts as unreadable.
+    // Largest file read; a longer one counts as unreadable (EFBIG).
     static constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
 
     IniFile() = default;
-    // The file's text; false (and an empty file) when it exists but cannot be read. A missing file
-    // reads as empty.
-    bool load(const QString &path);
+    // The file's text. A missing file reads as empty; one that exists but cannot be read, is no regular
+    // file or is longer than kMaxFileSize fails with the reason (the file is then empty). A FIFO is
+    // refused without waiting for a writer.
+    SaveResult load(const QString &path);
     // Whole or not at all: written to a temporary file beside it, then renamed over it.
     SaveResult save(const QString &path) const;
     static IniFile fromBytes(const QByteArray &bytes);

@@ -1,5 +1,6 @@
 #include "platform/ProgramLauncher.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>

@@ -54,8 +54,9 @@ public:
     const std::u16string &GetDocText() const { return m_strDoc; }
     QString GetResult() const { return QString::fromStdU16String(m_strResult); }
 
-    // Whole-file reading and writing as UTF-8. On failure the result is the C-runtime error text and
-    // errno still holds the error (ENOENT: the file does not exist; EFBIG: it holds more than maxBytes).
+    // Whole-file reading and writing as UTF-8. On failure the result is the error's text and errno
+    // still holds the error (ENOENT: the file does not exist; EFBIG: it holds more than maxBytes; EISDIR:
+    // a folder; kNotRegularFileError: a FIFO, a device or a socket, refused unread and without waiting).
     // Writing replaces the file whole or leaves it untouched.
     static bool ReadTextFile(const QString &path, QString &text, QString &result,
                              std::size_t maxBytes = SIZE_MAX);
@@ -71,7 +72,6 @@ public:
         QString result;
         return WriteTextFile(path, text, result);
     }
-    static QString GetLastErrorText();
 
     // Navigation over the parent, current and child positions (0 = none).
     // Back to the top of the document, as after parsing: the next FindElement starts at the first element.

@@ -1,4 +1,5 @@
 // Reading and writing the document's files, and the UTF-8 codec they use.
+#include "platform/FileRead.h"
 #include "platform/FileSave.h"
 #include "platform/XmlDocument.h"
 #include "platform/XmlDocumentText.h"
@@ -8,10 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
+#include <limits>
 
 using XmlDocumentText::anyMarked;
 using XmlDocumentText::Bytes;
@@ -22,66 +22,17 @@ using XmlDocumentText::WideUnits;
 
 // ---- files ----
 
-QString XmlDocument::GetLastErrorText()
-{
-    const char *text = std::strerror(errno);
-    return QString::fromLocal8Bit(text, static_cast<qsizetype>(std::strcspn(text, "\r\n")));
-}
-
-namespace {
-
-// Keeps errno as the failure left it while the result text is formed.
-QString failureText()
-{
-    const int saved = errno;
-    QString text = XmlDocument::GetLastErrorText();
-    errno = saved;
-    return text;
-}
-
-} // namespace
-
 bool XmlDocument::ReadTextFile(const QString &path, QString &text, QString &result, std::size_t maxBytes)
 {
-    std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "rb");
-    if (!file) {
-        result = failureText();
+    QByteArray bytes;
+    const SaveResult read = readWholeFile(
+        path, qint64(std::min<std::size_t>(maxBytes, std::numeric_limits<qint64>::max())), bytes);
+    if (!read) {
+        result = read.reason();
+        errno = read.error;
         return false;
     }
-    std::string bytes;
-    // A regular file's size is known ahead: the bytes are gathered without growing the string.
-    struct stat info = {};
-    if (::fstat(::fileno(file), &info) == 0 && info.st_size > 0) {
-        // A file known to be too long is not read at all.
-        if (std::size_t(info.st_size) > maxBytes) {
-            std::fclose(file);
-            errno = EFBIG;
-            result = failureText();
-            return false;
-        }
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
-    }
-    char buffer[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        if (got > maxBytes - bytes.size()) {
-            std::fclose(file);
-            errno = EFBIG;
-            result = failureText();
-            return false;
-        }
-        bytes.append(buffer, got);
-    }
-    // A file that opens but cannot be read (a folder, an I/O error) fails as well.
-    const bool readFailed = std::ferror(file) != 0;
-    const int saved = errno;
-    std::fclose(file);
-    if (readFailed) {
-        errno = saved;
-        result = failureText();
-        return false;
-    }
-    text = DecodeUtf8(bytes);
+    text = DecodeUtf8(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     result = QStringLiteral("%1 bytes to %2 wide chars").arg(bytes.size()).arg(text.size());
     return true;
 }

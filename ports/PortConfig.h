@@ -85,7 +85,9 @@ public:
     // The "PortPairConfig" section of a configuration file: added after the current element of a
     // document standing inside its root element (false when it does not), or read back from the parsed
     // file into the pairs and port records. A file without the section loads the default pairs; a value
-    // outside its field's range is listed in `refused` and the field keeps its value.
+    // outside its field's range is listed in `refused` and the field keeps its value. A pair count that
+    // is refused, or that numbered pairs of the file lie beyond, is listed and leaves every pair as it
+    // was.
     bool SaveXml(XmlDocument &xml);
     void LoadXml(XmlDocument &xml, QStringList &refused);
 
@@ -150,11 +152,13 @@ private:
     template <typename From, typename To> static void moveCheckedRows(From *from, To *to);
     // Checks every row of a grid; false when it has none.
     static bool checkEveryRow(CKvSelGrid *grid);
-    void readPairSection(ConfigFieldReader &reader, XmlDocument &xml, int pair);
-    // Gives the listed ports of the section the pair as source or host; returns how many entries name a
-    // port by a whole port id, in the inventory or not.
-    int readPortEntries(ConfigFieldReader &reader, XmlDocument &xml, const QString &listName,
-                        const QString &entryName, int pair, bool source);
+    // Pairs 1..count of the section's PairSettings, then the tabs for them.
+    void readPairs(ConfigFieldReader &reader, XmlDocument &xml, int count);
+    // One pair's fields and ports; returns the position of its receiver count's element (-1: none).
+    int readPairSection(ConfigFieldReader &reader, XmlDocument &xml, int pair);
+    // Gives the listed ports of the section that the chassis has the pair as source or host.
+    void readPortEntries(ConfigFieldReader &reader, XmlDocument &xml, const QString &listName,
+                         const QString &entryName, int pair, bool source);
 
     CIGMPTestPlan *m_plan = nullptr;
     QLabel *m_sourceLabel = nullptr;

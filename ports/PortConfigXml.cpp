@@ -8,6 +8,7 @@
 
 #include <QSignalBlocker>
 #include <QTabBar>
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -55,6 +56,46 @@ void restartChildren(XmlDocument &xml)
         xml.EnterElement();
 }
 
+// The number n of a "Pair<n>" tag, any number past the pairs as kMaxPairs + 1; 0 for another tag.
+int pairElementNumber(const QString &tag)
+{
+    if (!tag.startsWith(u"Pair"))
+        return 0;
+    const QStringView digits = QStringView(tag).sliced(4);
+    if (digits.isEmpty() ||
+        !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return 0;
+    qint64 number = 0;
+    parseDecimalPrefix(digits, number);
+    return int(std::min<qint64>(number, CPortConfig::kMaxPairs + 1));
+}
+
+// The section's pair count, searched from its first child: a whole number of 0 to kMaxPairs that no
+// numbered pair of the section lies beyond. False when the count is refused or no count comes with
+// pairs; the count (or, without one, the first pair) is then named among the refused values.
+bool readPairCount(ConfigFieldReader &reader, XmlDocument &xml, qint64 &count)
+{
+    count = 0;
+    const bool given = xml.FindChildElement(u"PairCount");
+    if (given && !reader.readFoundChild(0, CPortConfig::kMaxPairs, count))
+        return false;
+    const int countElement = given ? xml.GetChildPos() : 0;
+    restartChildren(xml);
+    if (!xml.FindChildElement(u"PairSettings"))
+        return true;
+    xml.EnterElement();
+    int beyond = 0;
+    while (beyond == 0 && xml.FindChildElement()) {
+        if (pairElementNumber(xml.GetChildTagName()) > count)
+            beyond = xml.GetChildPos();
+    }
+    xml.LeaveElement();
+    if (beyond == 0)
+        return true;
+    reader.refuseElement(given ? countElement : beyond);
+    return false;
+}
+
 } // namespace
 
 bool CPortConfig::SaveXml(XmlDocument &xml)
@@ -92,14 +133,13 @@ bool CPortConfig::SaveXml(XmlDocument &xml)
     return true;
 }
 
-int CPortConfig::readPortEntries(ConfigFieldReader &reader, XmlDocument &xml, const QString &listName,
-                                 const QString &entryName, int pair, bool source)
+void CPortConfig::readPortEntries(ConfigFieldReader &reader, XmlDocument &xml, const QString &listName,
+                                  const QString &entryName, int pair, bool source)
 {
     restartChildren(xml);
     if (!xml.FindChildElement(listName))
-        return 0;
+        return;
     xml.EnterElement();
-    int named = 0;
     for (int k = 1;; ++k) {
         restartChildren(xml);
         if (!xml.FindChildElement(entryName + formatInt(k)))
@@ -110,10 +150,7 @@ int CPortConfig::readPortEntries(ConfigFieldReader &reader, XmlDocument &xml, co
         const auto bid = cid ? reader.readField<std::uint8_t>(u"BID") : std::nullopt;
         const auto pid = bid ? reader.readField<std::uint8_t>(u"PID") : std::nullopt;
         xml.LeaveElement();
-        if (!pid)
-            continue;
-        ++named;
-        if (*cid > kMaxChassis || *bid > kMaxCard || *pid > kMaxPort)
+        if (!pid || *cid > kMaxChassis || *bid > kMaxCard || *pid > kMaxPort)
             continue;
         const std::uint16_t chassis = *cid;
         const std::uint8_t card = *bid, port = *pid;
@@ -127,10 +164,9 @@ int CPortConfig::readPortEntries(ConfigFieldReader &reader, XmlDocument &xml, co
         UpdatePairFields(record);
     }
     xml.LeaveElement();
-    return named;
 }
 
-void CPortConfig::readPairSection(ConfigFieldReader &reader, XmlDocument &xml, int number)
+int CPortConfig::readPairSection(ConfigFieldReader &reader, XmlDocument &xml, int number)
 {
     UtTestPair &pair = Plan().TestPairs[std::size_t(number - 1)];
     // The fields in file order: each search goes on after the one found before.
@@ -138,7 +174,7 @@ void CPortConfig::readPairSection(ConfigFieldReader &reader, XmlDocument &xml, i
         pair.PairID = *value;
     if (const auto value = reader.readField<std::uint8_t>(u"Status", 0, 1))
         pair.Status = *value;
-    // The receiver count is checked against the host entries once they are read.
+    // The receiver count is checked against the hosts once every pair has taken its own.
     int receiversElement = -1;
     if (const auto value = reader.readField<std::uint16_t>(u"num_of_destmember")) {
         pair.num_of_destmember = *value;
@@ -177,45 +213,63 @@ void CPortConfig::readPairSection(ConfigFieldReader &reader, XmlDocument &xml, i
         pair.UniPid = *value;
     readPortEntries(reader, xml, QStringLiteral("SourcePortConfig"), QStringLiteral("SourcePort"), number,
                     true);
-    const int hosts = readPortEntries(reader, xml, QStringLiteral("DesPortConfig"), QStringLiteral("DesPort"),
-                                      number, false);
-    // A count other than the pair's host entries would misstate its receivers: the entries count.
-    if (receiversElement >= 0 && hosts != pair.num_of_destmember) {
-        reader.refuseElement(receiversElement);
-        pair.num_of_destmember = std::uint16_t(hosts);
+    readPortEntries(reader, xml, QStringLiteral("DesPortConfig"), QStringLiteral("DesPort"), number, false);
+    return receiversElement;
+}
+
+void CPortConfig::readPairs(ConfigFieldReader &reader, XmlDocument &xml, int count)
+{
+    std::vector<std::pair<int, int>> receiverCounts; // the pair's number and its count's element
+    restartChildren(xml);
+    if (xml.FindChildElement(u"PairSettings")) {
+        xml.EnterElement();
+        for (int i = 1; i <= count; ++i) {
+            restartChildren(xml);
+            if (!xml.FindChildElement(numbered("Pair", i)))
+                continue;
+            xml.EnterElement();
+            if (const int element = readPairSection(reader, xml, i); element >= 0)
+                receiverCounts.emplace_back(i, element);
+            xml.LeaveElement();
+        }
     }
+    // A count other than the ports the pair was given as hosts would misstate its receivers: the hosts
+    // count, each port once, only ports the chassis has, and none a later pair took for its own.
+    for (const auto &[number, element] : receiverCounts) {
+        UtTestPair &pair = Plan().TestPairs[std::size_t(number - 1)];
+        const auto hosts = std::count_if(
+            g_Session.Ports.begin(), g_Session.Ports.end(),
+            [number](const UtPortRecord &record) { return IsHostOfPair(record, std::uint8_t(number)); });
+        if (hosts != pair.num_of_destmember) {
+            reader.refuseElement(element);
+            pair.num_of_destmember = std::uint16_t(hosts);
+        }
+    }
+    while (m_pairCount < count) {
+        const QSignalBlocker blocker(TabCtrl);
+        TabCtrl->insertTab(m_pairCount, QString());
+        ++m_pairCount;
+    }
+    renameTabs();
 }
 
 void CPortConfig::LoadXml(XmlDocument &xml, QStringList &refused)
 {
-    ResetDialog();
-    InitDefaultPairs();
-    selectTab(0);
     ConfigFieldReader reader(xml, refused);
     xml.ResetPos();
-    if (xml.FindElement(kRoot) && xml.FindChildElement(kSection)) {
+    const bool section = xml.FindElement(kRoot) && xml.FindChildElement(kSection);
+    if (section)
         xml.EnterElement();
-        qint64 count = 0;
-        reader.readInRange(u"PairCount", 0, kMaxPairs, count);
-        restartChildren(xml);
-        if (xml.FindChildElement(u"PairSettings")) {
-            xml.EnterElement();
-            for (int i = 1; i <= count; ++i) {
-                restartChildren(xml);
-                if (!xml.FindChildElement(numbered("Pair", i)))
-                    continue;
-                xml.EnterElement();
-                readPairSection(reader, xml, i);
-                xml.LeaveElement();
-            }
-        }
-        while (m_pairCount < count) {
-            const QSignalBlocker blocker(TabCtrl);
-            TabCtrl->insertTab(m_pairCount, QString());
-            ++m_pairCount;
-        }
-        renameTabs();
+    // A count that does not say which pairs the file holds leaves the pairs as they are, as its refusal
+    // tells.
+    qint64 count = 0;
+    if (!section || readPairCount(reader, xml, count)) {
+        ResetDialog();
+        InitDefaultPairs();
+        if (section)
+            readPairs(reader, xml, int(count));
     }
+    selectTab(0);
     RefreshPortGrids();
     AddTestPair();
     ApplyPairSettings(0, false);

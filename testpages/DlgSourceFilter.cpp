@@ -795,11 +795,20 @@ bool CDlgSourceFilter::CheckFieldsValid()
         }
     }
     exchangeFields();
-    const std::uint32_t firstOctet = GroupIP >> 24;
-    if (firstOctet < 224 || firstOctet > 239) {
+    // Every group, the first to the last, is a multicast address: none is wrapped into another.
+    std::uint8_t firstGroup[4];
+    BytesOfAddress(GroupIP, firstGroup);
+    if (!IsMulticastGroupRange(firstGroup, 1)) {
         GroupAddressCtrl->setFocus();
         return refuse(RangeRefusal(m_groupAddressLabel, GroupAddressCtrl->text(), QStringLiteral("224.0.0.0"),
                                    QStringLiteral("239.255.255.255")));
+    }
+    if (!IsMulticastGroupRange(firstGroup, std::uint32_t(NumberGroup))) {
+        std::uint8_t lastGroup[4];
+        BytesOfAddress(GroupIP + std::uint32_t(NumberGroup) - 1, lastGroup);
+        GroupAddressCtrl->setFocus();
+        return refuse(LastGroupRefusal(m_groupAddressLabel, GroupAddressCtrl->text(), m_groupCountLabel,
+                                       GroupCountEdit->text(), DottedText(lastGroup)));
     }
     // Only ports of the inventory count: a label loaded for a port that is gone tests nothing.
     const auto holdsPort = [this](CKvAvlGrid *grid) {

@@ -3,6 +3,8 @@
 // attributes: a host's label and a group's address).
 #include "controls/grid/KvAvlGrid.h"
 #include "engine/EngineHost.h"
+#include "engine/EngineUtils.h"
+#include "engine/IGMPTestPlan.h"
 #include "engine/LanguageText.h"
 #include "engine/SessionRecords.h"
 #include "platform/ConfigFieldReader.h"
@@ -10,10 +12,13 @@
 #include "platform/Prompter.h"
 #include "ports/PortCheckGrid.h"
 #include "testpages/DlgSourceFilter.h"
+#include "testpages/Ipv4Edit.h"
+#include "testpages/PortSettings.h"
 
 #include <QLineEdit>
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 namespace {
 
@@ -51,6 +56,20 @@ void readSelection(XmlDocument &xml, ConfigFieldReader &reader, const char *coun
         grid->AddCheckRow(grid->GetRowCount(), label, 0, nullptr, CTestPageBase::kPairCheckStyle);
         list.AddString(label);
     }
+}
+
+// The first group as a file gives it: four dotted numbers of 0 to 255 naming a multicast address, or
+// nothing (a text that names another address, or none, is refused rather than wrapped into a group).
+std::optional<std::uint32_t> filterFirstGroupOf(const QString &text)
+{
+    std::uint32_t address = 0;
+    if (!ParseIpv4Text(text.trimmed(), address))
+        return std::nullopt;
+    std::uint8_t bytes[4];
+    BytesOfAddress(address, bytes);
+    if (!IsMulticastGroupRange(bytes, 1))
+        return std::nullopt;
+    return address;
 }
 
 } // namespace
@@ -181,7 +200,13 @@ void CDlgSourceFilter::LoadXml(CDlgSourceFilter &page, XmlDocument &xml, bool &s
     for (const SectionField &field : page.SectionFields()) {
         if (!xml.FindChildElement(QString::fromLatin1(field.element)))
             continue;
-        LoadFieldText(*static_cast<QLineEdit *>(field.control), xml.GetChildText(), reader);
+        if (field.control != page.GroupAddressCtrl) {
+            LoadFieldText(*static_cast<QLineEdit *>(field.control), xml.GetChildText(), reader);
+        } else if (const auto group = filterFirstGroupOf(xml.GetChildText())) {
+            page.GroupAddressCtrl->setAddress(*group);
+        } else {
+            reader.refuseChild();
+        }
     }
     page.m_loading = false;
     page.ReadPortBlock(xml, reader);

@@ -210,6 +210,13 @@ QString CTestPageBase::NotBelowRefusal(const QLabel *field, const QString &value
     return orderRefusal("TestPage_Refuse_Not_Below", field, value, other, otherValue);
 }
 
+QString CTestPageBase::LastGroupRefusal(const QLabel *groupField, const QString &group,
+                                        const QLabel *countField, const QString &count,
+                                        const QString &lastGroup)
+{
+    return orderRefusal("TestPage_Refuse_Last_Group", groupField, group, countField, count).arg(lastGroup);
+}
+
 QString CTestPageBase::PortLabelOf(const UtPortRecord &record)
 {
     QString label;

@@ -172,6 +172,9 @@ public:
                                 const QString &otherValue);
     static QString NotBelowRefusal(const QLabel *field, const QString &value, const QLabel *other,
                                    const QString &otherValue);
+    // Groups counted from a first group that run past the last multicast address.
+    static QString LastGroupRefusal(const QLabel *groupField, const QString &group, const QLabel *countField,
+                                    const QString &count, const QString &lastGroup);
 
     // Flags of pair numbers 1 to 8 (entry 0 unused): 1 while the pair is ticked on this page.
     std::array<std::uint8_t, 9> PairChecked{};

@@ -1,6 +1,7 @@
 // The configuration file: the whole file against a golden copy, a save and an open giving the same
 // set-up on fresh pages, files that are missing, damaged or made for other ports, and the commands.
 #include "MainWindowTest.h"
+#include "common/FifoGuard.h"
 #include "common/FileSizeLimit.h"
 
 #include "app/KvIGMPTQApp.h"
@@ -341,20 +342,21 @@ TEST_F(ConfigFileTest, FilesThatCannotBeUsedChangeNothing)
     EXPECT_EQ(view->CapacityPage->Trials.Edit->text(), "5");
     EXPECT_EQ(app->TesterName, "Lab <3> & bench");
 
-    // A save that cannot be written says so and why, and the old file stays byte for byte, on a full
-    // disk too.
+    // A save that cannot be written says so and why, and the old file stays byte for byte, past the file
+    // size limit too.
     const QByteArray goodBytes = bytesOf(path("good.xml"));
     ScriptedPrompter answers;
     answers.queueFileName(path("no-such-folder/x.xml"));
     view->OnCommand(CMainFormView::ID_SAVE_CONFIGURATION);
     answers.queueFileName(path("good.xml"));
     {
-        const FileSizeLimit fullDisk(1024);
+        const FileSizeLimit sizeLimit(1024);
         view->OnCommand(CMainFormView::ID_SAVE_CONFIGURATION);
     }
-    EXPECT_EQ(answers.messages(),
-              (QStringList{g_LangMag.GetString("Config_Save_Fail") + "\nNo such file or directory",
-                           g_LangMag.GetString("Config_Save_Fail") + "\nThe disk is full."}));
+    EXPECT_EQ(answers.messages(), (QStringList{g_LangMag.GetString("Config_Save_Fail") +
+                                                   "\nThe file, or a folder of its path, does not exist.",
+                                               g_LangMag.GetString("Config_Save_Fail") +
+                                                   "\nThe file exceeds the largest size allowed."}));
     EXPECT_EQ(bytesOf(path("good.xml")), goodBytes);
     EXPECT_EQ(QDir(dir.path()).entryList({"good.xml*"}, QDir::Files | QDir::Hidden), QStringList{"good.xml"});
 }
@@ -372,6 +374,78 @@ TEST_F(ConfigFileTest, AHugeFileIsRefusedUnread)
     EXPECT_EQ(answers.messages(),
               QStringList{"\n" + g_LangMag.GetString("Config_Too_Large") + "\n\"" + path("huge.xml") + "\""});
     EXPECT_TRUE(reservations.isEmpty());
+}
+
+// What is no regular file is refused unread and at once, a FIFO without a writer too, and the message
+// names why, in the language on show; nothing is asked and nothing changes. A save through a loop of
+// links says so.
+TEST_F(ConfigFileTest, WhatIsNoRegularFileIsRefusedAtOnceWithItsReason)
+{
+    const QString fifo = path("fifo.xml");
+    const FifoGuard guard(fifo);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.xml"));
+    ASSERT_TRUE(QFile::link(path("loop.xml"), path("loop.xml")));
+    ASSERT_TRUE(QFile::link("/dev/zero", path("zero.xml")));
+    struct Case
+    {
+        const char *language;
+        QString file;
+        const char *reasonKey;
+    };
+    const Case cases[] = {
+        {"LangEng.lng", fifo, "File_Reason_Not_Regular"},
+        {"LangChs.lng", fifo, "File_Reason_Not_Regular"},
+        {"LangEng.lng", path("zero.xml"), "File_Reason_Not_Regular"},
+        {"LangChs.lng", "/dev/null", "File_Reason_Not_Regular"},
+        {"LangEng.lng", path("folder.xml"), "Save_Reason_Folder"},
+        {"LangChs.lng", path("loop.xml"), "File_Reason_Link_Loop"},
+        {"LangEng.lng", path("loop.xml"), "File_Reason_Link_Loop"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file.toStdString() + " " + c.language);
+        g_LangMag.SetLangFile(folder.languageFile(c.language));
+        ScriptedPrompter answers;
+        answers.queueFileName(c.file);
+        view->OnCommand(CMainFormView::ID_LOAD_CONFIG);
+        EXPECT_EQ(answers.messages().join(u'|').toStdString(),
+                  ("\n" + g_LangMag.GetString("Config_Load_Fail") + "\n" +
+                   g_LangMag.GetString(QLatin1String(c.reasonKey)) + "\n\"" + c.file + "\"")
+                      .toStdString());
+    }
+    EXPECT_TRUE(reservations.isEmpty());
+    EXPECT_FALSE(guard.readerWaited());
+
+    ScriptedPrompter answers;
+    answers.queueFileName(path("loop.xml"));
+    view->OnCommand(CMainFormView::ID_SAVE_CONFIGURATION);
+    EXPECT_EQ(answers.messages().join(u'|').toStdString(),
+              (g_LangMag.GetString("Config_Save_Fail") + "\n" + g_LangMag.GetString("File_Reason_Link_Loop"))
+                  .toStdString());
+}
+
+// A pair count that cannot be taken is named, and the pairs are kept as the message says.
+TEST_F(ConfigFileTest, ARefusedPairCountKeepsThePairs)
+{
+    setUp();
+    ASSERT_TRUE(view->SaveConfigurationTo(path("good.xml"), kStamp));
+    QString text = read(path("good.xml"));
+    ASSERT_TRUE(text.contains("<PairCount>1</PairCount>"));
+    text.replace("<PairCount>1</PairCount>", "<PairCount>-1</PairCount>");
+    text.replace("<Src_Pid>1</Src_Pid>", "<Src_Pid>4</Src_Pid>");
+    write(path("count.xml"), text);
+    const UtTestPair pair = app->TestPlan.TestPairs.at(0);
+    view->CapacityPage->MaxGroups.Edit->setText("400");
+
+    const qsizetype shown = prompter.messages().size();
+    open(path("count.xml"));
+    EXPECT_EQ(prompter.messages().mid(shown).join(u'|').toStdString(),
+              (g_LangMag.GetString("Note_LoadConfigFile") + "|" +
+               g_LangMag.GetString("Config_Values_Refused") + "\nPortPairConfig/PairCount = -1")
+                  .toStdString());
+    EXPECT_EQ(std::memcmp(&app->TestPlan.TestPairs.at(0), &pair, sizeof pair), 0);
+    EXPECT_EQ(g_Session.Ports[0].SourcePair, 1);
+    EXPECT_EQ(g_Session.Ports[1].HostPair, 1);
+    EXPECT_EQ(view->CapacityPage->MaxGroups.Edit->text(), "300"); // the rest of the file is read
 }
 
 // Values beyond their fields' ranges are never cut into other values: each field keeps what it held,

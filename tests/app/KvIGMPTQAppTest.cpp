@@ -1,6 +1,7 @@
 // The start-up sequence, branch by branch, with the machine and the server played by the test and the
 // waits passing in virtual time.
 #include "ShellTestSupport.h"
+#include "common/FifoGuard.h"
 
 #include "app/KvIGMPTQApp.h"
 #include "app/LangMag.h"
@@ -11,6 +12,7 @@
 #include "platform/ScriptedPrompter.h"
 #include "platform/SingleInstanceLock.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <csignal>
 #include <optional>
@@ -528,6 +530,87 @@ TEST_F(StartupTest, LanguageSettingSelectsTheFileOrFallsBackToEnglishWithANotice
             EXPECT_EQ(g_LangMag.GetString(QStringLiteral("Menu_File")), english) << c.name;
         }
         EXPECT_FALSE(g_LangMag.GetString(QStringLiteral("Note_Run_Only_One")).isEmpty()) << c.name;
+    }
+}
+
+// A chosen language file that is a FIFO or a folder is never waited on: it gives way to the English
+// file, and the notice says what it is.
+TEST_F(StartupTest, ALanguageFileThatIsNoRegularFileGivesWayWithoutWaiting)
+{
+    for (const bool isFifo : {true, false}) {
+        SCOPED_TRACE(isFifo ? "FIFO" : "folder");
+        TempProgramFolder own("[Language]\nSelLangFile=LangChs.lng\n");
+        const QString chinese = own.languageFile("LangChs.lng");
+        ASSERT_TRUE(QFile::remove(chinese));
+        std::optional<FifoGuard> fifo;
+        if (isFifo)
+            fifo.emplace(chinese);
+        else
+            ASSERT_TRUE(QDir().mkdir(chinese));
+        const qsizetype shown = prompter.messages().size();
+        auto owned = std::make_unique<FakeServices>(own.path());
+        owned->dialogResult = -1;
+        CKvIGMPTQApp other(std::move(owned));
+        EXPECT_FALSE(other.InitInstance());
+        EXPECT_EQ(other.LanguageIsChinese, 0u);
+        const QStringList messages = prompter.messages().mid(shown);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages[0], "The language file " + chinese + " cannot be used: " +
+                                   (isFifo ? "it is not a regular file but a pipe, a device or a socket"
+                                           : "it is a folder") +
+                                   ".\nThe English texts are shown.");
+        if (fifo) {
+            EXPECT_FALSE(fifo->readerWaited());
+        }
+    }
+}
+
+// A Setting.ini that is there but cannot be read is told once with its reason, a FIFO without waiting
+// for a writer; start-up goes on to the server choice with the default settings.
+TEST_F(StartupTest, ASettingsFileThatCannotBeReadIsToldAndTheDefaultsHold)
+{
+    enum class Kind
+    {
+        Fifo,
+        Device,
+        Folder,
+        LinkToItself
+    };
+    const struct
+    {
+        Kind kind;
+        const char *reason;
+    } cases[] = {
+        {Kind::Fifo, "It is not a regular file but a pipe, a device or a socket."},
+        {Kind::Device, "It is not a regular file but a pipe, a device or a socket."},
+        {Kind::Folder, "A folder has this name."},
+        {Kind::LinkToItself, "The path's symbolic links run in a loop or are too many."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reason);
+        TempProgramFolder own;
+        const QString settings = own.settingsPath();
+        ASSERT_TRUE(QFile::remove(settings));
+        std::optional<FifoGuard> fifo;
+        if (c.kind == Kind::Fifo)
+            fifo.emplace(settings);
+        else if (c.kind == Kind::Folder)
+            ASSERT_TRUE(QDir().mkdir(settings));
+        else
+            ASSERT_TRUE(
+                QFile::link(c.kind == Kind::Device ? QStringLiteral("/dev/zero") : settings, settings));
+        const qsizetype shown = prompter.messages().size();
+        auto owned = std::make_unique<FakeServices>(own.path());
+        FakeServices *fake = owned.get();
+        owned->dialogResult = -1;
+        CKvIGMPTQApp other(std::move(owned));
+        EXPECT_FALSE(other.InitInstance());
+        EXPECT_EQ(fake->calls.last(), QStringLiteral("dialog"));
+        EXPECT_EQ(prompter.messages().mid(shown).join(u'|').toStdString(),
+                  std::string("Setting.ini could not be read: the default settings hold.\n") + c.reason);
+        if (fifo) {
+            EXPECT_FALSE(fifo->readerWaited());
+        }
     }
 }
 

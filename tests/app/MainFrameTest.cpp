@@ -1,6 +1,7 @@
 // The main frame: menus and bars in both languages, the language switch, module information and the
 // close-down behind the busy dialog.
 #include "MainWindowTest.h"
+#include "common/FifoGuard.h"
 #include "common/FileSizeLimit.h"
 
 #include "app/KvIGMPTQApp.h"
@@ -24,6 +25,7 @@
 #include <QSignalSpy>
 #include <QWindowStateChangeEvent>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -137,7 +139,7 @@ TEST_F(MainFrameTest, SwitchingLanguageRelabelsEverythingAndPersists)
 }
 
 // A setting that cannot be saved in Setting.ini is told with its reason, in the language on show; the
-// choice holds for this run.
+// choice holds for this run. A write past the file size limit is told as such.
 TEST_F(MainFrameTest, SettingsThatCannotBeSavedAreToldWithTheReason)
 {
     const QString chinese = folder.languageFile("LangChs.lng");
@@ -145,10 +147,10 @@ TEST_F(MainFrameTest, SettingsThatCannotBeSavedAreToldWithTheReason)
     const QStringList folderInPlace =
         languageTexts(chinese, {QStringLiteral("Setting_Save_Fail"), QStringLiteral("Save_Reason_Folder")});
     const QStringList diskFull = languageTexts(
-        english, {QStringLiteral("Setting_Save_Fail"), QStringLiteral("Save_Reason_Disk_Full")});
+        english, {QStringLiteral("Setting_Save_Fail"), QStringLiteral("File_Reason_Too_Large")});
 
     {
-        const FileSizeLimit limit(8); // a full disk
+        const FileSizeLimit limit(8);
         frame->OnCommand(CMainFrame::ID_LANGUAGE_CHINESE);
         frame->OnCommand(CMainFrame::ID_LANGUAGE_ENGLISH);
     }
@@ -169,6 +171,51 @@ TEST_F(MainFrameTest, SettingsThatCannotBeSavedAreToldWithTheReason)
     EXPECT_EQ(log->AutoClear, 1);
     ASSERT_EQ(prompter.messages().size(), 4);
     EXPECT_EQ(prompter.messages().last(), folderInPlace.join(u'\n'));
+}
+
+// A Setting.ini that is no regular file, or a link to itself, is never waited on nor written through:
+// each is told with its own reason, in the language on show.
+TEST_F(MainFrameTest, ASettingsFileThatIsNoFileIsToldWithItsOwnReason)
+{
+    enum class Kind
+    {
+        LinkToItself,
+        Fifo,
+        Device
+    };
+    const struct
+    {
+        Kind kind;
+        int command;
+        const char *language;
+        const char *reasonKey;
+    } cases[] = {
+        {Kind::LinkToItself, CMainFrame::ID_LANGUAGE_CHINESE, "LangChs.lng", "File_Reason_Link_Loop"},
+        {Kind::LinkToItself, CMainFrame::ID_LANGUAGE_ENGLISH, "LangEng.lng", "File_Reason_Link_Loop"},
+        {Kind::Fifo, CMainFrame::ID_LANGUAGE_CHINESE, "LangChs.lng", "File_Reason_Not_Regular"},
+        {Kind::Device, CMainFrame::ID_LANGUAGE_ENGLISH, "LangEng.lng", "File_Reason_Not_Regular"},
+    };
+    const QString settings = folder.settingsPath();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reasonKey);
+        ASSERT_TRUE(QFile::remove(settings));
+        std::optional<FifoGuard> fifo;
+        if (c.kind == Kind::Fifo)
+            fifo.emplace(settings);
+        else
+            ASSERT_TRUE(
+                QFile::link(c.kind == Kind::Device ? QStringLiteral("/dev/zero") : settings, settings));
+        const qsizetype shown = prompter.messages().size();
+        frame->OnCommand(c.command);
+        const QStringList texts =
+            languageTexts(folder.languageFile(c.language),
+                          {QStringLiteral("Setting_Save_Fail"), QLatin1String(c.reasonKey)});
+        EXPECT_EQ(prompter.messages().mid(shown).join(u'|').toStdString(), texts.join(u'\n').toStdString());
+        EXPECT_EQ(g_LangMag.GetLangFile(), folder.languageFile(c.language)); // it holds for this run
+        if (fifo) {
+            EXPECT_FALSE(fifo->readerWaited());
+        }
+    }
 }
 
 TEST_F(MainFrameTest, LanguageAndModuleEntriesAreDisabledWhileRunning)

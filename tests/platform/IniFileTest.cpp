@@ -1,4 +1,5 @@
 #include "platform/IniFile.h"
+#include "common/FifoGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,12 +118,25 @@ TEST_F(IniFileTest, CreatesTheFileAndRefusesWhatWouldBreakIt)
     EXPECT_EQ(readFile(), before);
 }
 
+// A file that cannot be read is never written over, and the failure gives the reason of the read: a FIFO
+// is refused without waiting for a writer.
 TEST_F(IniFileTest, UnreadableFileIsNeverOverwritten)
 {
-    // A folder in the file's place stands for a file that cannot be read.
     ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("Setting.ini")));
-    EXPECT_FALSE(IniFile::putString(path, u"S", u"K", QStringLiteral("v")));
+    EXPECT_EQ(IniFile::putString(path, u"S", u"K", QStringLiteral("v")).error, EISDIR);
     EXPECT_TRUE(QFileInfo(path).isDir());
+
+    const QString loop = folder.filePath(QStringLiteral("loop.ini"));
+    ASSERT_TRUE(QFile::link(loop, loop));
+    EXPECT_EQ(IniFile::putString(loop, u"S", u"K", QStringLiteral("v")).error, ELOOP);
+    EXPECT_TRUE(QFileInfo(loop).isSymLink());
+
+    const QString pipe = folder.filePath(QStringLiteral("fifo.ini"));
+    const FifoGuard fifo(pipe);
+    EXPECT_EQ(IniFile::putString(pipe, u"S", u"K", QStringLiteral("v")).error, kNotRegularFileError);
+    EXPECT_EQ(IniFile::getString(pipe, u"S", u"K", QStringLiteral("default"), 100), "default");
+    EXPECT_FALSE(fifo.readerWaited());
+    EXPECT_FALSE(QFileInfo(pipe).isFile());
 }
 
 TEST(IniFileEntries, ListsTheFirstSectionsKeysInOrder)

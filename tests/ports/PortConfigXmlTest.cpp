@@ -227,7 +227,7 @@ TEST(PortConfigXml, LoaderSurvivesOddFiles)
          1,
          0,
          0,
-         {}},
+         {"PortPairConfig/PairSettings/Pair1/num_of_destmember = 1"}},
     };
     for (const Case &c : cases) {
         XmlPage p;
@@ -253,7 +253,8 @@ TEST(PortConfigXml, LoaderSurvivesOddFiles)
 }
 
 // A group range that is not wholly multicast, a port id with letters after its number and a receiver
-// count other than the pair's host entries are named; the pair keeps a sound value.
+// count other than the hosts the pair was given (ports the chassis has, each once) are named; the pair
+// keeps a sound value.
 TEST(PortConfigXml, GroupsPortIdsAndReceiverCountsAreChecked)
 {
     const QString host = "<DesPort%1><CID>1</CID><BID>3</BID><PID>%1</PID></DesPort%1>";
@@ -297,6 +298,22 @@ TEST(PortConfigXml, GroupsPortIdsAndReceiverCountsAreChecked)
          {224, 0, 2, 1},
          1,
          2},
+        {"a host the chassis does not have",
+         "<num_of_destmember>2</num_of_destmember>",
+         "<DesPortConfig>" + host.arg(1) + "<DesPort2><CID>1</CID><BID>5</BID><PID>2</PID></DesPort2>" +
+             "</DesPortConfig>",
+         {"PortPairConfig/PairSettings/Pair2/num_of_destmember = 2"},
+         {224, 0, 2, 1},
+         1,
+         1},
+        {"the same host twice",
+         "<num_of_destmember>2</num_of_destmember>",
+         "<DesPortConfig>" + host.arg(1) + "<DesPort2><CID>1</CID><BID>3</BID><PID>1</PID></DesPort2>" +
+             "</DesPortConfig>",
+         {"PortPairConfig/PairSettings/Pair2/num_of_destmember = 2"},
+         {224, 0, 2, 1},
+         1,
+         1},
         {"a host id with letters",
          "<num_of_destmember>2</num_of_destmember>",
          "<DesPortConfig>" + host.arg(1) + "<DesPort2><CID>1abc</CID><BID>3</BID><PID>2</PID></DesPort2>" +
@@ -343,4 +360,61 @@ TEST(PortConfigXml, GroupCountsAndTagsOutsideTheirRangesAreRefused)
     XmlPage p;
     EXPECT_EQ(p.load(p.file(section(1, pairXml(1, "<NumofGroup>256</NumofGroup>")))), QStringList());
     EXPECT_EQ(p.pair(1).NumofGroup, 256);
+}
+
+// A pair count that is refused, or that the file's numbered pairs lie beyond, is named and every pair
+// stays as it was, as the message says: none is reset and none of the file's is read.
+TEST(PortConfigXml, APairCountThatCannotBeTakenLeavesThePairs)
+{
+    const QString pair1 =
+        pairXml(1, "<PairID>1</PairID><Status>1</Status><num_of_destmember>1</num_of_destmember>",
+                "<SourcePortConfig><SourcePort1><CID>1</CID><BID>2</BID><PID>3</PID>"
+                "</SourcePort1></SourcePortConfig><DesPortConfig><DesPort1><CID>1</CID>"
+                "<BID>3</BID><PID>1</PID></DesPort1></DesPortConfig>");
+    const QString pair2 = pairXml(2, "<PairID>2</PairID>");
+    const auto file = [](const QString &count, const QString &pairs) {
+        return "<Tavrix-IGMP-TQ_Config><PortPairConfig>" + count + "<PairSettings>" + pairs +
+               "</PairSettings></PortPairConfig></Tavrix-IGMP-TQ_Config>";
+    };
+    const struct
+    {
+        const char *name;
+        QString text;
+        QStringList refused;
+    } cases[] = {
+        {"-1", file("<PairCount>-1</PairCount>", pair1), {"PortPairConfig/PairCount = -1"}},
+        {"abc", file("<PairCount>abc</PairCount>", pair1), {"PortPairConfig/PairCount = abc"}},
+        {"1000000", file("<PairCount>1000000</PairCount>", pair1), {"PortPairConfig/PairCount = 1000000"}},
+        {"4294967296",
+         file("<PairCount>4294967296</PairCount>", pair1),
+         {"PortPairConfig/PairCount = 4294967296"}},
+        {"0 with Pair1", file("<PairCount>0</PairCount>", pair1), {"PortPairConfig/PairCount = 0"}},
+        {"1 with Pair2", file("<PairCount>1</PairCount>", pair1 + pair2), {"PortPairConfig/PairCount = 1"}},
+        {"no count with Pair1", file("", pair1), {"PortPairConfig/PairSettings/Pair1"}},
+        {"no count with Pair99999999999",
+         file("", "<Pair99999999999><PairID>1</PairID></Pair99999999999>"),
+         {"PortPairConfig/PairSettings/Pair99999999999"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlPage p;
+        p.setPair(0, xmlPortLabel(2, 1), {xmlPortLabel(2, 2)});
+        p.setPair(1, xmlPortLabel(2, 4), {xmlPortLabel(3, 2)});
+        ASSERT_EQ(p.pair(2).Status, 1);
+        const std::vector<UtTestPair> pairs = p.plan.TestPairs;
+        EXPECT_EQ(p.load(p.file(c.text)).join(u'|').toStdString(), c.refused.join(u'|').toStdString());
+        for (std::size_t i = 0; i < pairs.size(); ++i)
+            EXPECT_EQ(std::memcmp(&p.plan.TestPairs[i], &pairs[i], sizeof(UtTestPair)), 0) << i;
+        EXPECT_EQ(p.page.PairCount(), 2);
+        EXPECT_EQ(PortSession::record(2, 1).SourcePair, 1);
+        EXPECT_EQ(PortSession::record(2, 2).HostPair, 1);
+        EXPECT_EQ(PortSession::record(3, 2).HostPair, 2);
+        EXPECT_EQ(PortSession::record(2, 3).SourcePair, 0); // the file's pair 1 is not read
+        EXPECT_EQ(PortSession::record(3, 1).HostPair, 0);
+    }
+    // The same pair under a count that holds it is read.
+    XmlPage p;
+    EXPECT_EQ(p.load(p.file(file("<PairCount>1</PairCount>", pair1))), QStringList());
+    EXPECT_EQ(PortSession::record(2, 3).SourcePair, 1);
+    EXPECT_EQ(PortSession::record(3, 1).HostPair, 1);
 }

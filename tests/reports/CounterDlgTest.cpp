@@ -156,7 +156,8 @@ TEST_F(CounterDlgTest, CancelWritesNothingAndAFailedSaveIsReported)
 
     prompter.queueFileName(dir.filePath("missing/counter.xls"));
     ExportCounterWorkbook(*dialog);
-    EXPECT_EQ(prompter.messages(), QStringList{"Save File Fail.\nNo such file or directory"});
+    EXPECT_EQ(prompter.messages(),
+              QStringList{"Save File Fail.\nThe file, or a folder of its path, does not exist."});
     EXPECT_FALSE(QFile::exists(dir.filePath("missing/counter.xls")));
 }
 

@@ -145,9 +145,11 @@ TEST_F(ReportSaveTest, TheWriterRunsInsideTheBusyDialogAndItsResultIsTold)
     };
     const Case cases[] = {
         {ReportFile::kSpreadsheet, "report.xls", "Save File Complete."},
-        {ReportFile::kSpreadsheet, "missing/report.xls", "Save File Fail.\nNo such file or directory"},
+        {ReportFile::kSpreadsheet, "missing/report.xls",
+         "Save File Fail.\nThe file, or a folder of its path, does not exist."},
         {ReportFile::kPdf, "report.pdf", "Save File Complete."},
-        {ReportFile::kPdf, "missing/report.pdf", "Save File Fail.\nNo such file or directory"},
+        {ReportFile::kPdf, "missing/report.pdf",
+         "Save File Fail.\nThe file, or a folder of its path, does not exist."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -172,9 +174,9 @@ TEST_F(ReportSaveTest, TheWriterRunsInsideTheBusyDialogAndItsResultIsTold)
     EXPECT_EQ(sheets.size(), 5);
 }
 
-// A report saved over an older one on a full disk: the user is told why, and the older file stays as
-// it was, whatever the report's size.
-TEST_F(ReportSaveTest, AFullDiskIsToldAndTheOlderReportStays)
+// A report saved over an older one past the file size limit: the user is told why, and the older file
+// stays as it was, whatever the report's size.
+TEST_F(ReportSaveTest, AWritePastTheSizeLimitIsToldAndTheOlderReportStays)
 {
     for (const int kind : {ReportFile::kSpreadsheet, ReportFile::kPdf}) {
         const QString path = dir.filePath(kind == ReportFile::kPdf ? "old.pdf" : "old.xls");
@@ -186,10 +188,12 @@ TEST_F(ReportSaveTest, AFullDiskIsToldAndTheOlderReportStays)
         const qsizetype shown = prompter.messages().size();
         prompter.queueFileName(path);
         {
-            const FileSizeLimit fullDisk(1024);
+            const FileSizeLimit sizeLimit(1024);
             report.SaveReport(kind);
         }
-        EXPECT_EQ(prompter.messages().mid(shown), QStringList{"Save File Fail.\nThe disk is full."}) << kind;
+        EXPECT_EQ(prompter.messages().mid(shown),
+                  QStringList{"Save File Fail.\nThe file exceeds the largest size allowed."})
+            << kind;
         QFile saved(path);
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
         EXPECT_EQ(saved.readAll(), "an older report") << kind;

@@ -285,6 +285,46 @@ TEST_F(DlgSourceFilterTest, CheckFieldsJudgesEachFieldAndFocusesTheFirstBadOne)
     EXPECT_EQ(page->RefusalReason(), "The Source Port is N/A, Please Set Source Port!");
 }
 
+// Every group, the first to the last, must be a multicast address: groups that run past 239.255.255.255
+// are refused naming the last one, in the language on show.
+TEST_F(DlgSourceFilterTest, CheckFieldsRefusesGroupsThatRunPastTheMulticastRange)
+{
+    selectPorts();
+    const struct
+    {
+        const char *language;
+        const char *first;
+        const char *count;
+        QString reason; // empty: the page can run
+    } cases[] = {
+        {"LangEng.lng", "239.255.255.250", "10",
+         "Initial Group Address is 239.255.255.250 and Number of Groups is 10: the last group, 240.0.0.3, "
+         "lies "
+         "past 239.255.255.255."},
+        {"LangEng.lng", "239.255.255.255", "2",
+         "Initial Group Address is 239.255.255.255 and Number of Groups is 2: the last group, 240.0.0.0, "
+         "lies "
+         "past 239.255.255.255."},
+        {"LangEng.lng", "239.255.255.246", "10", ""},
+        {"LangEng.lng", "223.255.255.255", "2",
+         "Initial Group Address is 223.255.255.255: it must lie between 224.0.0.0 and 239.255.255.255."},
+        {"LangChs.lng", "239.255.255.250", "10",
+         QStringLiteral("起始组地址 为 239.255.255.250，组数 为 10：最后一个组 240.0.0.3 超出了 "
+                        "239.255.255.255。")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.first + " x" + c.count);
+        g_LangMag.SetLangFile(QStringLiteral(KV_SOURCE_DIR "/resources/Language/") +
+                              QLatin1String(c.language));
+        page->SetLanguageText();
+        page->GroupAddressCtrl->setText(QLatin1String(c.first));
+        page->GroupCountEdit->setText(QLatin1String(c.count));
+        page->OnAddAllHostPorts(); // a new group range returns the hosts
+        EXPECT_EQ(page->CheckFieldsValid(), c.reason.isEmpty());
+        EXPECT_EQ(page->RefusalReason().toStdString(), c.reason.toStdString());
+    }
+}
+
 TEST_F(DlgSourceFilterTest, ApplyWritesRatesPortsAndStreamValuesThatTheReportWindowRestores)
 {
     g_Session.Ports[0].StreamNumber = 7;

@@ -187,6 +187,44 @@ TEST_F(DlgSourceFilterXmlTest, HandEditedSectionsLoadWhatTheyHoldWithinTheLimits
 
 // The note on hosts whose groups were made to follow the group list, in each language; a count or a
 // flag with letters after its number is named, not read as its number.
+// The first group is taken only as four dotted numbers of 0 to 255 that name a multicast address: any
+// other text is named and the field keeps its group, which is never wrapped into another.
+TEST_F(DlgSourceFilterXmlTest, AFirstGroupThatIsNoDottedMulticastAddressIsRefused)
+{
+    const struct
+    {
+        const char *text;
+        const char *taken; // nullptr: refused
+    } cases[] = {
+        {"999.999.999.999", nullptr},
+        {"-32.1.1.1", nullptr},
+        {"224.1.1", nullptr},
+        {"224.1.1.1.1", nullptr},
+        {"10.1.1.1", nullptr},
+        {"240.0.0.1", nullptr},
+        {"abc", nullptr},
+        {"", nullptr},
+        {"225.1.1.256", nullptr},
+        {"225.1.1.1x", nullptr},
+        {" 239.1.2.3 ", "239.1.2.3"},
+        {"224.0.0.0", "224.0.0.0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        CDlgSourceFilter page;
+        bool selected = false;
+        const QString text = QLatin1String(c.text);
+        const QStringList refused =
+            load(page, sectionFile("<NumberGroup>2</NumberGroup><GroupIP>" + text + "</GroupIP>"), selected);
+        const QString group = c.taken ? QLatin1String(c.taken) : QStringLiteral("224.0.1.1");
+        EXPECT_EQ(refused.join(u'|').toStdString(),
+                  c.taken ? std::string() : "SourceFilterConfig/GroupIP = " + text.trimmed().toStdString());
+        EXPECT_EQ(page.GroupAddressCtrl->text(), group);
+        ASSERT_EQ(page.GroupList.Count(), 2);
+        EXPECT_EQ(page.GroupList.At(0), group);
+    }
+}
+
 TEST_F(DlgSourceFilterXmlTest, AlignedHostsAreToldInTheLanguageOnShow)
 {
     const struct
