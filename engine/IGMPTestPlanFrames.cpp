@@ -134,8 +134,21 @@ bool CIGMPTestPlan::NextGroupAddress(std::uint8_t out[4], std::uint8_t pairNumbe
     }
     const std::uint8_t *base = TestPairs[pairNumber - 1].GroupIP;
     std::memcpy(out, base, 4);
-    if (step == 1)
+    if (step == 1) {
+        // A group past 239.255.255.255 is refused: stepping would fold it back to 224.x.x.x, a group
+        // of another test.
+        constexpr std::uint64_t kLastMulticastGroup = 0xEFFFFFFF;
+        const std::uint64_t group = (std::uint64_t(base[0]) << 24 | std::uint64_t(base[1]) << 16 |
+                                     std::uint64_t(base[2]) << 8 | base[3]) +
+                                    groupIndex;
+        if (group > kLastMulticastGroup) {
+            log(QString::asprintf("* Group %u of test pair %d from %d.%d.%d.%d lies past 239.255.255.255; "
+                                  "not sent.\n",
+                                  groupIndex + 1, pairNumber, base[0], base[1], base[2], base[3]));
+            return false;
+        }
         StepGroupAddress(base, groupIndex, out);
+    }
     if (step != 1 || groupIndex <= 250) {
         // Below index 251 a walk over the groups starts again: its lines are all still to come.
         m_tracedGroupIndex.fill(0);

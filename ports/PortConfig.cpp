@@ -575,17 +575,17 @@ void CPortConfig::RebuildCombos()
     AvailableGrid->RepaintAllParts();
 }
 
-bool CPortConfig::ApplyPairSettings(int pair, bool tellUser)
+CPortConfig::SetResult CPortConfig::ApplyPairSettings(int pair, bool tellUser)
 {
     if (pair < 0 || pair >= kMaxPairs || SourceCombo->currentIndex() < 0 || SelectedGrid->GetRowCount() == 0)
-        return false;
+        return SetResult::NoPair;
     const int groups = toIntPrefix(GroupCountEdit->text());
     if (groups < kMinPairGroups || groups > kMaxPairGroups) {
         if (tellUser) {
             Prompter::current().messageBox(languageText("PortDlg_Group_Range"));
             GroupCountEdit->setFocus();
         }
-        return false;
+        return SetResult::GroupsRefused;
     }
     std::uint8_t firstGroup[4];
     GroupAddress->GetAddress(firstGroup);
@@ -595,20 +595,20 @@ bool CPortConfig::ApplyPairSettings(int pair, bool tellUser)
                 languageText("PortDlg_Group_Not_Multicast").arg(groups).arg(GroupAddress->text().trimmed()));
             GroupAddress->setFocus();
         }
-        return false;
+        return SetResult::GroupsRefused;
     }
     // Every port is checked before anything is written: a failed Set changes nothing.
     UtPortKey source{};
     if (!ParsePortLabel(SourceCombo->currentText(), source) ||
         !recordOf(source.Id.CID, source.Id.BID, source.Id.PID))
-        return false;
+        return SetResult::NoPair;
     std::vector<UtPortKey> hosts;
     for (int row = 0; row < SelectedGrid->GetRowCount(); ++row) {
         QString label;
         UtPortKey host{};
         if (!SelectedGrid->GetRowName(row, label) || !ParsePortLabel(label, host) ||
             !recordOf(host.Id.CID, host.Id.BID, host.Id.PID))
-            return false;
+            return SetResult::NoPair;
         hosts.push_back(host);
     }
 
@@ -634,13 +634,15 @@ bool CPortConfig::ApplyPairSettings(int pair, bool tellUser)
         UpdatePairFields(record);
     SourceEdit->setText(SourceCombo->currentText());
     UpdateMinHostCount();
-    return true;
+    return SetResult::Stored;
 }
 
 void CPortConfig::OnSet()
 {
     const int pair = SelectedTab();
-    if (pair < 0 || pair >= m_pairCount || !ApplyPairSettings(pair))
+    // A refused group count or range has said why in its own box; only a Set with no pair to store
+    // says that it failed.
+    if (pair < 0 || pair >= m_pairCount || ApplyPairSettings(pair) == SetResult::NoPair)
         Prompter::current().messageBox(languageText("Stat_Fail"));
 }
 

@@ -64,9 +64,17 @@ public:
     // (the shown list only those of the model it sends from); the available hosts become the hidden
     // available rows.
     void RebuildCombos();
-    // Stores the shown pair from the controls; false (nothing changed) when they do not make a pair.
-    // tellUser: a group count out of range is reported.
-    bool ApplyPairSettings(int pair, bool tellUser = true);
+    // What a Set of the shown pair came to: stored; its groups refused (a count out of range or a range
+    // that is not wholly multicast, reported when the user is told); or no pair to store (no source or
+    // host, or a port gone). Only a stored Set changes anything.
+    enum class SetResult
+    {
+        Stored,
+        GroupsRefused,
+        NoPair
+    };
+    // Stores the shown pair from the controls. tellUser: a refusal of the groups is reported.
+    SetResult ApplyPairSettings(int pair, bool tellUser = true);
     // The smallest host count of the set pairs (-1 when none is set), handed to the Aggregate page.
     void UpdateMinHostCount();
     // Shows the pair of the selected tab; the "+" tab first adds a pair.

@@ -145,6 +145,12 @@ bool CDlgCapacity::CheckFieldsValid()
                                    MaxGroups.Edit->text()));
     if (!checkPairTicked())
         return false;
+    // The largest count the group search reaches: the initial count and whole steps up to the maximum.
+    const auto initial = std::uint32_t(InitialGroups.Value());
+    const auto step = std::uint32_t(GroupStep.Value());
+    const std::uint32_t largest = initial + (std::uint32_t(MaxGroups.Value()) - initial) / step * step;
+    if (!checkGroupRanges(MaxGroups.Label, MaxGroups.Edit->text(), largest))
+        return false;
     // Every locked port a source: no port can watch for stray traffic.
     UtPortKey monitor{};
     if (!monitorPort(MonitorCombo, monitor))
@@ -162,7 +168,7 @@ bool CDlgCapacity::CheckFieldsValid()
     }
     if (monitorShown && rows <= 2)
         return refuse(languageText("Capacity_No_Other_Rx"));
-    return checkPortTags();
+    return checkPortCells();
 }
 
 void CDlgCapacity::ApplyToTestConfig(CIGMPTestPlan &plan)

@@ -128,7 +128,7 @@ bool CDlgJoinLeave::CheckFieldsValid()
     if (!MeasureJoinCheck->isChecked() && !MeasureLeaveCheck->isChecked())
         return refuse(languageText("JoinLeave_Refuse_No_Measure")
                           .arg(MeasureJoinCheck->text().trimmed(), MeasureLeaveCheck->text().trimmed()));
-    return checkPortTags();
+    return checkPortCells();
 }
 
 void CDlgJoinLeave::OnEnableMeasureJoin()

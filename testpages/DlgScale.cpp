@@ -20,7 +20,8 @@ bool CDlgScale::countsValid() const
     // The run steps the groups up from the initial count: above the maximum it would run none.
     if (intOf(InitialGroupsField) > intOf(MaxGroupsField))
         return refuse(aboveRefusal(InitialGroupsField, MaxGroupsField));
-    return true;
+    return checkGroupRanges(MaxGroupsField.label, MaxGroupsField.edit->text(),
+                            std::uint32_t(intOf(MaxGroupsField)));
 }
 
 void CDlgScale::ApplyToTestConfig(CIGMPTestPlan &plan)

@@ -822,7 +822,7 @@ bool CDlgSourceFilter::CheckFieldsValid()
         return refuse(languageText("SourceFilter_Source_NA"));
     if (!holdsPort(SelectedHostGrid))
         return refuse(languageText("SourceFilter_Host_NA"));
-    return checkPortTags();
+    return checkPortCells();
 }
 
 void CDlgSourceFilter::ApplyToTestConfig(CIGMPTestPlan &plan)

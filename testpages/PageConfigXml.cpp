@@ -195,22 +195,31 @@ void CTestPageBase::WritePortBlock(XmlDocument &xml)
     ensurePortSettings();
     for (const PortRow &row : InventoryPortRows()) {
         const UtPortProtocolSettings &settings = PortSettingsList[row.index];
+        // A typed text that fits no setting is written as the grid shows it, never as the value the
+        // setting kept: opening the file names it.
+        const auto addTyped = [&](const char16_t *name, int column, int value) {
+            const auto untaken = m_untakenCellTexts.find({row.index, column});
+            if (untaken != m_untakenCellTexts.end())
+                xml.AddElement(QStringView(name), untaken->second);
+            else
+                xml.AddElementInt(QStringView(name), value);
+        };
         // Numbered by the grid row, so a skipped row leaves a gap.
         xml.AddElement(numberedName("AvailablePortSettings", row.row + 1));
         xml.EnterElement();
         xml.AddElement(u"ModuleName", row.label);
         xml.AddElementInt(u"VLanState", settings.VLanState);
-        xml.AddElementInt(u"VLanID", settings.VLanID);
+        addTyped(u"VLanID", kVlanEnableColumn + 1, settings.VLanID);
         xml.AddElementInt(u"CFI", settings.CFI);
-        xml.AddElementInt(u"VLanPriority", settings.VLanPriority);
-        xml.AddElementInt(u"IPAddress", addressNumber(settings.IPAddress));
-        xml.AddElementInt(u"GatewayIP", addressNumber(settings.GatewayIP));
-        xml.AddElementInt(u"Mask", addressNumber(settings.Mask));
+        addTyped(u"VLanPriority", kVlanEnableColumn + 3, settings.VLanPriority);
+        addTyped(u"IPAddress", m_columns.address, addressNumber(settings.IPAddress));
+        addTyped(u"GatewayIP", m_columns.address + 1, addressNumber(settings.GatewayIP));
+        addTyped(u"Mask", m_columns.address + 2, addressNumber(settings.Mask));
         if (m_layout == PortLayout::MixClass) {
             xml.AddElementInt(u"UniVLanState", settings.UniVLanState);
-            xml.AddElementInt(u"UniVLanID", settings.UniVLanID);
+            addTyped(u"UniVLanID", m_columns.unicast + 1, settings.UniVLanID);
             xml.AddElementInt(u"UniCFI", settings.UniCFI);
-            xml.AddElementInt(u"UniVLanPriority", settings.UniVLanPriority);
+            addTyped(u"UniVLanPriority", m_columns.unicast + 3, settings.UniVLanPriority);
         }
         xml.LeaveElement();
     }
@@ -219,8 +228,8 @@ void CTestPageBase::WritePortBlock(XmlDocument &xml)
 void CTestPageBase::ReadPortBlock(XmlDocument &xml, ConfigFieldReader &reader)
 {
     ensurePortSettings();
-    // The file's settings replace what the grid held, tag texts that fitted no setting included.
-    m_untakenTagTexts.clear();
+    // The file's settings replace what the grid held, typed texts that fitted no setting included.
+    m_untakenCellTexts.clear();
     // Every numbered element, gaps and all: a row skipped by the writer costs no later port.
     while (findNumberedChild(xml, u"AvailablePortSettings")) {
         xml.EnterElement();

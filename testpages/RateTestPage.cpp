@@ -269,7 +269,7 @@ bool CRateTestPage::CheckFieldsValid()
 {
     clearRefusal();
     FillPortInfoGridForCheckedPairs();
-    if (!checkPairTicked() || !checkPortRows() || !checkPortTags())
+    if (!checkPairTicked() || !checkPortRows() || !checkPortCells())
         return false;
     for (const NumberField &field : m_numberFields) {
         if (!field.edit->config().holdsInRange(field.edit->text()))

@@ -242,23 +242,46 @@ void CTestPageBase::SnapshotPortSettings()
     ensurePortSettings();
 }
 
-std::vector<CTestPageBase::TagCell> CTestPageBase::tagCells() const
+std::vector<CTestPageBase::TypedCell> CTestPageBase::typedCells() const
 {
-    std::vector<TagCell> cells = {
-        {kVlanEnableColumn + 1, kMaxVLanId,
-         [](UtPortProtocolSettings &settings, int value) { settings.VLanID = std::uint16_t(value); }},
-        {kVlanEnableColumn + 3, kMaxVLanPriority,
-         [](UtPortProtocolSettings &settings, int value) { settings.VLanPriority = std::uint8_t(value); }}};
+    const auto number = [](int column, int maximum, void (*store)(UtPortProtocolSettings &, int)) {
+        return TypedCell{column, maximum, nullptr, store};
+    };
+    std::vector<TypedCell> cells = {
+        number(kVlanEnableColumn + 1, kMaxVLanId,
+               [](UtPortProtocolSettings &settings, int value) { settings.VLanID = std::uint16_t(value); }),
+        number(kVlanEnableColumn + 3, kMaxVLanPriority, [](UtPortProtocolSettings &settings, int value) {
+            settings.VLanPriority = std::uint8_t(value);
+        })};
     if (m_columns.unicast >= 0) {
-        cells.push_back({m_columns.unicast + 1, kMaxVLanId, [](UtPortProtocolSettings &settings, int value) {
-                             settings.UniVLanID = std::uint16_t(value);
-                         }});
         cells.push_back(
-            {m_columns.unicast + 3, kMaxVLanPriority, [](UtPortProtocolSettings &settings, int value) {
-                 settings.UniVLanPriority = std::uint8_t(value);
-             }});
+            number(m_columns.unicast + 1, kMaxVLanId, [](UtPortProtocolSettings &settings, int value) {
+                settings.UniVLanID = std::uint16_t(value);
+            }));
+        cells.push_back(
+            number(m_columns.unicast + 3, kMaxVLanPriority, [](UtPortProtocolSettings &settings, int value) {
+                settings.UniVLanPriority = std::uint8_t(value);
+            }));
     }
+    cells.push_back({m_columns.address, 0, &UtPortProtocolSettings::IPAddress, nullptr});
+    cells.push_back({m_columns.address + 1, 0, &UtPortProtocolSettings::GatewayIP, nullptr});
+    cells.push_back({m_columns.address + 2, 0, &UtPortProtocolSettings::Mask, nullptr});
     return cells;
+}
+
+bool CTestPageBase::TypedCell::storeText(const QString &text, UtPortProtocolSettings &settings) const
+{
+    if (address) {
+        std::uint32_t value = 0;
+        if (!ParseIpv4Text(QStringView(text).trimmed(), value))
+            return false;
+        BytesOfAddress(value, settings.*address);
+        return true;
+    }
+    if (!NumEditConfig::holdsWholeNumber(text, 0, maximum))
+        return false;
+    storeNumber(settings, toIntPrefix(text));
+    return true;
 }
 
 void CTestPageBase::storeRow(int row, std::size_t portIndex, UtPortProtocolSettings &settings)
@@ -269,41 +292,41 @@ void CTestPageBase::storeRow(int row, std::size_t portIndex, UtPortProtocolSetti
         PortGrid->GetCellTextTo(col, row, cell);
         return cell;
     };
-    ParseDottedText(read(m_columns.address), settings.IPAddress);
-    ParseDottedText(read(m_columns.address + 1), settings.GatewayIP);
-    ParseDottedText(read(m_columns.address + 2), settings.Mask);
     settings.VLanState = FlagOfText(read(kVlanEnableColumn));
     settings.CFI = FlagOfText(read(kVlanEnableColumn + 2));
     if (m_columns.unicast >= 0) {
         settings.UniVLanState = FlagOfText(read(m_columns.unicast));
         settings.UniCFI = FlagOfText(read(m_columns.unicast + 2));
     }
-    // A tag value only when it fits its field; any other text stays on show for Run to refuse.
-    for (const TagCell &tag : tagCells()) {
-        const QString &text = read(tag.column);
-        const std::pair key{portIndex, tag.column};
-        if (!NumEditConfig::holdsWholeNumber(text, 0, tag.maximum)) {
-            m_untakenTagTexts[key] = text;
-            continue;
-        }
-        m_untakenTagTexts.erase(key);
-        tag.store(settings, toIntPrefix(text));
+    // A typed value only when it fits its setting; any other text stays on show for Run to refuse.
+    for (const TypedCell &typed : typedCells()) {
+        const QString &text = read(typed.column);
+        const std::pair key{portIndex, typed.column};
+        if (typed.storeText(text, settings))
+            m_untakenCellTexts.erase(key);
+        else
+            m_untakenCellTexts[key] = text;
     }
 }
 
-bool CTestPageBase::checkPortTags()
+bool CTestPageBase::checkPortCells()
 {
     for (const PortRow &row : InventoryPortRows()) {
-        for (const TagCell &tag : tagCells()) {
+        for (const TypedCell &typed : typedCells()) {
             QString text;
-            PortGrid->GetCellTextTo(tag.column, row.row, text);
-            if (NumEditConfig::holdsWholeNumber(text, 0, tag.maximum))
+            PortGrid->GetCellTextTo(typed.column, row.row, text);
+            UtPortProtocolSettings unused{};
+            if (typed.storeText(text, unused))
                 continue;
             QString title;
-            PortGrid->GetCellTextTo(tag.column, -1, title);
+            PortGrid->GetCellTextTo(typed.column, -1, title);
+            const QString rowText = formatInt(row.row + 1);
+            if (typed.address)
+                return refuse(languageText("TestPage_Refuse_Port_Address")
+                                  .arg(rowText, row.label.trimmed(), title.simplified(), text.trimmed()));
             return refuse(languageText("TestPage_Refuse_Port_Cell")
-                              .arg(formatInt(row.row + 1), row.label.trimmed(), title.simplified(),
-                                   text.trimmed(), formatInt(0), formatInt(tag.maximum)));
+                              .arg(rowText, row.label.trimmed(), title.simplified(), text.trimmed(),
+                                   formatInt(0), formatInt(typed.maximum)));
         }
     }
     return true;
@@ -316,6 +339,33 @@ bool CTestPageBase::checkPairTicked() const
             return true;
     }
     return refuse(languageText("TestPage_Refuse_No_Pair"));
+}
+
+bool CTestPageBase::checkGroupRanges(const QLabel *countField, const QString &countText,
+                                     std::uint32_t largestCount) const
+{
+    const std::vector<UtTestPair> &pairs = testPairs();
+    for (int row = 0; PairGrid && row < PairGrid->GetRowCount(); ++row) {
+        QString label;
+        PairGrid->GetRowText(row, label);
+        const int n = pairNumberOf(label);
+        if (n == 0 || std::size_t(n) > pairs.size() || !IsRowChecked(PairGrid, row))
+            continue;
+        const std::uint8_t(&first)[4] = pairs[std::size_t(n - 1)].GroupIP;
+        if (IsMulticastGroupRange(first, largestCount))
+            continue;
+        // The last group as the count reaches it, never folded back into 32 bits.
+        const std::uint64_t last = std::uint64_t(AddressOfBytes(first)) + std::max(largestCount, 1u) - 1;
+        const QString lastText = QStringLiteral("%1.%2.%3.%4")
+                                     .arg(last >> 24)
+                                     .arg(last >> 16 & 0xFF)
+                                     .arg(last >> 8 & 0xFF)
+                                     .arg(last & 0xFF);
+        return refuse(
+            languageText("TestPage_Refuse_Group_Range")
+                .arg(fieldName(countField), countText.trimmed(), formatInt(n), DottedText(first), lastText));
+    }
+    return true;
 }
 
 void CTestPageBase::StorePortSettings()
@@ -504,12 +554,12 @@ void CTestPageBase::SetPortInfoRow(int row, std::size_t portIndex, int pairIndex
     if (m_columns.unicast >= 0)
         setTagCells(m_columns.unicast, row, settings.UniVLanState, settings.UniVLanID, settings.UniCFI,
                     settings.UniVLanPriority);
-    for (auto kept = m_untakenTagTexts.lower_bound({portIndex, 0});
-         kept != m_untakenTagTexts.end() && kept->first.first == portIndex; ++kept)
-        PortGrid->SetCellText(kept->first.second, row, kept->second);
     PortGrid->SetCellText(m_columns.address, row, DottedText(settings.IPAddress));
     PortGrid->SetCellText(m_columns.address + 1, row, DottedText(settings.GatewayIP));
     PortGrid->SetCellText(m_columns.address + 2, row, DottedText(settings.Mask));
+    for (auto kept = m_untakenCellTexts.lower_bound({portIndex, 0});
+         kept != m_untakenCellTexts.end() && kept->first.first == portIndex; ++kept)
+        PortGrid->SetCellText(kept->first.second, row, kept->second);
     setLinkCells(row, std::uint8_t(record.SpeedMedia & 0xFF), record.ModuleType);
     QString address, count;
     groupTexts(pairIndex, address, count);

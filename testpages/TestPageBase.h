@@ -230,9 +230,14 @@ protected:
     // the port record of that index.
     void WriteRowSettings(int row, std::size_t portIndex);
     // Refusals of a page's check: a VLAN id or priority of a port row that is no whole number within
-    // its range (named by row, port, column, text and range); no ticked pair in the pair grid.
-    bool checkPortTags();
+    // its range, or an address that is no dotted IPv4 address (named by row, port, column, text and
+    // rule); no ticked pair in the pair grid; a ticked pair whose groups, from its first group to the
+    // largest count the test joins, leave 224.0.0.0-239.255.255.255 (named by the count's field, its
+    // text, the pair and its first and last group).
+    bool checkPortCells();
     bool checkPairTicked() const;
+    bool checkGroupRanges(const QLabel *countField, const QString &countText,
+                          std::uint32_t largestCount) const;
 
     // Hooks of the pair-grid fill: before the rows are rebuilt, for each ticked row added, and after.
     virtual void beforePairGridFill() {}
@@ -249,22 +254,27 @@ private:
     void setTagCells(int firstCol, int row, std::uint8_t state, std::uint16_t id, std::uint8_t cfi,
                      std::uint8_t priority);
     void storeRow(int row, std::size_t portIndex, UtPortProtocolSettings &settings);
-    // The grid's VLAN id and priority columns (the unicast ones too where the layout has them), each
-    // with its largest value and the setting it fills.
-    struct TagCell
+    // The grid's typed columns: the VLAN id and priority (the unicast ones too where the layout has
+    // them), each with its largest value and the setting it fills, and the three addresses, each with
+    // the address it fills.
+    struct TypedCell
     {
         int column;
         int maximum;
-        void (*store)(UtPortProtocolSettings &settings, int value);
+        std::uint8_t (UtPortProtocolSettings::*address)[4];
+        void (*storeNumber)(UtPortProtocolSettings &settings, int value);
+        // Stores the text into its setting when it fits: false, and nothing stored, when it does not.
+        bool storeText(const QString &text, UtPortProtocolSettings &settings) const;
     };
-    std::vector<TagCell> tagCells() const;
+    std::vector<TypedCell> typedCells() const;
 
     PortLayout m_layout;
     Columns m_columns;
     const char *m_pairBoxKey = "TestPage_Test_Pair";
     QButtonGroup *m_categories = nullptr;
     mutable QString m_refusal;
-    // Tag texts of the grid that fit no setting, by port index and column: the setting keeps its value,
-    // the grid keeps showing the text through every refill, and Run refuses it.
-    std::map<std::pair<std::size_t, int>, QString> m_untakenTagTexts;
+    // Typed texts of the grid that fit no setting, by port index and column: the setting keeps its
+    // value, the grid keeps showing the text through every refill, a save writes it as it stands and
+    // Run refuses it.
+    std::map<std::pair<std::size_t, int>, QString> m_untakenCellTexts;
 };

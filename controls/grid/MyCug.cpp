@@ -209,37 +209,6 @@ int MyCug::HookCellTypeEvent(int, int col, int row, int message, qint64 paramete
     return 1;
 }
 
-QString MyCug::NormaliseVlanText(const QString &text)
-{
-    return formatInt(std::clamp(toIntPrefix(text), 0, 4095));
-}
-
-QString MyCug::NormaliseAddressText(const QString &text)
-{
-    QStringView rest(text);
-    int parts[4] = {};
-    for (int i = 0; i < 4; ++i) {
-        const qsizetype dot = i < 3 ? rest.indexOf(u'.') : -1;
-        const QStringView part = dot < 0 ? rest : rest.left(dot);
-        parts[i] = toIntPrefix(part) & 0xFF;
-        if (dot < 0)
-            break;
-        rest = rest.mid(dot + 1);
-    }
-    return QStringLiteral("%1.%2.%3.%4").arg(parts[0]).arg(parts[1]).arg(parts[2]).arg(parts[3]);
-}
-
-int MyCug::HookEditFinished(int col, int, QWidget *, QString &text, int cancelled)
-{
-    if (cancelled)
-        return 1;
-    if (isVlanColumn(col))
-        text = NormaliseVlanText(text);
-    else if (isAddressColumn(col))
-        text = NormaliseAddressText(text);
-    return 1;
-}
-
 int MyCug::CompareCellsForSort(CUGCell *a, CUGCell *b, int flags)
 {
     if (!a)

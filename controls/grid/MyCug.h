@@ -1,7 +1,7 @@
 // The grid of port settings: the physical-settings grid of the port-information page, the port grids
-// of the test pages and the module-information grids. Which cells open for typing, what a drop-list
-// choice changes elsewhere in its row and how typed VLAN ids and addresses are normalised depends on
-// the kind of grid its owner sets when it attaches it.
+// of the test pages and the module-information grids. Which cells open for typing and what a drop-list
+// choice changes elsewhere in its row depends on the kind of grid its owner sets when it attaches it.
+// A typed VLAN id or address stays as typed: the test page refuses an unfit one when the test runs.
 #pragma once
 
 #include "controls/grid/UGCtrl.h"
@@ -50,16 +50,10 @@ public:
 
     void HookCellDoubleClick(int col, int row, UgRect *rect, QPoint *point, int processed) override;
     int HookCellTypeEvent(int typeId, int col, int row, int message, qint64 parameter) override;
-    int HookEditFinished(int col, int row, QWidget *editor, QString &text, int cancelled) override;
     int CompareCellsForSort(CUGCell *a, CUGCell *b, int flags) override;
     COLORREF GetDefaultBackColor(int section) override;
     void DrawFocusFrame(QPainter *painter, UgRect *rect) override;
     void HookFocusLost(int section, QWidget *newFocus) override;
-
-    // "%d" of the integer at the start of the text, clamped to 0..4095.
-    static QString NormaliseVlanText(const QString &text);
-    // Four parts cut at the first three '.', each kept to its low 8 bits: "%d.%d.%d.%d".
-    static QString NormaliseAddressText(const QString &text);
 
 private:
     bool isVlanColumn(int col) const;

@@ -12,6 +12,10 @@
 #include "app/ToolBarDlg.h"
 #include "common/CaptureReadBack.h"
 #include "controls/grid/MyCug.h"
+#include "controls/grid/UGDropListType.h"
+#include "controls/grid/UGGrid.h"
+#include "controls/grid/UGLstBox.h"
+#include "controls/grid/UgRect.h"
 #include "controls/widgets/ButtonST.h"
 #include "controls/widgets/NumEdit.h"
 #include "controls/widgets/StaticEx.h"
@@ -20,6 +24,8 @@
 #include "engine/VirtualWaitClock.h"
 #include "kvserver/KvServer.h"
 #include "platform/ScriptedPrompter.h"
+#include "platform/XmlDocument.h"
+#include "ports/IpAddressEdit.h"
 #include "ports/PortConfig.h"
 #include "testpages/DlgAggregate.h"
 #include "testpages/DlgCapacity.h"
@@ -30,11 +36,13 @@
 #include "testpages/DlgSourceFilter.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <QtEndian>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -93,6 +101,53 @@ protected:
         QString shown;
         page.PortGrid->GetCellTextTo(col, row, shown);
         return shown;
+    }
+    // Types into a port-grid cell as the user does: the cell brought into view, a double-click opens
+    // the grid's own editor, its text selected and typed over, then Return.
+    static void typeIntoCell(const CTestPageBase &page, int col, int row, const QString &text)
+    {
+        MyCug *grid = page.PortGrid;
+        // The editor starts each edit afresh when it takes the focus, as it does in the active window.
+        grid->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(grid->window()));
+        ASSERT_EQ(grid->MoveCurrentCellTo(col, row), 0);
+        int rectCol = col, rectRow = row;
+        UgRect rect;
+        ASSERT_EQ(grid->GetCellRect(&rectCol, &rectRow, &rect), 0);
+        QTest::mouseDClick(grid->GridWindow(), Qt::LeftButton, {},
+                           QPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2));
+        QWidget *editor = grid->ActiveEditor();
+        ASSERT_NE(editor, nullptr) << "no editor opened on column " << col;
+        QTest::keySequence(editor, QKeySequence::SelectAll);
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // Return moves the editing on to the next cell, where Escape ends it.
+        if (grid->IsEditing())
+            QTest::keyClick(grid->ActiveEditor(), Qt::Key_Escape);
+        ASSERT_FALSE(grid->IsEditing());
+    }
+    // Chooses a value in a port-grid cell's drop list as the user does: Return on the cell opens the
+    // list, Return takes the value.
+    static void chooseInCell(const CTestPageBase &page, int col, int row, const QString &value)
+    {
+        MyCug *grid = page.PortGrid;
+        ASSERT_EQ(grid->MoveCurrentCellTo(col, row), 0);
+        QTest::keyClick(grid->GridWindow(), Qt::Key_Return);
+        auto *type = static_cast<CUGDropListType *>(grid->GetCellTypeByIndex(CUGCtrl::CellTypeDropList));
+        CUGLstBox *list = type->ListBox();
+        ASSERT_TRUE(list && list->isVisible()) << "no drop list on column " << col;
+        const QList<QListWidgetItem *> found = list->findItems(value, Qt::MatchExactly);
+        ASSERT_FALSE(found.isEmpty()) << value.toStdString();
+        list->setCurrentItem(found.first());
+        QTest::keyClick(list, Qt::Key_Return);
+        ASSERT_EQ(cell(page, col, row), value);
+    }
+    // The messages a press of Run adds, joined by '|'.
+    std::string runMessages()
+    {
+        const qsizetype before = prompter.messages().size();
+        click(bar->Run);
+        return prompter.messages().mid(before).join(u'|').toStdString();
     }
     QString statusText() const { return frame->StatusBar->PaneText(0); }
 
@@ -296,6 +351,206 @@ TEST_F(PageEntryInDemoModeTest, RefusalsNameTheCellThePairAndTheEmptyFieldInEach
     // The typed id stays on show for the user to mend; nothing was cut into another id.
     EXPECT_EQ(cell(*view->AggregatePage, kVlanIdColumn, rowOfPort(*view->AggregatePage, 0)), "70000");
     EXPECT_EQ(std::uint16_t{g_Session.Ports[0].VLanID}, 0);
+}
+
+// What is typed in a port grid's own editor stays as typed, fit or not: Run refuses an unfit VLAN id or
+// address by row, port, column and value, in the language on show, and no setting takes a value cut or
+// folded from it. A fit value typed the same way runs.
+TEST_F(PageEntryInDemoModeTest, TypedPortCellsStayAsTypedAndAreRefusedAtRun)
+{
+    PairOnePages::readyRatePages(*view, app->TestPlan);
+    const QString port = CTestPageBase::PortLabelOf(g_Session.Ports[0]).trimmed();
+    struct Case
+    {
+        int test;
+        int column;
+        QString typed;
+        QString message;
+    };
+    const auto address = [&](int test, int column, const char *title, const QString &typed) {
+        return Case{
+            test, column, typed,
+            QStringLiteral("Configuration of %1 Test is not setting correctly\nRow 1, port %2: %3 is "
+                           "\"%4\", but it must be an IPv4 address a.b.c.d with each part from 0 to "
+                           "255.")
+                .arg(test == TestMixClass ? "Mixed Class" : "Aggregate", port, QLatin1String(title), typed)};
+    };
+    const auto vlan = [&](int test, int column, const char *title, const QString &typed) {
+        return Case{
+            test, column, typed,
+            QStringLiteral("Configuration of %1 Test is not setting correctly\nRow 1, port %2: %3 is "
+                           "%4, but it must lie between 0 and 4095.")
+                .arg(test == TestMixClass ? "Mixed Class" : "Aggregate", port, QLatin1String(title), typed)};
+    };
+    std::vector<Case> cases;
+    for (const char *typed : {"300.9.8.7", "abc", "10.9.8", "-1.2.3.4"}) {
+        cases.push_back(address(TestAggregate, kAddressColumn, "IP Address", typed));
+        cases.push_back(address(TestAggregate, kAddressColumn + 1, "Gateway IP", typed));
+        cases.push_back(address(TestAggregate, kAddressColumn + 2, "Mask", typed));
+    }
+    for (const char *typed : {"70000", "4096", "99999999999", "-5"})
+        cases.push_back(vlan(TestAggregate, kVlanIdColumn, "VLAN ID", typed));
+    // The Mixed Class grid: the unicast tag's id and the addresses four columns further on.
+    cases.push_back(vlan(TestMixClass, 12, "Unicast VLAN ID", "4096"));
+    cases.push_back(address(TestMixClass, 17, "Mask", "255.255.255.256"));
+
+    // The tags enabled, which opens their ids for typing; leaving the pages stores them.
+    ASSERT_NO_FATAL_FAILURE(clickNode(TreeNode::Aggregate));
+    ASSERT_NO_FATAL_FAILURE(chooseInCell(*view->AggregatePage, kVlanEnableColumn, 0, "Enable"));
+    ASSERT_NO_FATAL_FAILURE(clickNode(TreeNode::MixClass));
+    ASSERT_NO_FATAL_FAILURE(chooseInCell(*view->MixClassPage, 11, 0, "Enable"));
+    ASSERT_NO_FATAL_FAILURE(clickNode(TreeNode::PortConfig));
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("column %1: %2").arg(c.column).arg(c.typed).toStdString());
+        std::fill(std::begin(view->TestSelected), std::end(view->TestSelected), std::uint8_t(0));
+        view->TestSelected[c.test] = 1;
+        const auto *page = static_cast<CTestPageBase *>(view->TestPage(c.test));
+        ASSERT_NO_FATAL_FAILURE(clickNode(c.test == TestMixClass ? TreeNode::MixClass : TreeNode::Aggregate));
+        const int row = rowOfPort(*page, 0);
+        ASSERT_EQ(row, 0);
+        const QString before = cell(*page, c.column, row);
+        const UtPortProtocolSettings settings = page->PortSettingsList[0];
+        ASSERT_NO_FATAL_FAILURE(typeIntoCell(*page, c.column, row, c.typed));
+        EXPECT_EQ(cell(*page, c.column, row), c.typed);
+        EXPECT_EQ(runMessages(), c.message.toStdString());
+        EXPECT_EQ(view->RunActive, 0);
+        // Still on show for the user to mend, and no setting took another value in its place.
+        EXPECT_EQ(cell(*page, c.column, row), c.typed);
+        EXPECT_EQ(std::memcmp(&page->PortSettingsList[0], &settings, sizeof settings), 0);
+        ASSERT_NO_FATAL_FAILURE(typeIntoCell(*page, c.column, row, before));
+    }
+
+    frame->commandAction(CMainFrame::ID_LANGUAGE_CHINESE)->trigger();
+    std::fill(std::begin(view->TestSelected), std::end(view->TestSelected), std::uint8_t(0));
+    view->TestSelected[TestAggregate] = 1;
+    CDlgAggregate *page = view->AggregatePage;
+    ASSERT_NO_FATAL_FAILURE(clickNode(TreeNode::Aggregate));
+    const std::pair<int, const char *> chinese[] = {
+        {kAddressColumn + 1,
+         "第 1 行，端口 %1：网关 IP 为“10.9.8”，但必须是 a.b.c.d 形式的 IPv4 地址，每部分在 0 "
+         "到 255 之间。"},
+        {kVlanIdColumn, "第 1 行，端口 %1：VLAN 标识 为 70000，但必须在 0 到 4095 之间。"},
+    };
+    for (const auto &[column, reason] : chinese) {
+        const QString before = cell(*page, column, 0);
+        ASSERT_NO_FATAL_FAILURE(typeIntoCell(*page, column, 0, column == kVlanIdColumn ? "70000" : "10.9.8"));
+        EXPECT_EQ(runMessages(),
+                  (QStringLiteral("聚合组播测试的配置不正确。\n") + QString::fromUtf8(reason).arg(port))
+                      .toStdString());
+        ASSERT_NO_FATAL_FAILURE(typeIntoCell(*page, column, 0, before));
+    }
+
+    // Fit values typed the same way run, and the run takes them.
+    frame->commandAction(CMainFrame::ID_LANGUAGE_ENGLISH)->trigger();
+    ASSERT_NO_FATAL_FAILURE(clickNode(TreeNode::Aggregate));
+    ASSERT_NO_FATAL_FAILURE(typeIntoCell(*page, kAddressColumn, 0, " 10.9.8.7"));
+    ASSERT_NO_FATAL_FAILURE(typeIntoCell(*page, kVlanIdColumn, 0, "123"));
+    EXPECT_EQ(runMessages(), "Test Finished!");
+    EXPECT_EQ(g_Session.Ports[0].IPAddress, qFromBigEndian<std::uint32_t>(0x0A090807));
+    EXPECT_EQ(std::uint16_t{g_Session.Ports[0].VLanID}, 123);
+}
+
+// A save writes what the grid shows: a typed id or address that fits no setting goes into the file as
+// typed, never as the value its setting kept, and the page's reader names it when the file is opened.
+TEST_F(PageEntryInDemoModeTest, ASaveWritesTypedCellsAsShownForTheOpenToName)
+{
+    PairOnePages::readyRatePages(*view, app->TestPlan);
+    ASSERT_NO_FATAL_FAILURE(clickNode(TreeNode::Aggregate));
+    CDlgAggregate *page = view->AggregatePage;
+    ASSERT_NO_FATAL_FAILURE(chooseInCell(*page, kVlanEnableColumn, 0, "Enable"));
+    ASSERT_NO_FATAL_FAILURE(typeIntoCell(*page, kVlanIdColumn, 0, "70000"));
+    ASSERT_NO_FATAL_FAILURE(typeIntoCell(*page, kAddressColumn, 0, "300.9.8.7"));
+    ASSERT_NO_FATAL_FAILURE(typeIntoCell(*page, kAddressColumn + 2, 0, "255.255.255.0"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("typed.xml");
+    prompter.queueFileName(path);
+    view->OnCommand(CMainFormView::ID_SAVE_CONFIGURATION);
+    ASSERT_EQ(prompter.messages().last(), key("Note_Save_Ok"));
+
+    QString text;
+    ASSERT_TRUE(XmlDocument::ReadTextFile(path, text));
+    const QString section = text.section("<AggregatedConfig>", 1).section("</AggregatedConfig>", 0, 0);
+    EXPECT_TRUE(section.contains("<VLanID>70000</VLanID>")) << section.toStdString();
+    EXPECT_TRUE(section.contains("<IPAddress>300.9.8.7</IPAddress>"));
+    EXPECT_TRUE(section.contains("<Mask>16777215</Mask>")); // a fit address as its number
+
+    XmlDocument xml;
+    ASSERT_TRUE(xml.ParseText(text));
+    bool selected = false;
+    QStringList refused;
+    CTestPageBase::LoadXml(*page, "AggregatedConfig", xml, selected, refused);
+    EXPECT_EQ(refused, (QStringList{"AggregatedConfig/AvailablePortSettings1/VLanID = 70000",
+                                    "AggregatedConfig/AvailablePortSettings1/IPAddress = 300.9.8.7"}));
+}
+
+// Run refuses a test whose groups would leave 224.0.0.0-239.255.255.255, from pair 1's first group to the
+// largest count the page joins, named by the page, the count's field and the last group, in the
+// language on show. Counts that stay in the range run.
+TEST_F(PageEntryInDemoModeTest, GroupsPastTheMulticastRangeAreRefusedAtRun)
+{
+    PairOnePages::readyEveryPage(*view, app->TestPlan);
+    // As Port Config's Set or a configuration file leaves pair 1 with one group at the top of the range.
+    const std::uint8_t nearTheTop[4] = {239, 255, 255, 250};
+    std::copy(std::begin(nearTheTop), std::end(nearTheTop), app->TestPlan.TestPairs[0].GroupIP);
+
+    CDlgCapacity *capacity = view->CapacityPage;
+    CDlgScale *scale = view->ScalePage;
+    const struct
+    {
+        int test;
+        std::vector<std::pair<QLineEdit *, const char *>> counts;
+        const char *message; // empty: the run goes ahead
+    } cases[] = {
+        {TestCapacity,
+         {{capacity->InitialGroups.Edit, "100"},
+          {capacity->GroupStep.Edit, "10"},
+          {capacity->MaxGroups.Edit, "110"}},
+         "Configuration of Group Capacity Test is not setting correctly\nNumber of Max Groups is 110: the "
+         "groups "
+         "of test pair 1 would run from 239.255.255.250 to 240.0.0.103, but every group must lie between "
+         "224.0.0.0 and 239.255.255.255."},
+        // The search reaches 7 groups of a maximum of 8, one past the range.
+        {TestCapacity,
+         {{capacity->InitialGroups.Edit, "2"},
+          {capacity->GroupStep.Edit, "5"},
+          {capacity->MaxGroups.Edit, "8"}},
+         "Configuration of Group Capacity Test is not setting correctly\nNumber of Max Groups is 8: the "
+         "groups "
+         "of test pair 1 would run from 239.255.255.250 to 240.0.0.0, but every group must lie between "
+         "224.0.0.0 and 239.255.255.255."},
+        {TestScale,
+         {{scale->InitialGroupsField.edit, "1"}, {scale->MaxGroupsField.edit, "10"}},
+         "Configuration of Scale Test is not setting correctly\nNumber of Max Group is 10: the groups of "
+         "test "
+         "pair 1 would run from 239.255.255.250 to 240.0.0.3, but every group must lie between 224.0.0.0 and "
+         "239.255.255.255."},
+        // Up to 6 groups, the last 239.255.255.255.
+        {TestCapacity,
+         {{capacity->InitialGroups.Edit, "1"},
+          {capacity->GroupStep.Edit, "5"},
+          {capacity->MaxGroups.Edit, "8"}},
+         ""},
+        {TestScale, {{scale->InitialGroupsField.edit, "6"}, {scale->MaxGroupsField.edit, "6"}}, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        std::fill(std::begin(view->TestSelected), std::end(view->TestSelected), std::uint8_t(0));
+        view->TestSelected[c.test] = 1;
+        for (const auto &[edit, value] : c.counts)
+            edit->setText(QString::fromLatin1(value));
+        EXPECT_EQ(runMessages(), *c.message ? c.message : "Test Finished!");
+    }
+
+    frame->commandAction(CMainFrame::ID_LANGUAGE_CHINESE)->trigger();
+    scale->MaxGroupsField.edit->setText("32");
+    std::fill(std::begin(view->TestSelected), std::end(view->TestSelected), std::uint8_t(0));
+    view->TestSelected[TestScale] = 1;
+    EXPECT_EQ(runMessages(),
+              QStringLiteral("组规模扩展测试的配置不正确。\n最大组播组数量 为 32：测试对 1 的组将从 "
+                             "239.255.255.250 排到 240.0.0.25，但每个组都必须在 224.0.0.0 到 "
+                             "239.255.255.255 之间。")
+                  .toStdString());
 }
 
 TEST_F(PageEntryInDemoModeTest, TheDescriptionFollowsThePageOnShow)

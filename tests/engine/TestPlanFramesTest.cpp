@@ -221,9 +221,9 @@ TEST_F(TestPlanFrames, GroupAddressStepping)
         uint32_t index;
         std::array<uint8_t, 4> expected;
     } cases[] = {
-        {{225, 0, 0, 250}, 10, {225, 0, 1, 4}},     {{225, 0, 0, 1}, 0, {225, 0, 0, 1}},
-        {{225, 0, 0, 1}, 0x010203, {225, 1, 2, 4}}, {{225, 255, 255, 250}, 10, {226, 0, 0, 4}},
-        {{239, 255, 255, 250}, 10, {224, 0, 1, 4}},
+        {{225, 0, 0, 250}, 10, {225, 0, 1, 4}},          {{225, 0, 0, 1}, 0, {225, 0, 0, 1}},
+        {{225, 0, 0, 1}, 0x010203, {225, 1, 2, 4}},      {{225, 255, 255, 250}, 10, {226, 0, 0, 4}},
+        {{239, 255, 255, 250}, 5, {239, 255, 255, 255}},
     };
     for (const auto &c : cases) {
         std::copy(c.base.begin(), c.base.end(), plan.TestPairs[2].GroupIP);
@@ -235,6 +235,20 @@ TEST_F(TestPlanFrames, GroupAddressStepping)
     }
     // Only indexes above 250 are logged.
     EXPECT_EQ(log, QStringList{"bf 225,0,0,1 -- af 225,1,2,4   -idx 66051 \n"});
+
+    // A group past 239.255.255.255 is refused, never folded back to 224.x.x.x; the first group alone is
+    // not stepped.
+    log.clear();
+    const uint8_t lastRange[4] = {239, 255, 255, 250};
+    std::copy(std::begin(lastRange), std::end(lastRange), plan.TestPairs[2].GroupIP);
+    uint8_t past[4];
+    EXPECT_FALSE(plan.NextGroupAddress(past, 3, 6, 1));
+    EXPECT_FALSE(plan.NextGroupAddress(past, 3, 300, 1));
+    EXPECT_EQ(log,
+              (QStringList{
+                  "* Group 7 of test pair 3 from 239.255.255.250 lies past 239.255.255.255; not sent.\n",
+                  "* Group 301 of test pair 3 from 239.255.255.250 lies past 239.255.255.255; not sent.\n"}));
+    EXPECT_TRUE(plan.NextGroupAddress(past, 3, 300, 0));
 
     // Pair numbers that name no pair are refused, not read outside the table.
     uint8_t out[4];

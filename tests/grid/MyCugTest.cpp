@@ -1,5 +1,5 @@
 // The port-settings grid: the dependent cells of a drop-list choice, the all-ports row's hand-off
-// to "Select Ports to Modify", typed VLAN ids and addresses normalised through the real editor,
+// to "Select Ports to Modify", typed VLAN ids and addresses kept as typed by the real editor,
 // which cells a double-click opens, the media code and the heading sort.
 #include "ShownGrid.h"
 
@@ -215,33 +215,30 @@ TEST(MyCug, EnableAndDisableColourAndLockTheNextThreeCells)
     EXPECT_EQ(other.grid->IsCellReadOnly(12, 1), 0);
 }
 
-TEST(MyCug, TypedVlanIdsAndAddressesAreNormalised)
+// The grid keeps what is typed, fit or not: the test page refuses an unfit id or address at Run, naming
+// it, rather than run a value the user never typed.
+TEST(MyCug, TypedVlanIdsAndAddressesStayAsTyped)
 {
-    struct Case
+    const struct
     {
         MyCug::GridKind kind;
         int col;
-        QString typed, stored;
+        const char *typed;
+    } cases[] = {
+        {MyCug::Other, 8, "5000"},
+        {MyCug::Other, 8, "-3"},
+        {MyCug::Other, 8, "12abc"},
+        {MyCug::Other, 11, "300.1.2.3"},
+        {MyCug::Other, 12, "-1.2.3.4"},
+        {MyCug::Other, 13, "1.2"},
+        {MyCug::Other, 11, "abc"},
+        {MyCug::MixClassPorts, 12, "4096"},
+        {MyCug::MixClassPorts, 16, "256.257.1.1"},
+        {MyCug::PhysicalSettings, 8, "5000"},
     };
-    const Case cases[] = {
-        {MyCug::Other, 8, "5000", "4095"},
-        {MyCug::Other, 8, "-3", "0"},
-        {MyCug::Other, 8, "12abc", "12"},
-        {MyCug::Other, 11, "300.1.2.3", "44.1.2.3"},
-        {MyCug::Other, 12, "-1.2.3.4", "255.2.3.4"},
-        {MyCug::Other, 13, "1.2", "1.2.0.0"},
-        {MyCug::Other, 13, "1.2.3.4.5", "1.2.3.4"},
-        {MyCug::Other, 11, "99999999999.0.0.1", "255.0.0.1"},
-        {MyCug::Other, 10, "5000", "5000"},
-        {MyCug::MixClassPorts, 12, "4096", "4095"},
-        {MyCug::MixClassPorts, 16, "256.257.1.1", "0.1.1.1"},
-        {MyCug::MixClassPorts, 11, "300.1.2.3", "300.1.2.3"},
-        {MyCug::PhysicalSettings, 8, "5000", "5000"},
-    };
-    for (const Case &c : cases) {
+    for (const auto &c : cases) {
         PagePortGrid p(c.kind);
-        EXPECT_EQ(p.typed(c.col, c.typed), c.stored)
-            << c.kind << " " << c.col << " " << c.typed.toStdString();
+        EXPECT_EQ(p.typed(c.col, c.typed), c.typed) << c.kind << " " << c.col << " " << c.typed;
     }
     // A cancelled edit keeps the old text.
     PagePortGrid p(MyCug::Other);

@@ -170,8 +170,8 @@ TEST(PortConfig, FailedSetChangesNothing)
         q.addHosts({pairPortLabel(2, 2)});
         q.page.GroupCountEdit->setText(count);
         q.page.OnSet();
-        EXPECT_EQ(q.prompter.messages(),
-                  (QStringList{"The Range of Number of Groups is 1 - 256", "Setting failed!"}));
+        // One refusal, one box: no second box that reads like a failure of the chassis.
+        EXPECT_EQ(q.prompter.messages(), QStringList{"The Range of Number of Groups is 1 - 256"});
         EXPECT_EQ(q.pair(1).Status, 0);
         expectRecord(2, 1, 0, 0, 0, 0, 0);
         expectRecord(2, 2, 0, 0, 0, 0, 0);
@@ -179,7 +179,7 @@ TEST(PortConfig, FailedSetChangesNothing)
 }
 
 // A pair's groups are multicast groups: Set refuses a range that starts or ends outside
-// 224.0.0.0-239.255.255.255, says so in the language on show, and changes nothing.
+// 224.0.0.0-239.255.255.255, says so in the language on show in one box, and changes nothing.
 TEST(PortConfig, SetTakesOnlyGroupRangesThatAreWhollyMulticast)
 {
     const struct
@@ -203,12 +203,10 @@ TEST(PortConfig, SetTakesOnlyGroupRangesThatAreWhollyMulticast)
             EXPECT_TRUE(p.prompter.messages().isEmpty());
             continue;
         }
-        EXPECT_EQ(
-            p.prompter.messages(),
-            (QStringList{QStringLiteral("The %1 group(s) from %2 are not all multicast addresses: every "
-                                        "group must lie between 224.0.0.0 and 239.255.255.255.")
-                             .arg(QLatin1String(c.count), QLatin1String(c.address)),
-                         "Setting failed!"}));
+        EXPECT_EQ(p.prompter.messages(),
+                  QStringList{QStringLiteral("The %1 group(s) from %2 are not all multicast addresses: every "
+                                             "group must lie between 224.0.0.0 and 239.255.255.255.")
+                                  .arg(QLatin1String(c.count), QLatin1String(c.address))});
         EXPECT_EQ(p.pair(1).GroupIP[0], 224); // the default pair's 224.0.1.1
         EXPECT_EQ(p.pair(1).GroupIP[3], 1);
         expectRecord(2, 1, 0, 0, 0, 0, 0);
@@ -221,9 +219,8 @@ TEST(PortConfig, SetTakesOnlyGroupRangesThatAreWhollyMulticast)
     p.setPair(0, pairPortLabel(2, 1), {pairPortLabel(2, 2)});
     EXPECT_EQ(
         p.prompter.messages(),
-        (QStringList{QStringLiteral("1 个组（从 10.0.0.1 开始）不全是组播地址：每个组都必须在 224.0.0.0 到 "
-                                    "239.255.255.255 之间。"),
-                     QStringLiteral("设置失败！")}));
+        QStringList{QStringLiteral("1 个组（从 10.0.0.1 开始）不全是组播地址：每个组都必须在 224.0.0.0 到 "
+                                   "239.255.255.255 之间。")});
     g_LangMag.SetLangFile(QStringLiteral(KV_SOURCE_DIR "/resources/Language/LangEng.lng"));
 }
 

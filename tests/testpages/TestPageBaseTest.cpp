@@ -217,7 +217,7 @@ TEST_F(TestPageBaseTest, UntickingAPairStoresTheGridAndDropsItsPorts)
     clickPair(page, 1, true);
     EXPECT_EQ(page.PairChecked[3], 1);
     const int again = page.FindPortInfoRow(CTestPageBase::PortLabelOf(g_Session.Ports[2]));
-    EXPECT_EQ(cell(page.PortGrid, 11, again), "10.1.0.2");
+    EXPECT_EQ(cell(page.PortGrid, 11, again), "10.1.2");
     // Unticking the only ticked rows empties the grid.
     clickPair(page, 0, false);
     clickPair(page, 1, false);
@@ -252,19 +252,24 @@ TEST_F(TestPageBaseTest, StoreReadsRowsUntilTheFirstEmptyLabel)
     page.PortGrid->SetCellText(8, 0, "70000");
     page.PortGrid->SetCellText(0, 2, second); // below an empty row
     page.PortGrid->SetCellText(11, 2, "9.9.9.9");
-    const std::uint16_t idBefore = page.PortSettingsList[0].VLanID;
+    page.PortGrid->SetCellText(13, 0, " 255.255.0.0 ");
+    const UtPortProtocolSettings before = page.PortSettingsList[0];
     page.StorePortSettings();
     const UtPortProtocolSettings &settings = page.PortSettingsList[0];
-    EXPECT_EQ(DottedText(settings.IPAddress), "192.168.1.44");
-    EXPECT_EQ(DottedText(settings.GatewayIP), "10.0.0.1");
+    EXPECT_EQ(DottedText(settings.IPAddress), DottedText(before.IPAddress)) << "a part past 255 is never cut";
+    EXPECT_EQ(DottedText(settings.GatewayIP), DottedText(before.GatewayIP))
+        << "a missing part is never made 0";
+    EXPECT_EQ(DottedText(settings.Mask), "255.255.0.0");
     EXPECT_EQ(std::uint8_t{settings.VLanState}, 0);
-    EXPECT_EQ(std::uint16_t{settings.VLanID}, idBefore) << "an id beyond 12 bits is never cut";
+    EXPECT_EQ(std::uint16_t{settings.VLanID}, std::uint16_t{before.VLanID})
+        << "an id beyond 12 bits is never cut";
     EXPECT_NE(DottedText(page.PortSettingsList[4].IPAddress), "9.9.9.9");
 }
 
-// A VLAN id or priority that no tag can carry stays on show through every refill of the grid, is never
-// cut into another value, and Run refuses it by row, port, column, text and range.
-TEST_F(TestPageBaseTest, PortTagsThatFitNoTagStayOnShowAndAreRefusedAtRun)
+// A VLAN id or priority that no tag can carry, or an address that is no IPv4 address, stays on show
+// through every refill of the grid, is never cut into another value, and Run refuses it by row, port,
+// column, text and rule.
+TEST_F(TestPageBaseTest, PortCellsThatFitNoSettingStayOnShowAndAreRefusedAtRun)
 {
     twoChassis();
     const struct
@@ -294,6 +299,12 @@ TEST_F(TestPageBaseTest, PortTagsThatFitNoTagStayOnShowAndAreRefusedAtRun)
          "Row 1, port (  1, 2,1) - QM-M13: Unicast VLAN ID is 4096, but it must lie between 0 and 4095."},
         {true, 14, "9",
          "Row 1, port (  1, 2,1) - QM-M13: Unicast VLan Priority is 9, but it must lie between 0 and 7."},
+        {false, 11, "10.0.0.1.5",
+         "Row 1, port (  1, 2,1) - QM-M13: IP Address is \"10.0.0.1.5\", but it must be an IPv4 address "
+         "a.b.c.d with each part from 0 to 255."},
+        {true, 16, "",
+         "Row 1, port (  1, 2,1) - QM-M13: Gateway IP is \"\", but it must be an IPv4 address a.b.c.d with "
+         "each part from 0 to 255."},
         {false, 8, "4095", ""},
         {false, 10, "+7", ""},
         {true, 12, "0", ""},
@@ -408,7 +419,7 @@ TEST_F(TestPageBaseTest, ApplyCopiesPairsPortsAndSettings)
     // The port in no pair gets a row of its own.
     const int loose = page.AddPortInfoRow(CTestPageBase::PortLabelOf(g_Session.Ports[4]));
     page.SetPortInfoRow(loose, 4, 0);
-    page.PortGrid->SetCellText(15, loose, "10.1.2");
+    page.PortGrid->SetCellText(15, loose, "10.1.0.2");
     page.PortGrid->SetCellText(7, loose, "Enable");
     page.PortGrid->SetCellText(8, loose, "100");
     page.PortGrid->SetCellText(11, loose, "Enable");
