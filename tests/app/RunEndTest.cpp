@@ -240,3 +240,45 @@ TEST_P(ReconnectTest, OneReconnectAtATimeAndNoRunDuringIt)
 
 INSTANTIATE_TEST_SUITE_P(MixedClassRun, ReconnectTest,
                          testing::Values(RunEndCase{TestMixClass, "LangEng.lng"}));
+
+namespace {
+
+using FailedStepTest = RunEndTest;
+using ReconnectAfterLossTest = RunEndTest;
+
+} // namespace
+
+// A step that fails is told in the log as well as on the status line, in the chosen language: here the
+// source port's ARP reply set-up, while Capacity prepares its ports.
+TEST_P(FailedStepTest, IsWrittenToTheLogAsWellAsTheStatusLine)
+{
+    ASSERT_TRUE(simulator.server->failCall("Kv_TQModule_StartAutoARPReply", 2, 1, 1));
+    bar->OnRunTest();
+    ASSERT_EQ(view->RunActive, 0);
+    const QString failure = text("Stat_Set_Media_Fail");
+    EXPECT_TRUE(statuses.contains(failure));
+    EXPECT_TRUE(logLines().contains(QStringLiteral("* ") + failure)) << logText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Capacity, FailedStepTest,
+                         testing::Values(RunEndCase{TestCapacity, "LangEng.lng"},
+                                         RunEndCase{TestCapacity, "LangChs.lng"}));
+
+// Reconnect after a run that lost the chassis: the status line no longer says the connection was lost
+// but, as the connection pane does, that it is connected.
+TEST_P(ReconnectAfterLossTest, TheStatusLineSaysConnected)
+{
+    clock.callAt(3s, [this] { simulator.server->dropClients(); });
+    bar->OnRunTest();
+    ASSERT_EQ(statusBarText().toStdString(), text("Stat_Connection_Lost").toStdString());
+    app->ServerAddress = QStringLiteral("127.0.0.1");
+    bar->OnReconnect();
+    ASSERT_EQ(frame->ConnectionLost, 0) << prompter.messages().join(u'|').toStdString();
+    const QString connected = text("Status_Connected");
+    EXPECT_EQ(frame->StatusBar->PaneText(1).toStdString(), connected.toStdString());
+    EXPECT_EQ(statusBarText().toStdString(), connected.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, ReconnectAfterLossTest,
+                         testing::Values(RunEndCase{TestMixClass, "LangEng.lng"},
+                                         RunEndCase{TestMixClass, "LangChs.lng"}));
