@@ -248,16 +248,31 @@ using ReconnectAfterLossTest = RunEndTest;
 
 } // namespace
 
-// A step that fails is told in the log as well as on the status line, in the chosen language: here the
-// source port's ARP reply set-up, while Capacity prepares its ports.
+// A step that fails is told in the log as well as on the status line, in the chosen language: one run
+// for each step made to fail while Capacity prepares its ports and its counters.
 TEST_P(FailedStepTest, IsWrittenToTheLogAsWellAsTheStatusLine)
 {
-    ASSERT_TRUE(simulator.server->failCall("Kv_TQModule_StartAutoARPReply", 2, 1, 1));
-    bar->OnRunTest();
-    ASSERT_EQ(view->RunActive, 0);
-    const QString failure = text("Stat_Set_Media_Fail");
-    EXPECT_TRUE(statuses.contains(failure));
-    EXPECT_TRUE(logLines().contains(QStringLiteral("* ") + failure)) << logText();
+    const struct
+    {
+        const char *call;
+        std::uint8_t card, port;
+        const char *failureKey;
+    } steps[] = {
+        {"Kv_TQModule_StartAutoARPReply", 2, 1, "Stat_Set_Media_Fail"},
+        {"Kv_TQSetStreamCounter", 0, 0, "Stat_Start_Counter_Fail"},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.call);
+        view->LogDlg->ClearLog();
+        statuses.clear();
+        ASSERT_TRUE(simulator.server->failCall(step.call, step.card, step.port, 1));
+        bar->OnRunTest();
+        ASSERT_EQ(view->RunActive, 0);
+        const QString failure = text(step.failureKey);
+        EXPECT_TRUE(statuses.contains(failure));
+        EXPECT_TRUE(logLines().contains(QStringLiteral("* ") + failure)) << logText();
+        EXPECT_FALSE(logText().find("Failed!\nDone!") != std::string::npos) << logText();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Capacity, FailedStepTest,

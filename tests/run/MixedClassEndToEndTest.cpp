@@ -118,9 +118,10 @@ TEST_F(MixedClassEndToEnd, FailureNotesFollowTheirRowWhole)
     int rows = 0;
     int notes = 0;
     for (const QString &line : lines) {
-        if (line.startsWith(QStringLiteral("*   (")))
+        if (line.startsWith(QStringLiteral("*   ("))) {
             EXPECT_TRUE(row.match(line).hasMatch()) << line.toStdString();
-        rows += line.startsWith(QStringLiteral("*   ("));
+            ++rows;
+        }
         if (line.contains(QStringLiteral(" failed due to "))) {
             EXPECT_TRUE(note.match(line).hasMatch()) << line.toStdString();
             ++notes;
