@@ -62,8 +62,8 @@ std::uint16_t CIGMPTestPlan::ClearAllCounters()
     };
     for (const auto &step : steps) {
         if ((this->*step.operation)() == 0) {
-            failureStatus(step.failureKey);
             log(QStringLiteral("Failed! \n"));
+            failureStatus(step.failureKey);
             return 0;
         }
     }
