@@ -245,6 +245,8 @@ bool CMainFrame::ReconnectToServer()
     }
     ConnectionLost = 0;
     UpdateConnectionPane();
+    // The status line said the connection was lost: it now says the connection is back.
+    StatusBar->SetPaneText(0, g_LangMag.GetString(QStringLiteral("Status_Connected")));
     return true;
 }
 

@@ -62,8 +62,8 @@ std::uint16_t CIGMPTestPlan::ClearAllCounters()
     };
     for (const auto &step : steps) {
         if ((this->*step.operation)() == 0) {
-            failureStatus(step.failureKey);
             log(QStringLiteral("Failed! \n"));
+            failureStatus(step.failureKey);
             return 0;
         }
     }
@@ -90,9 +90,12 @@ std::uint16_t SetStreamCounters(CIGMPTestPlan &plan, std::uint32_t selector)
         }
     }
     std::copy(std::begin(table.EnableBits), std::end(table.EnableBits), table.EnableBitsCopy);
-    std::uint16_t result = Kv_TQSetStreamCounter(selector, table);
-    if (result == 0)
+    const std::uint16_t result = Kv_TQSetStreamCounter(selector, table);
+    if (result == 0) {
         log(QStringLiteral("Failed!\n"));
+        failureStatus("Stat_Start_Counter_Fail");
+        return 0;
+    }
     log(QStringLiteral("Done!\n"));
     return result;
 }

@@ -35,11 +35,14 @@ inline void status(const char *key)
     EngineHost::instance().showStatus(QString::fromLatin1(key));
 }
 
-// The status of a failed step. A step that a Stop cut short has not failed: the line is left to the Stop.
+// A failed step: its text, in the chosen language, on the status line and as a line of the log. A step
+// that a Stop cut short has not failed: both are left to the Stop.
 inline void failureStatus(const char *key)
 {
-    if (!stopRequested())
-        status(key);
+    if (stopRequested())
+        return;
+    status(key);
+    log(QStringLiteral("* ") + EngineHost::instance().text(QString::fromLatin1(key)) + QLatin1Char('\n'));
 }
 
 inline void statusText(const char *text)

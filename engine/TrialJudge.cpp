@@ -90,20 +90,22 @@ TrialJudge::Verdict TrialJudge::PrintAndJudge(Variant variant, const CIGMPTestPl
                 return Verdict::Stopped;
             const std::uint64_t multicast = port.RxMulticast;
             const std::uint64_t unicast = port.RxUnicast;
+            // The row stays whole: its failure notes follow it, each on a line of its own.
             QString row = portId("*   (%3d,%2d,%d)", sourceId) + portId("     (%3d,%2d,%d)", port.Id) +
                           QString::asprintf(" %14llu", static_cast<unsigned long long>(tx));
+            QString notes;
             const QString hostId = portId("* (%3d,%2d,%d)", port.Id);
             if (mixed) {
                 if (multicast != expected) {
-                    row += hostId + QString::asprintf(" failed due to multicast packet loss %lld\n",
-                                                      static_cast<long long>(expected - multicast));
+                    notes += hostId + QString::asprintf(" failed due to multicast packet loss %lld\n",
+                                                        static_cast<long long>(expected - multicast));
                     pass = false;
                 }
                 const bool unicastPort = testPair && testPair->UniCid == port.Id.CID &&
                                          testPair->UniBid == port.Id.BID && testPair->UniPid == port.Id.PID;
                 if (unicastPort && unicast + multicast != tx) {
-                    row += hostId + QString::asprintf(" failed due to  unicast packet loss %lld\n",
-                                                      static_cast<long long>(tx - unicast - expected));
+                    notes += hostId + QString::asprintf(" failed due to  unicast packet loss %lld\n",
+                                                        static_cast<long long>(tx - unicast - expected));
                     pass = false;
                 }
                 row += QString::asprintf("%14llu          %14llu          %25llu \n",
@@ -112,8 +114,8 @@ TrialJudge::Verdict TrialJudge::PrintAndJudge(Variant variant, const CIGMPTestPl
                                          static_cast<unsigned long long>(unicast));
             } else if (variant == Variant::Scale || examined < plan.AggregateTrial) {
                 if (multicast != tx) {
-                    row += hostId + QString::asprintf(" failed, when check multicast ==> %llu \n",
-                                                      static_cast<unsigned long long>(multicast));
+                    notes += hostId + QString::asprintf(" failed, when check multicast ==> %llu \n",
+                                                        static_cast<unsigned long long>(multicast));
                     pass = false;
                 }
                 row += QString::asprintf("%14llu          %14llu   \n", static_cast<unsigned long long>(tx),
@@ -121,15 +123,15 @@ TrialJudge::Verdict TrialJudge::PrintAndJudge(Variant variant, const CIGMPTestPl
                 ++examined;
             } else {
                 if (multicast != 0) {
-                    row += hostId +
-                           QString::asprintf(" failed, received multicast pkt without join group ==> %llu.\n",
-                                             static_cast<unsigned long long>(multicast));
+                    notes += hostId + QString::asprintf(
+                                          " failed, received multicast pkt without join group ==> %llu.\n",
+                                          static_cast<unsigned long long>(multicast));
                     pass = false;
                 }
                 row += QString::asprintf("%14llu                %14llu   \n", 0ULL,
                                          static_cast<unsigned long long>(multicast));
             }
-            host.log(row);
+            host.log(row + notes);
         }
         if (mixed)
             host.log(kSeparator);

@@ -282,7 +282,10 @@ void ExcelReportWriter::writeSummarySheet()
         sheet->setPicture(top, 0, m_pictures[b], kExcelChartWidth, kExcelChartHeight);
         sheet->writeStr(top + 17, 0, QString(99, u'='));
         sheet->setMerge(top + 18, top + 18, 0, 9);
-        sheet->writeStr(top + 18, 0, languageText(benchmark.summaryTitleKey));
+        // The title says when the test was stopped or cut short by a lost chassis.
+        sheet->writeStr(
+            top + 18, 0,
+            ReportPage::EndText(languageText(benchmark.summaryTitleKey), m_pages.end(benchmark.ranIndex)));
         sheet->writeStr(top + 19, 0, QString(198, u'-'));
 
         // The result table from the column titles on; a joined block is written on its first row and

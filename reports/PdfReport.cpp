@@ -176,12 +176,21 @@ private:
 
     bool ran(int test) const { return m_counterPage.ResultPages().ran(test); }
 
-    bool sectionPage(const char *titleKey)
+    bool sectionPage(const char *titleKey) { return sectionPage(languageText(titleKey)); }
+
+    // A test's section: its title says when the test was stopped or cut short by a lost chassis.
+    bool testSectionPage(const char *titleKey, int test)
+    {
+        return sectionPage(
+            ReportPage::EndText(languageText(titleKey), m_counterPage.ResultPages().end(test)));
+    }
+
+    bool sectionPage(const QString &title)
     {
         if (!m_doc.AddPage() || !m_doc.PlaceTemplate(m_doc.GetCurrentPage(), m_watermark) ||
             !m_doc.SetFont(m_bold, 20) ||
             !m_doc.DrawTextBox(0, kPdfSectionTitleTop, float(m_width), kPdfSectionTitleBottom,
-                               PdfDocument::AlignCentre, false, languageText(titleKey)))
+                               PdfDocument::AlignCentre, false, title))
             return false;
         m_y = kPdfSectionBodyTop;
         return true;
@@ -224,19 +233,24 @@ private:
     bool resultSections()
     {
         const ReportResultPages &report = m_counterPage.ResultPages();
-        return (!ran(TestMixClass) || resultSection(*report.MixClass, "PdfReport_Section_Mix_Class")) &&
-               (!ran(TestAggregate) || resultSection(*report.Aggregate, "PdfReport_Section_Aggregate")) &&
-               (!ran(TestScale) || resultSection(*report.Scale, "PdfReport_Section_Scale")) &&
-               (!ran(TestLatency) || resultSection(*report.Latency, "PdfReport_Section_Latency")) &&
+        return (!ran(TestMixClass) ||
+                resultSection(*report.MixClass, TestMixClass, "PdfReport_Section_Mix_Class")) &&
+               (!ran(TestAggregate) ||
+                resultSection(*report.Aggregate, TestAggregate, "PdfReport_Section_Aggregate")) &&
+               (!ran(TestScale) || resultSection(*report.Scale, TestScale, "PdfReport_Section_Scale")) &&
+               (!ran(TestLatency) ||
+                resultSection(*report.Latency, TestLatency, "PdfReport_Section_Latency")) &&
                (!ran(TestCapacity) || capacitySection()) && (!ran(TestJoinLeave) || joinLeaveSection()) &&
-               (!ran(TestSourceFilter) || resultSection(*report.Filter, "PdfReport_Section_Filter"));
+               (!ran(TestSourceFilter) ||
+                resultSection(*report.Filter, TestSourceFilter, "PdfReport_Section_Filter"));
     }
 
     // The page's chart over the whole width, then its result table from the column titles on, with the
     // grid's joined blocks merged.
-    bool resultSection(const ReportPage &page, const char *titleKey)
+    bool resultSection(const ReportPage &page, int test, const char *titleKey)
     {
-        if (!sectionPage(titleKey) || !m_doc.SetFont(m_regular, 14) || !heading("PdfReport_Chart_Report"))
+        if (!testSectionPage(titleKey, test) || !m_doc.SetFont(m_regular, 14) ||
+            !heading("PdfReport_Chart_Report"))
             return false;
         const int chartId = m_doc.AddImage(page.MakeChartImage(m_width - 2 * int(kPdfMargin)));
         if (chartId < 0 || !m_doc.DrawImageAt(chartId, kPdfMargin, m_y))
@@ -295,7 +309,7 @@ private:
     bool capacitySection()
     {
         const auto *capacity = dynamic_cast<const CDlgCapacity *>(EngineHost::instance().capacityPage);
-        if (!sectionPage("PdfReport_Section_Capacity") || !m_doc.SetFont(m_regular, 14))
+        if (!testSectionPage("PdfReport_Section_Capacity", TestCapacity) || !m_doc.SetFont(m_regular, 14))
             return false;
         m_doc.DrawText(
             kPdfMargin, m_y,
@@ -309,7 +323,7 @@ private:
     bool joinLeaveSection()
     {
         const auto *joinLeave = dynamic_cast<const CDlgJoinLeave *>(EngineHost::instance().joinLeavePage);
-        if (!sectionPage("PdfReport_Section_Join_Leave") || !m_doc.SetFont(m_regular, 14))
+        if (!testSectionPage("PdfReport_Section_Join_Leave", TestJoinLeave) || !m_doc.SetFont(m_regular, 14))
             return false;
         m_doc.DrawText(
             kPdfMargin, m_y,

@@ -17,4 +17,6 @@ struct ReportResultPages
 
     // Whether the last run ran the benchmark (its flag in the result set).
     bool ran(int test) const { return Results && Results->Ran[std::size_t(test)] != 0; }
+    // How the benchmark's result ended in the last run: whole, stopped or cut short by a lost chassis.
+    ResultEnd end(int test) const { return Results ? Results->End[std::size_t(test)] : ResultEnd::Whole; }
 };

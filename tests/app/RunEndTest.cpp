@@ -240,3 +240,60 @@ TEST_P(ReconnectTest, OneReconnectAtATimeAndNoRunDuringIt)
 
 INSTANTIATE_TEST_SUITE_P(MixedClassRun, ReconnectTest,
                          testing::Values(RunEndCase{TestMixClass, "LangEng.lng"}));
+
+namespace {
+
+using FailedStepTest = RunEndTest;
+using ReconnectAfterLossTest = RunEndTest;
+
+} // namespace
+
+// A step that fails is told in the log as well as on the status line, in the chosen language: one run
+// for each step made to fail while Capacity prepares its ports and its counters.
+TEST_P(FailedStepTest, IsWrittenToTheLogAsWellAsTheStatusLine)
+{
+    const struct
+    {
+        const char *call;
+        std::uint8_t card, port;
+        const char *failureKey;
+    } steps[] = {
+        {"Kv_TQModule_StartAutoARPReply", 2, 1, "Stat_Set_Media_Fail"},
+        {"Kv_TQSetStreamCounter", 0, 0, "Stat_Start_Counter_Fail"},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.call);
+        view->LogDlg->ClearLog();
+        statuses.clear();
+        ASSERT_TRUE(simulator.server->failCall(step.call, step.card, step.port, 1));
+        bar->OnRunTest();
+        ASSERT_EQ(view->RunActive, 0);
+        const QString failure = text(step.failureKey);
+        EXPECT_TRUE(statuses.contains(failure));
+        EXPECT_TRUE(logLines().contains(QStringLiteral("* ") + failure)) << logText();
+        EXPECT_FALSE(logText().find("Failed!\nDone!") != std::string::npos) << logText();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Capacity, FailedStepTest,
+                         testing::Values(RunEndCase{TestCapacity, "LangEng.lng"},
+                                         RunEndCase{TestCapacity, "LangChs.lng"}));
+
+// Reconnect after a run that lost the chassis: the status line no longer says the connection was lost
+// but, as the connection pane does, that it is connected.
+TEST_P(ReconnectAfterLossTest, TheStatusLineSaysConnected)
+{
+    clock.callAt(3s, [this] { simulator.server->dropClients(); });
+    bar->OnRunTest();
+    ASSERT_EQ(statusBarText().toStdString(), text("Stat_Connection_Lost").toStdString());
+    app->ServerAddress = QStringLiteral("127.0.0.1");
+    bar->OnReconnect();
+    ASSERT_EQ(frame->ConnectionLost, 0) << prompter.messages().join(u'|').toStdString();
+    const QString connected = text("Status_Connected");
+    EXPECT_EQ(frame->StatusBar->PaneText(1).toStdString(), connected.toStdString());
+    EXPECT_EQ(statusBarText().toStdString(), connected.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, ReconnectAfterLossTest,
+                         testing::Values(RunEndCase{TestMixClass, "LangEng.lng"},
+                                         RunEndCase{TestMixClass, "LangChs.lng"}));

@@ -212,7 +212,8 @@ TEST_F(TestPlanSteps, StreamCounterTable)
     failOp(Op::Kv_TQSetStreamCounter);
     log.clear();
     EXPECT_EQ(SetStreamCounters(plan, 1), 0);
-    EXPECT_EQ(log, (QStringList{"Failed!\n", "Done!\n"}));
+    EXPECT_EQ(log, (QStringList{"Failed!\n",
+                                "* " + EngineHost::instance().text("Stat_Start_Counter_Fail") + "\n"}));
 }
 
 TEST_F(TestPlanSteps, ClearAllCountersStopsAtTheFirstFailure)
@@ -240,7 +241,9 @@ TEST_F(TestPlanSteps, ClearAllCountersStopsAtTheFirstFailure)
         EXPECT_EQ(server->calls().size(), c.callsBefore);
         EXPECT_EQ(status, QStringList{g_LangMag.GetString(QString::fromLatin1(c.statusKey))});
         EXPECT_FALSE(status[0].isEmpty());
-        EXPECT_EQ(log, (QStringList{"* Clear counter for all ports ...", "Failed! \n"}));
+        // The failure in the chosen language follows the step's own line.
+        EXPECT_EQ(log,
+                  (QStringList{"* Clear counter for all ports ...", "Failed! \n", "* " + status[0] + "\n"}));
     }
     g_LangMag.SetLangFile(savedLanguage);
     server->setAnswer(nullptr);

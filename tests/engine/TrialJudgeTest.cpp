@@ -145,10 +145,12 @@ TEST_F(TrialJudgeTest, MixedClassTableText)
         " "
         "RxPkts(Unicast)  \n",
         separator,
-        "*   (  1, 2,1)     (  1, 2,2)              7* (  1, 2,2) failed due to multicast packet loss 1\n"
-        "             4                       3                                  0 \n",
-        "*   (  1, 2,1)     (  1, 2,3)              7* (  1, 2,3) failed due to  unicast packet loss 1\n"
-        "             7                       4                                  2 \n",
+        "*   (  1, 2,1)     (  1, 2,2)              7             4                       3                 "
+        "                 0 \n"
+        "* (  1, 2,2) failed due to multicast packet loss 1\n",
+        "*   (  1, 2,1)     (  1, 2,3)              7             7                       4                 "
+        "                 2 \n"
+        "* (  1, 2,3) failed due to  unicast packet loss 1\n",
         separator};
     EXPECT_EQ(log.join(QStringLiteral("|")).toStdString(), expected.join(QStringLiteral("|")).toStdString());
 }
@@ -163,8 +165,8 @@ TEST_F(TrialJudgeTest, AggregateLineOfAClientWithoutJoin)
     EXPECT_EQ(log[3].toStdString(),
               "*   (  1, 2,1)     (  1, 2,2)              7             7                       7   \n");
     EXPECT_EQ(log[4].toStdString(),
-              "*   (  1, 2,1)     (  1, 2,3)              7* (  1, 2,3) failed, received multicast pkt "
-              "without join group ==> 5.\n             0                             5   \n");
+              "*   (  1, 2,1)     (  1, 2,3)              7             0                             5   \n"
+              "* (  1, 2,3) failed, received multicast pkt without join group ==> 5.\n");
     EXPECT_EQ(log[5].toStdString(), "*\n");
 }
 

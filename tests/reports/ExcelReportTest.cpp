@@ -147,6 +147,30 @@ TEST_F(ExcelReportTest, SummaryAndBenchmarkSheetsFollowTheTestsThatRan)
               latency["columnWidths"].toObject()["6"].toInt());
 }
 
+// A test that was stopped, or cut short by a lost chassis, says so in its summary section's title, in
+// the chosen language.
+TEST_F(ExcelReportTest, ACutShortTestSaysSoInItsSummaryTitle)
+{
+    fillGrid(report.MixClassPage, {std::begin(kMixTable), std::end(kMixTable)}, {});
+    fillGrid(report.LatencyPage, {{"Frame Size", "Rate"}, {"128", "10.00"}}, {});
+    report.Results.Ran = {1, 0, 0, 1, 0, 0, 0};
+    report.Results.End[TestMixClass] = ResultEnd::Stopped;
+    report.Results.End[TestLatency] = ResultEnd::ConnectionLost;
+    for (const char *language : {"LangEng.lng", "LangChs.lng"}) {
+        SCOPED_TRACE(language);
+        g_LangMag.SetLangFile(sourceLanguageFile(QString::fromLatin1(language)));
+        const QJsonObject summary = saveAndRead()["sheets"].toArray()[3].toObject();
+        const auto marked = [](const char *endKey, const char *titleKey) {
+            return EnglishTexts::key(endKey).replace(QStringLiteral("%s"), EnglishTexts::key(titleKey));
+        };
+        // The section titles' rows, as the layout of the summary places them.
+        EXPECT_EQ(xlsCell(summary, 20, 0).at(3).toString().toStdString(),
+                  marked("Result_Stopped", "XlsReport_Section_Mix_Class").toStdString());
+        EXPECT_EQ(xlsCell(summary, 45, 0).at(3).toString().toStdString(),
+                  marked("Result_Connection_Lost", "XlsReport_Section_Latency").toStdString());
+    }
+}
+
 TEST_F(ExcelReportTest, CapacityAndJoinLeaveAloneLeaveTheSummaryTitleOnly)
 {
     report.Results.Ran = {0, 0, 0, 0, 1, 1, 0};

@@ -10,9 +10,11 @@
 #include "ports/PortInfoConfig.h"
 #include "ports/SysInfoDlg.h"
 #include "reports/CounterLog.h"
+#include "reports/ReportAggregate.h"
 #include "reports/ReportFilter.h"
 #include "reports/ReportLatency.h"
 #include "reports/ReportMixClass.h"
+#include "reports/ReportScale.h"
 #include "reports/ReportSources.h"
 #include "run/TestReportDlg.h"
 
@@ -22,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 
 namespace {
@@ -286,6 +289,44 @@ TEST_F(PdfReportTest, AFileThatCannotBeWrittenFailsAndLeavesNothing)
     const QString file = dir.filePath(QStringLiteral("missing/report.pdf"));
     EXPECT_FALSE(report.CounterPage->SavePdfReport(file));
     EXPECT_FALSE(QFile::exists(file));
+}
+
+// A test that was stopped, or cut short by a lost chassis, says so in its section's title in the chosen
+// language; a test run to its end keeps the plain title. Every test ran, ending as the table gives.
+TEST_F(PdfReportTest, EachCutShortTestSaysSoInItsSectionTitle)
+{
+    static const char *const kTitleKeys[] = {"PdfReport_Section_Mix_Class", "PdfReport_Section_Aggregate",
+                                             "PdfReport_Section_Scale",     "PdfReport_Section_Latency",
+                                             "PdfReport_Section_Capacity",  "PdfReport_Section_Join_Leave",
+                                             "PdfReport_Section_Filter"};
+    const std::array<ResultEnd, 7> ends{
+        ResultEnd::Stopped, ResultEnd::ConnectionLost, ResultEnd::Whole,  ResultEnd::ConnectionLost,
+        ResultEnd::Stopped, ResultEnd::ConnectionLost, ResultEnd::Stopped};
+    for (ReportPage *page :
+         {static_cast<ReportPage *>(report.MixClassPage), static_cast<ReportPage *>(report.AggregatePage),
+          static_cast<ReportPage *>(report.ScalePage), static_cast<ReportPage *>(report.LatencyPage),
+          static_cast<ReportPage *>(report.FilterPage)})
+        fillResultGrid(*page, {"Frame Size"}, {{"64"}});
+    report.Results.Ran.fill(1);
+    report.Results.End = ends;
+    for (const char *language : {"LangEng.lng", "LangChs.lng"}) {
+        SCOPED_TRACE(language);
+        g_LangMag.SetLangFile(sourceLanguageFile(QString::fromLatin1(language)));
+        const PdfReadBack read = save(QStringLiteral("ends.pdf"));
+        // Section page 1 + test: its title is the page's first line (blanks aside, as words split it).
+        for (int test = 0; test < 7; ++test) {
+            const QString plain = g_LangMag.GetString(QString::fromLatin1(kTitleKeys[test]));
+            const QString expected = ends[std::size_t(test)] == ResultEnd::Stopped
+                                         ? g_LangMag.GetString("Result_Stopped").replace("%s", plain)
+                                     : ends[std::size_t(test)] == ResultEnd::ConnectionLost
+                                         ? g_LangMag.GetString("Result_Connection_Lost").replace("%s", plain)
+                                         : plain;
+            const QStringList lines = pageLines(read, test + 1);
+            ASSERT_FALSE(lines.isEmpty()) << test;
+            EXPECT_EQ(QString(lines.first()).remove(u' ').toStdString(),
+                      QString(expected).remove(u' ').toStdString());
+        }
+    }
 }
 
 } // namespace

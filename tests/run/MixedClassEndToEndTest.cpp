@@ -91,6 +91,46 @@ TEST_F(MixedClassEndToEnd, SlowHostSettlesOnTheBottleneckRate)
     EXPECT_TRUE(log.back().startsWith("* Mixclass throughput Test Complete"));
 }
 
+// A device that loses multicast: every counter row of the log stays whole, its ports, Tx and counts on
+// one line, and each failure note follows on a line of its own. In simulated time.
+TEST_F(MixedClassEndToEnd, FailureNotesFollowTheirRowWhole)
+{
+    installEngineHooks();
+    SimConfig config;
+    config.device.smallFrameForwardingPercent = 30;
+    ASSERT_NO_FATAL_FAILURE(startSimulator(config));
+    planPairOne({1, 2, 3}, UnicastPort::Record3);
+    plan.InitialRate = 100;
+    plan.MinRate = 100;
+    plan.MaxRate = 100;
+    plan.Resolution = 1;
+    report.MixClassPage->FrameRows = {{100, 100, 100, 1, 64}};
+    report.MixClassPage->FillReportGrid();
+    report.PerformMixedClassTest();
+    // The lines as the log window shows them: each piece of text ends its line.
+    QStringList lines;
+    for (const QString &piece : log)
+        lines << piece.split(u'\n', Qt::SkipEmptyParts);
+    static const QRegularExpression row(
+        QStringLiteral("^\\*   \\(\\s*\\d+,\\s*\\d+,\\d\\)     \\(\\s*\\d+,\\s*\\d+,\\d\\)(\\s+\\d+){4} $"));
+    static const QRegularExpression note(QStringLiteral(
+        "^\\* \\(\\s*\\d+,\\s*\\d+,\\d\\) failed due to  ?(multicast|unicast) packet loss -?\\d+$"));
+    int rows = 0;
+    int notes = 0;
+    for (const QString &line : lines) {
+        if (line.startsWith(QStringLiteral("*   ("))) {
+            EXPECT_TRUE(row.match(line).hasMatch()) << line.toStdString();
+            ++rows;
+        }
+        if (line.contains(QStringLiteral(" failed due to "))) {
+            EXPECT_TRUE(note.match(line).hasMatch()) << line.toStdString();
+            ++notes;
+        }
+    }
+    EXPECT_EQ(rows, 3) << logText();
+    EXPECT_GT(notes, 0) << logText();
+}
+
 TEST_F(MixedClassEndToEnd, StopMidTrialLeavesNoTrafficRunning)
 {
     start();
