@@ -16,16 +16,16 @@ cmake -S "$ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS
 # The test programs and the programs they start come first.
 cmake --build "$build" -j "$(kv_jobs)" --target kv_tests
 
-# The tests mostly wait on the clock, so the rest of the build runs beside them at a lower priority:
+# The tests mostly wait on the clock, so the rest of the build runs beside them:
 # the benchmark programs (built here so that they keep compiling) and the ThreadSanitizer build.
 tsan="$ROOT/build/tsan"
 rest_log="$ROOT/build/rest-of-build.log"
 set -m
 (
-  nice -n 10 cmake --build "$build" -j "$(kv_jobs)"
+  cmake --build "$build" -j "$(kv_jobs)"
   kv_refresh_moc "$tsan"
   cmake -S "$ROOT" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DKV_TSAN=ON
-  nice -n 10 cmake --build "$tsan" -j "$(kv_jobs)" --target kv_tests
+  cmake --build "$tsan" -j "$(kv_jobs)" --target kv_tests
 ) > "$rest_log" 2>&1 &
 rest=$!
 set +m
