@@ -38,7 +38,8 @@ public:
     using AllPortsRunner = std::function<void(int col, const QString &value)>;
     void SetAllPortsRunner(AllPortsRunner runner) { m_runAllPorts = std::move(runner); }
 
-    // Empty text in every body cell; headings and other properties stay.
+    // Empty text in every body cell (an edit still open is taken first); headings and other properties
+    // stay.
     void ClearAllText();
     // The media code of the row's speed, duplex and negotiation texts; 15 when they match none.
     int GetLinkModeCode(int row);
@@ -49,6 +50,7 @@ public:
     QString GetCellLabel(int col, int row);
 
     void HookCellDoubleClick(int col, int row, UgRect *rect, QPoint *point, int processed) override;
+    int HookEditMoveOn(int oldCol, int oldRow, int *newCol, int *newRow) override;
     int HookCellTypeEvent(int typeId, int col, int row, int message, qint64 parameter) override;
     int CompareCellsForSort(CUGCell *a, CUGCell *b, int flags) override;
     COLORREF GetDefaultBackColor(int section) override;
@@ -56,6 +58,9 @@ public:
     void HookFocusLost(int section, QWidget *newFocus) override;
 
 private:
+    // A double click opens the cell for typing, and an edit moves on to it: on the physical-settings
+    // grid column 1, elsewhere a VLAN id or address cell of a row that lists a port.
+    bool opensForTyping(int col, int row);
     bool isVlanColumn(int col) const;
     bool isAddressColumn(int col) const;
     void setCellsEnabled(int firstCol, int row, bool enabled);
