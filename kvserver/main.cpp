@@ -81,9 +81,10 @@ int main(int argc, char *argv[])
                 stderr,
                 "usage: KvServerAP [--port N] [--listen ADDRESS] [--config FILE] [--pcap FILE] "
                 "[--time-scale X] [--verbose]\n"
-                "  --pcap FILE records the first %llu frames (PcapFrameLimit in the [Chassis] section "
-                "of the --config file sets up to %llu) and says so when it stops; it is opened once "
-                "the server listens, and refused while another process records to it\n",
+                "  --pcap FILE records at most %llu frames and says so on standard error when it stops;\n"
+                "    PcapFrameLimit in the [Chassis] section of a --config file sets the limit, up to %llu.\n"
+                "    The file is opened once the server listens, and refused while another process records "
+                "to it.\n",
                 static_cast<unsigned long long>(defaults.pcapFrameLimit),
                 static_cast<unsigned long long>(MaxPcapFrameLimit));
             return BadUsage;

@@ -38,9 +38,16 @@ TEST(ServerProgramTest, RefusesBadValuesWithAReasonAndExitCodeTwo)
         // Below 1 the program's real-time waits would end before the simulated traffic.
         {{"--time-scale", "0.5"}, {}, nullptr, "bad time scale: 0.5 (0, or 1 to 1000000)"},
         {{"--time-scale", "0.999"}, {}, nullptr, "bad time scale: 0.999"},
-        {{"--pcap", "/no/such/dir/x.pcapng"}, {}, nullptr, "cannot write /no/such/dir/x.pcapng"},
+        // The capture is opened once the server listens.
+        {{"--port", "0", "--pcap", "/no/such/dir/x.pcapng"},
+         {},
+         nullptr,
+         "cannot write /no/such/dir/x.pcapng"},
         // Opened, but its header cannot be written.
-        {{"--pcap", "/dev/full"}, {}, nullptr, "cannot write /dev/full: No space left on device"},
+        {{"--port", "0", "--pcap", "/dev/full"},
+         {},
+         nullptr,
+         "cannot write /dev/full: No space left on device"},
         {{}, {}, "[Chassis]\nPcapFile=/no/such/dir/x.pcapng\n", "cannot write /no/such/dir/x.pcapng"},
         {{}, {}, "[Chassis]\nTimeScale=nan\n", "bad value of TimeScale"},
         {{}, {}, "[Chassis]\nTimeScale=0.5\n", "bad value of TimeScale at line 2 (0, or 1 to 1000000)"},
