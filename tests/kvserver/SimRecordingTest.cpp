@@ -62,6 +62,16 @@ protected:
         return join;
     }
 
+    // A join the host (2,1) sends through the server program: one recorded frame.
+    static Bytes programJoin() { return igmpV2(0x16, portMac(2, 1), ip(10, 0, 0, 1), ip(239, 1, 1, 1)); }
+
+    // Asks the server program to end, and waits until it has.
+    static void endRecordingProgram(QProcess &program)
+    {
+        EXPECT_EQ(Kv_SYS_TerminateServer(), 1);
+        ASSERT_TRUE(program.waitForFinished(5000));
+    }
+
     // The source (2,1) sends the group 100-byte frames, counted rather than one by one.
     void sendCountedData(uint64_t frames)
     {
@@ -147,10 +157,9 @@ TEST_F(SimRecordingTest, ServerProgramRecordsWhenAskedOnItsCommandLine)
     const QString path = folder.filePath("program.pcapng");
     QProcess program;
     ASSERT_NO_FATAL_FAILURE(startRecordingProgram(program, path));
-    const Bytes join = igmpV2(0x16, portMac(2, 1), ip(10, 0, 0, 1), ip(239, 1, 1, 1));
+    const Bytes join = programJoin();
     ASSERT_EQ(sendNic({2, 1}, join), 1);
-    EXPECT_EQ(Kv_SYS_TerminateServer(), 1);
-    ASSERT_TRUE(program.waitForFinished(5000));
+    ASSERT_NO_FATAL_FAILURE(endRecordingProgram(program));
 
     const Capture capture = readCapture(path);
     ASSERT_TRUE(capture.valid);
@@ -202,12 +211,11 @@ TEST_F(SimRecordingTest, ServerProgramOutlivesAFileSizeLimitOnItsCapture)
         ::setrlimit(RLIMIT_FSIZE, &limit);
     });
     ASSERT_NO_FATAL_FAILURE(startRecordingProgram(program, path));
-    const Bytes join = igmpV2(0x16, portMac(2, 1), ip(10, 0, 0, 1), ip(239, 1, 1, 1));
+    const Bytes join = programJoin();
     // Some ten times the limit of recorded frames.
     for (int frame = 0; frame < 400; ++frame)
         ASSERT_EQ(sendNic({2, 1}, join), 1) << frame;
-    EXPECT_EQ(Kv_SYS_TerminateServer(), 1);
-    ASSERT_TRUE(program.waitForFinished(5000));
+    ASSERT_NO_FATAL_FAILURE(endRecordingProgram(program));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_LE(QFileInfo(path).size(), qint64(kLimit));
@@ -271,7 +279,7 @@ TEST_F(SimRecordingTest, ACaptureFileAnotherServerRecordsToIsRefusedAndKeptWhole
     const QString path = folder.filePath("live.pcapng");
     QProcess recording;
     ASSERT_NO_FATAL_FAILURE(startRecordingProgram(recording, path));
-    const Bytes join = igmpV2(0x16, portMac(2, 1), ip(10, 0, 0, 1), ip(239, 1, 1, 1));
+    const Bytes join = programJoin();
     ASSERT_EQ(sendNic({2, 1}, join), 1);
 
     QProcess second;
@@ -284,8 +292,7 @@ TEST_F(SimRecordingTest, ACaptureFileAnotherServerRecordsToIsRefusedAndKeptWhole
             .toUtf8()));
 
     ASSERT_EQ(sendNic({2, 1}, join), 1);
-    EXPECT_EQ(Kv_SYS_TerminateServer(), 1);
-    ASSERT_TRUE(recording.waitForFinished(5000));
+    ASSERT_NO_FATAL_FAILURE(endRecordingProgram(recording));
     const Capture capture = readCapture(path);
     EXPECT_TRUE(capture.valid);
     EXPECT_EQ(capture.packets.size(), 2u);
@@ -322,11 +329,10 @@ TEST_F(SimRecordingTest, ServerProgramTellsOnceThatTheCaptureReachedItsFrameLimi
             writeWholeFile(ini, "[Chassis]\nPcapFrameLimit=" + QByteArray::number(limited.limit) + "\n"));
         QProcess program;
         ASSERT_NO_FATAL_FAILURE(startRecordingProgram(program, path, {QStringLiteral("--config"), ini}));
-        const Bytes join = igmpV2(0x16, portMac(2, 1), ip(10, 0, 0, 1), ip(239, 1, 1, 1));
+        const Bytes join = programJoin();
         for (int frame = 0; frame < 5; ++frame)
             ASSERT_EQ(sendNic({2, 1}, join), 1);
-        EXPECT_EQ(Kv_SYS_TerminateServer(), 1);
-        ASSERT_TRUE(program.waitForFinished(5000));
+        ASSERT_NO_FATAL_FAILURE(endRecordingProgram(program));
         const QString told = QString::fromLocal8Bit(program.readAllStandardError());
         const QString limitReached =
             QStringLiteral("capture file limit of %1 frames reached").arg(limited.limit);
