@@ -231,11 +231,12 @@ TEST_F(SimRecordingTest, ServerProgramOutlivesAFileSizeLimitOnItsCapture)
 
 namespace {
 
-// Runs the server program to its end with the arguments; false when it does not end by itself.
+// Runs the server program to its end with the arguments; false when it does not end by itself (a server
+// that serves), given time enough for a start on a loaded machine.
 bool runServerProgramToItsEnd(QProcess &program, const QStringList &arguments)
 {
     program.start(besideTestProgram(QStringLiteral("KvServerAP")), arguments);
-    return program.waitForFinished(5000);
+    return program.waitForFinished(20000);
 }
 
 QByteArray recordedBytes(const QString &path)
