@@ -49,6 +49,8 @@ public:
     // log when none is set.
     void setWarningLog(std::function<void(const std::string &)> warn) { m_warningSink = std::move(warn); }
 
+    // Opens the configured capture file, if any; false with the reason when it cannot be written.
+    bool startRecording(std::string &error) { return m_traffic.startRecording(error); }
     // Why the configured capture file could not be created; empty when fine.
     const std::string &recordingError() const { return m_traffic.recordingError(); }
 
