@@ -48,11 +48,7 @@ TEST_P(JoinLeaveAtTimeScale, MeasuresTheDeviceDelays)
     }
     planPairOne({1, 2});
     CDlgJoinLeave page;
-    plan.TestType = TestJoinLeave;
-    plan.MeasureFlags = 3;
-    plan.CurrentRate = 10;
-    plan.TestDuration = 3;
-    plan.DelayAfterStart = 1;
+    planJoinLeave();
     const bool done = report.PerformJoinLeaveDelayTest();
     if (program)
         disconnectFromSimulator(server); // while the server program still runs
@@ -61,10 +57,9 @@ TEST_P(JoinLeaveAtTimeScale, MeasuresTheDeviceDelays)
     ASSERT_TRUE(done) << logText();
     // The device's default profile: 1 ms to forward after a join, 1 ms to stop after a leave; the
     // frames of 10 % of line rate come every 6.7 us.
-    const auto average = [](const QLabel *label) { return label->text().chopped(3).toDouble(); };
-    EXPECT_NEAR(average(page.JoinAverageLabel), 1.0, 0.011) << logText();
+    EXPECT_NEAR(averageMs(page.JoinAverageLabel), 1.0, 0.011) << logText();
     if (c.membershipsOutliveThePause)
-        EXPECT_NEAR(average(page.LeaveAverageLabel), 1.0, 0.011) << logText();
+        EXPECT_NEAR(averageMs(page.LeaveAverageLabel), 1.0, 0.011) << logText();
     else
         EXPECT_EQ(page.LeaveAverageLabel->text(), "N/A") << logText();
 }
