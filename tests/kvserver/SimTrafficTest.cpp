@@ -542,7 +542,7 @@ TEST_F(SimTrafficTest, ScaledRealTimeSendsReportsWithoutBeingAsked)
 TEST_F(SimTrafficTest, ScaledTimeKeepsRealPaceWhileAPortTransmits)
 {
     SimConfig config;
-    config.timeScale = 100;
+    config.timeScale = 10;
     start(config, true);
     const Pacing p = pacing(GigabitBytes, 64, 100, 3600); // an hour at line rate
     ASSERT_TRUE(addEntry(Source, multicastData(macOf(Source), portIp(Source), Group, 64), p.gap, 100));
@@ -556,7 +556,7 @@ TEST_F(SimTrafficTest, ScaledTimeKeepsRealPaceWhileAPortTransmits)
     EXPECT_LE(double(sent), framesPerMs * double(sending.elapsed() + 1)) << "sent in scaled time";
     ASSERT_EQ(Kv_QMC4_GlobalCmd_StopTx(1, maskOf(Source), 0), 1);
 
-    // Idle again: two stamps of frames sent at least 20 ms apart lie two simulated seconds apart.
+    // Idle again: two stamps of frames sent at least 20 ms apart lie 200 simulated ms apart.
     const auto stampOfNextFrame = [] {
         EXPECT_EQ(Kv_TQModule_NICModeSetTimestampCaptureNo(1, HostB.card, HostB.port, 1), 1);
         EXPECT_EQ(sendNic(HostB, broadcastFrom(HostB)), 1);
@@ -568,7 +568,7 @@ TEST_F(SimTrafficTest, ScaledTimeKeepsRealPaceWhileAPortTransmits)
     const uint32_t before = stampOfNextFrame();
     QThread::msleep(20);
     const uint32_t ticks = stampOfNextFrame() - before;
-    EXPECT_GE(double(ticks) * 40e-9, 2.0);
+    EXPECT_GE(double(ticks) * 40e-9, 0.2);
 }
 
 // Time that would pass the end of the clock's range stops there, idle, and traffic still runs at the
