@@ -49,6 +49,7 @@ TEST_P(JoinLeaveAtTimeScale, MeasuresTheDeviceDelays)
     planPairOne({1, 2});
     CDlgJoinLeave page;
     planJoinLeave();
+    plan.TestDuration = 6; // in real time, the traffic outlasts the joins and leaves by seconds under load
     const bool done = report.PerformJoinLeaveDelayTest();
     if (program)
         disconnectFromSimulator(server); // while the server program still runs
