@@ -369,6 +369,16 @@ void SimTraffic::advanceTo(int64_t t)
     m_now = std::max(m_now, t);
 }
 
+int64_t SimTraffic::transmitsUntil() const
+{
+    int64_t until = INT64_MIN;
+    for (const Port &port : m_ports) {
+        if (port.running && port.running->sent < port.running->count)
+            until = std::max(until, port.running->endTime());
+    }
+    return until;
+}
+
 void SimTraffic::refreshForwarding(size_t port, Job &job)
 {
     const uint64_t version = m_device.version() * 0x10000 + (m_linkVersion & 0xFFFF);

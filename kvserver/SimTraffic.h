@@ -53,6 +53,8 @@ public:
 
     // Moves the simulation to t (never back).
     void advanceTo(int64_t t);
+    // When the last frame of the jobs running now leaves its port; INT64_MIN when no port transmits.
+    int64_t transmitsUntil() const;
 
     void setLink(size_t port, uint16_t linkCode); // 255: link down
 
