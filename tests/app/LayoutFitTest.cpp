@@ -30,6 +30,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -303,6 +304,13 @@ TEST_P(LayoutFitTest, SourceFilterAddressTreeShowsItsEntriesWhole)
     page->SetButton->click();
     const QStringList faults = cutTreeItems(tree);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
+    // The initial group address above it shows whole too: its text inside the frame and the two-pixel
+    // margins of the line edit.
+    QLineEdit *address = page->GroupAddressCtrl;
+    const int frame = address->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, address);
+    EXPECT_LE(address->fontMetrics().horizontalAdvance(address->text()),
+              address->contentsRect().width() - 2 * frame - 2 * 2)
+        << address->text().toStdString();
 }
 
 // The export bars never cover a tab of the report window, however narrow it is.
