@@ -34,24 +34,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(simulator.start({}, app->TestPlan));
-        std::fill(g_Session.LockedFlags.begin(), g_Session.LockedFlags.end(), std::uint8_t(1));
-        CDlgMixClass *mixClass = view->MixClassPage;
-        mixClass->PairChecked[1] = 1;
-        mixClass->DurationField.edit->setText("30");
-        mixClass->DelayAfterJoinField.edit->setText("1");
-        CDlgCapacity *capacity = view->CapacityPage;
-        capacity->InitialGroups.Edit->setText("10");
-        capacity->GroupStep.Edit->setText("10");
-        capacity->MaxGroups.Edit->setText("20");
-        view->JoinLeavePage->TestDuration.Edit->setText("2");
-        for (CTestPageBase *page :
-             {static_cast<CTestPageBase *>(capacity), static_cast<CTestPageBase *>(view->JoinLeavePage)}) {
-            page->PairChecked[1] = 1;
-            page->FillPairGrid();
-        }
-        capacity->MonitorCombo->setCurrentIndex(
-            capacity->MonitorCombo->findText(QStringLiteral("(1, 2, 4)")));
-        PairOnePages::sourceFilterRunsPairOne(*view);
+        PairOnePages::simulatorPagesRunPairOne(*view, {"10", "10", "20", "2", "2"});
     }
     void TearDown() override { simulator.stop(frame); }
 
