@@ -68,6 +68,9 @@ void MyCug::FitTopHeadings(int minimumHeight)
 
 void MyCug::ClearAllText()
 {
+    // An edit left open (a menu command does not end it) would otherwise write its text into the
+    // refilled grid, on whatever row then stands there.
+    AcceptCellEdit();
     const int rows = GetRowCount();
     const int cols = GetColumnCount();
     for (int row = 0; row < rows; ++row) {
@@ -175,19 +178,26 @@ bool MyCug::isAddressColumn(int col) const
     return m_kind == Other && col >= 11 && col <= 13;
 }
 
-void MyCug::HookCellDoubleClick(int col, int row, UgRect *, QPoint *, int)
+bool MyCug::opensForTyping(int col, int row)
 {
-    if (m_kind == PhysicalSettings) {
-        if (col == 1)
-            BeginCellEdit(col, row);
-        return;
-    }
+    if (m_kind == PhysicalSettings)
+        return col == 1;
     QString first;
     GetCellTextTo(0, row, first);
-    if (first.isEmpty())
-        return;
-    if (isVlanColumn(col) || isAddressColumn(col))
+    return !first.isEmpty() && (isVlanColumn(col) || isAddressColumn(col));
+}
+
+void MyCug::HookCellDoubleClick(int col, int row, UgRect *, QPoint *, int)
+{
+    if (opensForTyping(col, row))
         BeginCellEdit(col, row);
+}
+
+int MyCug::HookEditMoveOn(int, int, int *newCol, int *newRow)
+{
+    // Tab, Enter and the arrows end the edit rather than open a cell that takes no typing: a port
+    // label, a link or group cell or a drop list would otherwise take any text.
+    return opensForTyping(*newCol, *newRow) ? 1 : 0;
 }
 
 void MyCug::setCellsEnabled(int firstCol, int row, bool enabled)
