@@ -298,6 +298,9 @@ bool CMainFormView::LoadConfigurationFrom(const QString &path)
         }
         return false;
     }
+    // The results of the earlier set-up's runs go with it.
+    clearEarlierRun();
+    BuildTree();
 
     // A page's loaded flag checks its test in the navigation tree.
     const auto markSelected = [this](int test, bool selected) {

@@ -102,31 +102,43 @@ TEST_P(RunScreensTest, ARunStartClearsWhatTheRunBeforeShowed)
     EXPECT_EQ(view->ReportDlg->Results.Ran, (std::array<std::uint8_t, 7>{0, 0, 0, 0, 0, 1, 0}));
 }
 
-// File > New clears every result of the earlier set-up: the Report node lists no result page, no export
-// bar is offered, the report window's result tabs are closed and the Capacity and Join/Leave pages show
-// nothing of it.
-TEST_P(RunScreensTest, FileNewClearsTheEarlierSetUpsResults)
+// File > New and File > Open each clear every result of the earlier set-up: the Report node lists no
+// result page, no export bar is offered, the report window's result tabs are closed and the Capacity and
+// Join/Leave pages show nothing of it.
+TEST_P(RunScreensTest, ANewOrOpenedSetUpClearsTheEarlierSetUpsResults)
 {
-    ASSERT_NO_FATAL_FAILURE(runTheGroupTests());
+    const QString saved = folder.path() + QStringLiteral("/setup.xml");
+    const struct
+    {
+        const char *name;
+        std::function<void()> command;
+    } commands[] = {// The opened file holds the same set-up: the next command finds it still runs.
+                    {"File > Open", [this, &saved] { ASSERT_TRUE(view->LoadConfigurationFrom(saved)); }},
+                    {"File > New", [this] { view->OnCommand(CMainFormView::ID_NEW_TEST); }}};
     view->SetReservationRunner([](CBoardInfo &) { return 1; });
-    prompter.queueAnswer(IDYES);
-    view->OnCommand(CMainFormView::ID_NEW_TEST);
+    for (const auto &command : commands) {
+        SCOPED_TRACE(command.name);
+        ASSERT_NO_FATAL_FAILURE(runTheGroupTests());
+        ASSERT_EQ(view->SaveConfigurationTo(saved, {}).error, 0);
+        prompter.queueAnswer(IDYES);
+        command.command();
 
-    EXPECT_TRUE(reportNodes().isEmpty()) << reportNodes().join(u'|').toStdString();
-    EXPECT_FALSE(view->ReportDlg->Results.AnyRan());
-    for (int tab = 0; tab < CTestReportDlg::kCounterPage; ++tab)
-        EXPECT_TRUE(view->ReportDlg->PropSheet->IsPageLocked(tab)) << tab;
-    view->ShowCounterReportPage();
-    for (const CDlgButton *bar : {view->ReportDlg->ExcelBar, view->ReportDlg->PdfBar}) {
-        EXPECT_EQ(bar->ResultsReady, 0);
-        EXPECT_TRUE(bar->isHidden());
+        EXPECT_TRUE(reportNodes().isEmpty()) << reportNodes().join(u'|').toStdString();
+        EXPECT_FALSE(view->ReportDlg->Results.AnyRan());
+        for (int tab = 0; tab < CTestReportDlg::kCounterPage; ++tab)
+            EXPECT_TRUE(view->ReportDlg->PropSheet->IsPageLocked(tab)) << tab;
+        view->ShowCounterReportPage();
+        for (const CDlgButton *bar : {view->ReportDlg->ExcelBar, view->ReportDlg->PdfBar}) {
+            EXPECT_EQ(bar->ResultsReady, 0);
+            EXPECT_TRUE(bar->isHidden());
+        }
+        EXPECT_EQ(view->ReportDlg->CounterPage->LastRow, 0u);
+        expectNoCapacityResult();
+        EXPECT_EQ(view->JoinLeavePage->ResultGrid->rowCount(), 0);
+        for (const QLabel *average :
+             {view->JoinLeavePage->JoinAverageLabel, view->JoinLeavePage->LeaveAverageLabel})
+            EXPECT_EQ(average->text().toStdString(), "n/a");
     }
-    EXPECT_EQ(view->ReportDlg->CounterPage->LastRow, 0u);
-    expectNoCapacityResult();
-    EXPECT_EQ(view->JoinLeavePage->ResultGrid->rowCount(), 0);
-    for (const QLabel *average :
-         {view->JoinLeavePage->JoinAverageLabel, view->JoinLeavePage->LeaveAverageLabel})
-        EXPECT_EQ(average->text().toStdString(), "n/a");
 }
 
 // A stopped Mixed Class run and a stopped Source Filter run, each saved through the report window's
