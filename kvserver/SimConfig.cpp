@@ -1,11 +1,15 @@
 #include "kvserver/SimConfig.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSet>
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 bool isValidTimeScale(double scale)
 {
@@ -382,22 +386,54 @@ bool loadModules(SimIniFile &ini, SimConfig &config, std::string &error)
     return true;
 }
 
+// Why a file of this type is no configuration file; empty for a regular file.
+std::string notRegularFileReason(mode_t type)
+{
+    if (S_ISREG(type))
+        return {};
+    if (S_ISDIR(type))
+        return "is a folder";
+    if (S_ISFIFO(type))
+        return "is a FIFO, not a regular file";
+    if (S_ISCHR(type) || S_ISBLK(type))
+        return "is a device, not a regular file";
+    return "is not a regular file";
+}
+
+// The bytes of the configuration file at path; else why it cannot be read. Opened without waiting, as
+// a FIFO would wait for a writer for good, and refused unless it is a regular file.
+std::string readSimConfigFile(const std::string &path, QByteArray &bytes)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return std::strerror(errno);
+    QFile file; // closes the descriptor once it has taken it
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return file.errorString().toStdString();
+    }
+    struct stat status = {};
+    if (::fstat(fd, &status) != 0)
+        return std::strerror(errno);
+    if (std::string refusal = notRegularFileReason(status.st_mode); !refusal.empty())
+        return refusal;
+    bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return file.errorString().toStdString();
+    return {};
+}
+
 } // namespace
 
 bool loadSimConfig(const std::string &path, SimConfig &config, std::string &error)
 {
-    const QString file = QString::fromStdString(path);
-    if (!QFileInfo(file).isFile()) {
-        error = "no such file: " + path;
-        return false;
-    }
-    QFile readable(file);
-    if (!readable.open(QIODevice::ReadOnly)) {
-        error = "cannot read " + path + ": " + readable.errorString().toStdString();
+    QByteArray bytes;
+    if (const std::string refusal = readSimConfigFile(path, bytes); !refusal.empty()) {
+        error = "cannot read " + path + ": " + refusal;
         return false;
     }
     SimIniFile ini;
-    if (!ini.parse(readable.readAll(), error) || !loadChassis(ini, config, error) ||
+    if (!ini.parse(bytes, error) || !loadChassis(ini, config, error) ||
         !loadDevice(ini, config.device, error) || !loadModules(ini, config, error) ||
         !ini.checkAllKnown(error)) {
         error = path + ": " + error;

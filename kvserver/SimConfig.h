@@ -81,8 +81,8 @@ bool isSimulatedModuleType(uint8_t type);
 //             SmallFrameForwardingPercent, LossPpm, Seed
 // Lines are "[Section]", "Key=Value" (the value trimmed, one pair of enclosing quotes taken off) or
 // comments starting with ';' or '#'; names are written exactly as above. Returns false with a reason,
-// naming the file and the line, for a file that cannot be read, any other line (a comment after a
-// section header among them), a key before any section, a key written twice in a section, an unknown
-// section or key or one spelled in another case ("[modules]", "version"), a module slot named twice, or
-// a value out of range.
+// naming the file and the line, for a file that cannot be read or is no regular file (a FIFO is never
+// waited on), any other line (a comment after a section header among them), a key before any section, a
+// key written twice in a section, an unknown section or key or one spelled in another case ("[modules]",
+// "version"), a module slot named twice, or a value out of range.
 bool loadSimConfig(const std::string &path, SimConfig &config, std::string &error);

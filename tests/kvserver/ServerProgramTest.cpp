@@ -1,5 +1,6 @@
 // The server program: bad arguments, environment and configuration are refused with a reason and exit
 // code 2, and running out of descriptors does not make it spin.
+#include "common/FifoGuard.h"
 #include "common/KvWireClient.h"
 
 #include <QCoreApplication>
@@ -21,14 +22,36 @@ struct Refusal
     QStringList arguments;
     QString portVariable; // KV_SERVER_PORT when not empty
     const char *config;   // an INI file given with --config when not null
-    const char *reason;   // part of the message
+    QByteArray reason;    // part of the message
 };
 
 } // namespace
 
 TEST(ServerProgramTest, RefusesBadValuesWithAReasonAndExitCodeTwo)
 {
+    QTemporaryDir folder;
+    // Files that are no INI file, each refused with its own reason; the FIFO must not hold the server.
+    const QString fifo = folder.filePath("fifo.ini");
+    const FifoGuard fifoGuard(fifo);
+    const QString loop = folder.filePath("loop.ini");
+    ASSERT_EQ(::symlink("loop.ini", QFile::encodeName(loop).constData()), 0);
+    const QString missing = folder.filePath("missing.ini");
+    const auto configRefused = [](const QString &path, const char *why) {
+        return Refusal{
+            {"--port", "0", "--config", path}, {}, nullptr, "cannot read " + path.toUtf8() + ": " + why};
+    };
+    const auto captureRefused = [](const QString &path, const char *why) {
+        return Refusal{
+            {"--port", "0", "--pcap", path}, {}, nullptr, "cannot write " + path.toUtf8() + ": " + why};
+    };
     const Refusal refusals[] = {
+        configRefused(fifo, "is a FIFO, not a regular file"),
+        configRefused(folder.path(), "is a folder"),
+        configRefused("/dev/null", "is a device, not a regular file"),
+        configRefused(loop, "Too many levels of symbolic links"),
+        configRefused(missing, "No such file or directory"),
+        captureRefused(folder.path(), "Is a directory"),
+        captureRefused(loop, "Too many levels of symbolic links"),
         {{"--port", "abc"}, {}, nullptr, "bad port: abc"},
         {{"--port", "-1"}, {}, nullptr, "bad port: -1"},
         {{"--port", "65536"}, {}, nullptr, "bad port: 65536"},
@@ -82,7 +105,6 @@ TEST(ServerProgramTest, RefusesBadValuesWithAReasonAndExitCodeTwo)
          "[Device]\nSeed=1\nSeeed=2\n[Chassis]\nNumbr=3\n",
          "key Seeed in [Device] at line 3 is unknown"},
     };
-    QTemporaryDir folder;
     for (const Refusal &refusal : refusals) {
         QStringList arguments = refusal.arguments;
         if (refusal.config) {
@@ -100,11 +122,13 @@ TEST(ServerProgramTest, RefusesBadValuesWithAReasonAndExitCodeTwo)
         QProcess program;
         program.setProcessEnvironment(environment);
         program.start(QCoreApplication::applicationDirPath() + "/KvServerAP", arguments);
-        ASSERT_TRUE(program.waitForFinished(10000)) << refusal.reason;
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << refusal.reason;
-        EXPECT_EQ(program.exitCode(), 2) << refusal.reason;
-        EXPECT_TRUE(program.readAllStandardError().contains(refusal.reason)) << refusal.reason;
+        ASSERT_TRUE(program.waitForFinished(10000)) << refusal.reason.constData();
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << refusal.reason.constData();
+        EXPECT_EQ(program.exitCode(), 2) << refusal.reason.constData();
+        const QByteArray said = program.readAllStandardError();
+        EXPECT_TRUE(said.contains(refusal.reason)) << said.constData();
     }
+    EXPECT_FALSE(fifoGuard.readerWaited());
 }
 
 namespace {
