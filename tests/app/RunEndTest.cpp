@@ -17,6 +17,7 @@
 
 #include <QLabel>
 #include <QRegularExpression>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -34,8 +35,9 @@ void PrintTo(const RunEndCase &c, std::ostream *out)
     *out << "test " << c.test << ", " << c.language;
 }
 
-// Pair 1 sends from (2,1) to (2,2) and (2,3); every page runs it, Capacity watching (2,4). The status
-// texts of the run are recorded as the status bar shows them.
+// Pair 1 sends from (2,1) to (2,2) and (2,3); every page runs it, Capacity watching (2,4), the rate pages
+// with one trial at a fixed rate of one frame size. The status texts of the run are recorded as the status
+// bar shows them.
 class RunEndTest : public MainWindowTest, public testing::WithParamInterface<RunEndCase>
 {
 protected:
@@ -53,16 +55,24 @@ protected:
         };
         // The program's reservation of the simulator's ports that the simulator locked.
         std::fill(g_Session.LockedFlags.begin(), g_Session.LockedFlags.end(), std::uint8_t(1));
-        CDlgMixClass *mixClass = view->MixClassPage;
-        mixClass->PairChecked[1] = 1;
-        mixClass->DurationField.edit->setText("30");
-        mixClass->DelayAfterJoinField.edit->setText("1");
+        for (CRateTestPage *page : PairOnePages::ratePages(*view)) {
+            const bool latency = page == view->LatencyPage;
+            page->PairChecked[1] = 1;
+            page->TrialsField.edit->setText("1");
+            page->DelayAfterJoinField.edit->setText("1");
+            page->FrameStartField.edit->setText("64");
+            page->FrameStopField.edit->setText("64");
+            page->InitialRateField.edit->setText(latency ? "10" : "100");
+            page->MaxRateField.edit->setText(latency ? "10" : "100");
+        }
+        view->AggregatePage->MaxClientsField.edit->setText("2");
+        view->ScalePage->InitialGroupsField.edit->setText("20");
+        view->ScalePage->MaxGroupsField.edit->setText("20");
         CDlgCapacity *capacity = view->CapacityPage;
         capacity->InitialGroups.Edit->setText("100");
         capacity->GroupStep.Edit->setText("100");
         capacity->MaxGroups.Edit->setText("1000");
         CDlgJoinLeave *joinLeave = view->JoinLeavePage;
-        joinLeave->TestDuration.Edit->setText("30");
         for (CTestPageBase *page :
              {static_cast<CTestPageBase *>(capacity), static_cast<CTestPageBase *>(joinLeave)}) {
             page->PairChecked[1] = 1;
@@ -71,8 +81,33 @@ protected:
         capacity->MonitorCombo->setCurrentIndex(
             capacity->MonitorCombo->findText(QStringLiteral("(1, 2, 4)")));
         PairOnePages::sourceFilterRunsPairOne(*view);
-        view->SourceFilterPage->DurationEdit->setText("30");
+        setTrialSeconds("30");
         view->TestSelected[GetParam().test] = 1;
+    }
+    void setTrialSeconds(const char *seconds)
+    {
+        for (CRateTestPage *page : PairOnePages::ratePages(*view))
+            page->DurationField.edit->setText(seconds);
+        view->JoinLeavePage->TestDuration.Edit->setText(seconds);
+        view->SourceFilterPage->DurationEdit->setText(seconds);
+    }
+    // The ticked test after the one under test, which a run that ends in it never starts; -1 for the last.
+    static int nextTest() { return GetParam().test + 1 < TestCount ? GetParam().test + 1 : -1; }
+    // The log line that names the ticked test after the one under test as not run.
+    static QString notRunLine()
+    {
+        static const char *const names[TestCount] = {
+            "Tree_Mix_Class", "Tree_Aggregate_Group", "Tree_Scaled_Group", "Tree_Latency",
+            "Tree_Capacity",  "Tree_Join_Leave",      "Tree_Source_Filter"};
+        return "* " + text("Log_Tests_Not_Run").arg(text(names[nextTest()]));
+    }
+    // The memberships the device timed out since the simulator started.
+    std::size_t timedOutMemberships() const
+    {
+        const std::vector<std::string> calls = simulator.server->callLog();
+        return std::size_t(std::count_if(calls.begin(), calls.end(), [](const std::string &line) {
+            return line.find("timed out") != std::string::npos;
+        }));
     }
     void TearDown() override { simulator.stop(frame); }
 
@@ -93,29 +128,161 @@ using ReconnectTest = RunEndTest;
 
 } // namespace
 
-// The chassis goes away 3 seconds into the run: the run ends with a message that the connection was lost
-// and the test did not finish, the status bar and the log say the same, and Reconnect is offered.
-TEST_P(RunEndTest, ALostChassisEndsTheRunUnfinished)
+// The chassis goes away 8 seconds into a run of long trials, the next test ticked too: within 2 seconds
+// the run ends with a message that the connection was lost and the test did not finish, the status bar
+// and the log say the same, nothing read after the loss is judged a failure, the result says it was cut
+// short, the log names the test that did not run and the memberships left to the device, and Reconnect
+// is offered.
+TEST_P(RunEndTest, ALostChassisEndsTheRunUnfinishedWithinTwoSeconds)
 {
-    clock.callAt(3s, [this] { simulator.server->dropClients(); });
+    const int test = GetParam().test;
+    setTrialSeconds("3000");
+    view->JoinLeavePage->TestDuration.Edit->setText("300"); // its longest
+    if (nextTest() >= 0)
+        view->TestSelected[nextTest()] = 1;
+    qsizetype linesBeforeLoss = -1;
+    qsizetype statusesBeforeLoss = -1;
+    clock.callAt(8s, [&] {
+        linesBeforeLoss = logLines().size();
+        statusesBeforeLoss = statuses.size();
+        simulator.server->dropClients();
+    });
     bar->OnRunTest();
+    ASSERT_GE(linesBeforeLoss, 0) << "the run ended before the chassis went away\n" << logText();
+    EXPECT_LE(clock.now(), 10s) << logText();
+
     const QString lost = text("Stat_Connection_Lost");
     EXPECT_EQ(prompter.messages().join(u'|').toStdString(), lost.toStdString()) << logText();
     EXPECT_EQ(statusBarText().toStdString(), lost.toStdString());
-    EXPECT_FALSE(statuses.contains(text("Stat_Finshed")));
-    ASSERT_FALSE(logLines().isEmpty());
-    EXPECT_EQ(logLines().last().toStdString(), ("* " + lost).toStdString());
+    for (const QString &status : statuses.mid(statusesBeforeLoss)) {
+        EXPECT_FALSE(status.contains(QStringLiteral("fail"), Qt::CaseInsensitive)) << status.toStdString();
+        EXPECT_NE(status, text("Stat_Finshed"));
+    }
+    const QStringList afterLoss = logLines().mid(linesBeforeLoss);
+    for (const QString &line : afterLoss)
+        EXPECT_FALSE(line.contains(QStringLiteral("fail"), Qt::CaseInsensitive)) << logText();
+    ASSERT_FALSE(afterLoss.isEmpty());
+    EXPECT_EQ(afterLoss.last().toStdString(), ("* " + lost).toStdString());
+    EXPECT_TRUE(afterLoss.contains("* " + text("Log_Memberships_Kept"))) << logText();
+    if (nextTest() >= 0) {
+        EXPECT_TRUE(afterLoss.contains(notRunLine())) << logText();
+    }
+    EXPECT_EQ(view->ReportDlg->Results.End[std::size_t(test)], ResultEnd::ConnectionLost);
     EXPECT_EQ(frame->ConnectionLost, 1);
     EXPECT_EQ(frame->StatusBar->PaneText(1).toStdString(), text("Status_UnConnect").toStdString());
     EXPECT_TRUE(bar->Reconnect->isEnabled());
     EXPECT_EQ(view->RunActive, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothLanguages, RunEndTest,
-                         testing::Values(RunEndCase{TestMixClass, "LangEng.lng"},
-                                         RunEndCase{TestMixClass, "LangChs.lng"},
-                                         RunEndCase{TestCapacity, "LangEng.lng"},
-                                         RunEndCase{TestJoinLeave, "LangChs.lng"}));
+INSTANTIATE_TEST_SUITE_P(
+    EveryTestBothLanguages, RunEndTest,
+    testing::Values(RunEndCase{TestMixClass, "LangEng.lng"}, RunEndCase{TestMixClass, "LangChs.lng"},
+                    RunEndCase{TestAggregate, "LangEng.lng"}, RunEndCase{TestAggregate, "LangChs.lng"},
+                    RunEndCase{TestScale, "LangEng.lng"}, RunEndCase{TestScale, "LangChs.lng"},
+                    RunEndCase{TestLatency, "LangEng.lng"}, RunEndCase{TestLatency, "LangChs.lng"},
+                    RunEndCase{TestCapacity, "LangEng.lng"}, RunEndCase{TestCapacity, "LangChs.lng"},
+                    RunEndCase{TestJoinLeave, "LangEng.lng"}, RunEndCase{TestJoinLeave, "LangChs.lng"},
+                    RunEndCase{TestSourceFilter, "LangEng.lng"},
+                    RunEndCase{TestSourceFilter, "LangChs.lng"}));
+
+namespace {
+
+using StopAtEveryWaitTest = RunEndTest;
+using StopWithLostChassisTest = RunEndTest;
+
+} // namespace
+
+// A Stop at each wait of a test that a Stop may cut short, the next test ticked too, in one-second trials:
+// every one is told as a stop (no "Test Finished!", the status line and the log's last line say so), the
+// result says it was stopped, the log names the test that did not run, and nothing the test joined is
+// left on the device to time out.
+TEST_P(StopAtEveryWaitTest, IsToldAsAStopAndLeavesNothingJoined)
+{
+    const int test = GetParam().test;
+    setTrialSeconds("1");
+    view->JoinLeavePage->TestDuration.Edit->setText("2"); // past its second of delay
+    CDlgCapacity *capacity = view->CapacityPage;
+    capacity->InitialGroups.Edit->setText("100");
+    capacity->MaxGroups.Edit->setText("200");
+    // The waits of the test alone, run whole.
+    int waits = 0;
+    clock.beforeWait = [&](bool abortable) {
+        if (abortable && view->Run.CurrentTest == test)
+            ++waits;
+    };
+    bar->OnRunTest();
+    ASSERT_EQ(prompter.messages().join(u'|').toStdString(), text("Note_Test_Finished").toStdString())
+        << logText();
+    ASSERT_GT(waits, 0);
+    if (nextTest() >= 0)
+        view->TestSelected[nextTest()] = 1;
+
+    for (int stopAt = 1; stopAt <= waits; ++stopAt) {
+        SCOPED_TRACE(testing::Message() << "Stop at wait " << stopAt << " of " << waits);
+        view->LogDlg->ClearLog();
+        statuses.clear();
+        const qsizetype messages = prompter.messages().size();
+        const std::size_t timedOut = timedOutMemberships();
+        int wait = 0;
+        clock.beforeWait = [&](bool abortable) {
+            if (abortable && view->Run.CurrentTest == test && ++wait == stopAt)
+                bar->Stop->click();
+        };
+        bar->OnRunTest();
+        clock.beforeWait = nullptr;
+        ASSERT_EQ(view->RunActive, 0);
+        EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(), "");
+        EXPECT_EQ(statusBarText().toStdString(), text("Stat_Test_Stopped").toStdString());
+        EXPECT_FALSE(statuses.contains(text("Stat_Finshed")));
+        ASSERT_FALSE(logLines().isEmpty());
+        EXPECT_EQ(logLines().last().toStdString(), "* Test stopped by the user.") << logText();
+        if (nextTest() >= 0) {
+            EXPECT_TRUE(logLines().contains(notRunLine())) << logText();
+        }
+        EXPECT_EQ(view->ReportDlg->Results.End[std::size_t(test)], ResultEnd::Stopped);
+        // The device's membership time-out passes: what the test left joined would time out now.
+        WaitPumping(300s);
+        EXPECT_EQ(timedOutMemberships(), timedOut) << logText();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryTest, StopAtEveryWaitTest,
+    testing::Values(RunEndCase{TestMixClass, "LangEng.lng"}, RunEndCase{TestAggregate, "LangChs.lng"},
+                    RunEndCase{TestScale, "LangEng.lng"}, RunEndCase{TestLatency, "LangChs.lng"},
+                    RunEndCase{TestCapacity, "LangEng.lng"}, RunEndCase{TestJoinLeave, "LangChs.lng"},
+                    RunEndCase{TestSourceFilter, "LangEng.lng"}));
+
+// A Stop while Capacity joins 4000 groups, the chassis lost at the same moment: the leaves are not tried
+// against a chassis that is gone, the log says that the device keeps the memberships, and the run ends
+// as lost within a few seconds.
+TEST_P(StopWithLostChassisTest, SendsNoLeavesAndEndsWithinSeconds)
+{
+    CDlgCapacity *capacity = view->CapacityPage;
+    capacity->InitialGroups.Edit->setText("4000");
+    capacity->MaxGroups.Edit->setText("4000");
+    std::chrono::milliseconds stoppedAt{-1};
+    EngineHost::instance().appendLog = [this, &stoppedAt,
+                                        shown = EngineHost::instance().appendLog](const QString &line) {
+        if (line.contains(QStringLiteral("Number of  Group 4000  joined")))
+            clock.callAfter(20ms, [&] {
+                stoppedAt = clock.now();
+                simulator.server->dropClients();
+                bar->Stop->click();
+            });
+        if (shown)
+            shown(line);
+    };
+    bar->OnRunTest();
+    ASSERT_GE(stoppedAt.count(), 0) << logText();
+    EXPECT_LE(clock.now() - stoppedAt, 3s) << logText();
+    EXPECT_EQ(prompter.messages().join(u'|').toStdString(), text("Stat_Connection_Lost").toStdString());
+    EXPECT_TRUE(logLines().filter(QStringLiteral("Test stopped: leaving")).isEmpty()) << logText();
+    EXPECT_TRUE(logLines().contains("* " + text("Log_Memberships_Kept"))) << logText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Capacity, StopWithLostChassisTest,
+                         testing::Values(RunEndCase{TestCapacity, "LangChs.lng"}));
 
 // A Stop in the middle of a trial: no step it cut short is told as a failure, the run ends as stopped,
 // the stopped result says so, and every membership the trial made is left: none of them times out on the
@@ -146,7 +313,8 @@ TEST_P(StoppedRunTest, AStoppedTrialSaysSoAndLeavesWhatItJoined)
         EXPECT_FALSE(statuses.mid(stop).contains(text(failure))) << failure;
     EXPECT_FALSE(statuses.mid(stop).contains(text("Stat_Finshed")));
     EXPECT_EQ(logLines().last().toStdString(), "* Test stopped by the user.");
-    if (test != TestMixClass) {
+    // The tests that join more than one group at a time leave them as the Stop ends the step.
+    if (test == TestScale || test == TestCapacity || test == TestJoinLeave || test == TestSourceFilter) {
         EXPECT_EQ(logLines()
                       .filter(QRegularExpression("^\\* Test stopped: leaving the \\d+ groups it joined"))
                       .size(),
@@ -192,12 +360,12 @@ TEST_P(StoppedRunTest, AStoppedTrialSaysSoAndLeavesWhatItJoined)
     EXPECT_TRUE(timedOut.empty()) << timedOut.size() << " memberships, the first: " << timedOut.front();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryGroupTest, StoppedRunTest,
-                         testing::Values(RunEndCase{TestCapacity, "LangEng.lng"},
-                                         RunEndCase{TestCapacity, "LangChs.lng"},
-                                         RunEndCase{TestJoinLeave, "LangEng.lng"},
-                                         RunEndCase{TestSourceFilter, "LangEng.lng"},
-                                         RunEndCase{TestMixClass, "LangChs.lng"}));
+INSTANTIATE_TEST_SUITE_P(
+    EveryTest, StoppedRunTest,
+    testing::Values(RunEndCase{TestCapacity, "LangEng.lng"}, RunEndCase{TestCapacity, "LangChs.lng"},
+                    RunEndCase{TestJoinLeave, "LangEng.lng"}, RunEndCase{TestSourceFilter, "LangEng.lng"},
+                    RunEndCase{TestMixClass, "LangChs.lng"}, RunEndCase{TestAggregate, "LangEng.lng"},
+                    RunEndCase{TestScale, "LangChs.lng"}, RunEndCase{TestLatency, "LangEng.lng"}));
 
 // The connection is told lost during a run: Reconnect is not offered until the run has ended, and pressed
 // all the same it is refused as the other buttons are; the run goes on to its end.
