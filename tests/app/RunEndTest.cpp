@@ -81,14 +81,15 @@ protected:
         capacity->MonitorCombo->setCurrentIndex(
             capacity->MonitorCombo->findText(QStringLiteral("(1, 2, 4)")));
         PairOnePages::sourceFilterRunsPairOne(*view);
-        setTrialSeconds("30");
+        setTrialSeconds("30", "30");
         view->TestSelected[GetParam().test] = 1;
     }
-    void setTrialSeconds(const char *seconds)
+    // The trials of the rate pages and Source Filter, and Join/Leave's (1 to 300, above its delay of 1).
+    void setTrialSeconds(const char *seconds, const char *joinLeaveSeconds)
     {
         for (CRateTestPage *page : PairOnePages::ratePages(*view))
             page->DurationField.edit->setText(seconds);
-        view->JoinLeavePage->TestDuration.Edit->setText(seconds);
+        view->JoinLeavePage->TestDuration.Edit->setText(joinLeaveSeconds);
         view->SourceFilterPage->DurationEdit->setText(seconds);
     }
     // The ticked test after the one under test, which a run that ends in it never starts; -1 for the last.
@@ -122,8 +123,10 @@ protected:
     QStringList statuses;
 };
 
-// The same set-up for a Stop and for Reconnect.
+// The same set-up for a Stop, a Stop at each wait, a Stop with the chassis lost, and Reconnect.
 using StoppedRunTest = RunEndTest;
+using StopAtEveryWaitTest = RunEndTest;
+using StopWithLostChassisTest = RunEndTest;
 using ReconnectTest = RunEndTest;
 
 } // namespace
@@ -136,8 +139,7 @@ using ReconnectTest = RunEndTest;
 TEST_P(RunEndTest, ALostChassisEndsTheRunUnfinishedWithinTwoSeconds)
 {
     const int test = GetParam().test;
-    setTrialSeconds("3000");
-    view->JoinLeavePage->TestDuration.Edit->setText("300"); // its longest
+    setTrialSeconds("3000", "300");
     if (nextTest() >= 0)
         view->TestSelected[nextTest()] = 1;
     qsizetype linesBeforeLoss = -1;
@@ -185,13 +187,6 @@ INSTANTIATE_TEST_SUITE_P(
                     RunEndCase{TestSourceFilter, "LangEng.lng"},
                     RunEndCase{TestSourceFilter, "LangChs.lng"}));
 
-namespace {
-
-using StopAtEveryWaitTest = RunEndTest;
-using StopWithLostChassisTest = RunEndTest;
-
-} // namespace
-
 // A Stop at each wait of a test that a Stop may cut short, the next test ticked too, in one-second trials:
 // every one is told as a stop (no "Test Finished!", the status line and the log's last line say so), the
 // result says it was stopped, the log names the test that did not run, and nothing the test joined is
@@ -199,8 +194,7 @@ using StopWithLostChassisTest = RunEndTest;
 TEST_P(StopAtEveryWaitTest, IsToldAsAStopAndLeavesNothingJoined)
 {
     const int test = GetParam().test;
-    setTrialSeconds("1");
-    view->JoinLeavePage->TestDuration.Edit->setText("2"); // past its second of delay
+    setTrialSeconds("1", "2");
     CDlgCapacity *capacity = view->CapacityPage;
     capacity->InitialGroups.Edit->setText("100");
     capacity->MaxGroups.Edit->setText("200");
