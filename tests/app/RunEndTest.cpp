@@ -7,6 +7,7 @@
 #include "app/PairOnePages.h"
 #include "app/ToolBarDlg.h"
 #include "common/PdfReadBack.h"
+#include "common/ServerProgram.h"
 #include "common/XlsReadBack.h"
 #include "controls/widgets/ButtonST.h"
 #include "engine/EngineHost.h"
@@ -17,6 +18,7 @@
 
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -407,6 +409,7 @@ namespace {
 
 using FailedStepTest = RunEndTest;
 using ReconnectAfterLossTest = RunEndTest;
+using UnansweringChassisTest = RunEndTest;
 
 } // namespace
 
@@ -459,3 +462,43 @@ TEST_P(ReconnectAfterLossTest, TheStatusLineSaysConnected)
 INSTANTIATE_TEST_SUITE_P(BothLanguages, ReconnectAfterLossTest,
                          testing::Values(RunEndCase{TestMixClass, "LangEng.lng"},
                                          RunEndCase{TestMixClass, "LangChs.lng"}));
+
+// The chassis server stops answering (its process stopped) as Capacity sends its learning frames: the step
+// that found no answer is told in the log as well as on the status line, in the chosen language, and the
+// run ends.
+TEST_P(UnansweringChassisTest, CapacityWritesTheFailedStepToTheLog)
+{
+    ServerProgram program;
+    Kv_SYS_TerminateProcess();
+    clock.server = nullptr; // the program's time runs on its own
+    ASSERT_NO_FATAL_FAILURE(connectAndLockPorts(program.port()));
+    KvClient::instance().setReplyTimeout(300ms);
+    const auto restoreTimeout =
+        qScopeGuard([] { KvClient::instance().setReplyTimeout(KvClient::DefaultReplyTimeout); });
+    qsizetype linesBeforePause = -1;
+    EngineHost::instance().appendLog = [&, shown = EngineHost::instance().appendLog](const QString &line) {
+        if (linesBeforePause < 0 && line.contains(QStringLiteral("Start learning procedure"))) {
+            linesBeforePause = logLines().size();
+            program.pause();
+        }
+        if (shown)
+            shown(line);
+    };
+    bar->OnRunTest();
+    program.resume();
+    ASSERT_GE(linesBeforePause, 0) << logText();
+    EXPECT_EQ(view->RunActive, 0);
+    const QStringList afterPause = logLines().mid(linesBeforePause);
+    QStringList toldFailures;
+    for (const char *failure : {"Stat_Set_Media_Fail", "Stat_Send_Learning_Fail", "Stat_Send_Join_Fail",
+                                "Stat_Send_Leave_Fail", "Stat_Clear_Counter_Fail", "Stat_Start_Counter_Fail",
+                                "Stat_Send_Multicast_Fail", "Stat_Check_Link_Fail"}) {
+        if (statuses.contains(text(failure)) && afterPause.contains("* " + text(failure)))
+            toldFailures << failure;
+    }
+    EXPECT_FALSE(toldFailures.isEmpty()) << logText();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, UnansweringChassisTest,
+                         testing::Values(RunEndCase{TestCapacity, "LangEng.lng"},
+                                         RunEndCase{TestCapacity, "LangChs.lng"}));
