@@ -172,6 +172,12 @@ TEST_P(RunEndTest, ALostChassisEndsTheRunUnfinishedWithinTwoSeconds)
         EXPECT_TRUE(afterLoss.contains(notRunLine())) << logText();
     }
     EXPECT_EQ(view->ReportDlg->Results.End[std::size_t(test)], ResultEnd::ConnectionLost);
+    if (test == TestCapacity) {
+        // The count it reached says that it is no capacity.
+        const QString capacity = view->CapacityPage->CapacityLabel->text();
+        EXPECT_TRUE(capacity.endsWith(text("Result_Connection_Lost").remove(QStringLiteral("%s"))))
+            << capacity.toStdString();
+    }
     EXPECT_EQ(frame->ConnectionLost, 1);
     EXPECT_EQ(frame->StatusBar->PaneText(1).toStdString(), text("Status_UnConnect").toStdString());
     EXPECT_TRUE(bar->Reconnect->isEnabled());
