@@ -16,9 +16,11 @@
 #include "reports/ReportMixClass.h"
 #include "run/TestReportDlg.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTimer>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -129,6 +131,7 @@ protected:
 using StoppedRunTest = RunEndTest;
 using StopAtEveryWaitTest = RunEndTest;
 using StopWithLostChassisTest = RunEndTest;
+using RealTimeLossTest = RunEndTest;
 using ReconnectTest = RunEndTest;
 
 } // namespace
@@ -183,6 +186,25 @@ TEST_P(RunEndTest, ALostChassisEndsTheRunUnfinishedWithinTwoSeconds)
     EXPECT_TRUE(bar->Reconnect->isEnabled());
     EXPECT_EQ(view->RunActive, 0);
 }
+
+// The same in real time, where the program hears of the broken connection from the socket between its
+// calls: the run ends as lost long before its one-minute trial would.
+TEST_P(RealTimeLossTest, EndsTheRunBeforeTheTrialsTime)
+{
+    WaitClock *simulated = WaitClock::install(nullptr);
+    const auto restoreClock = qScopeGuard([simulated] { WaitClock::install(simulated); });
+    setTrialSeconds("60", "60");
+    QTimer::singleShot(3s, view, [this] { simulator.server->dropClients(); });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    bar->OnRunTest();
+    EXPECT_LT(elapsed.elapsed(), 30000) << logText();
+    EXPECT_EQ(prompter.messages().join(u'|').toStdString(), text("Stat_Connection_Lost").toStdString())
+        << logText();
+}
+
+INSTANTIATE_TEST_SUITE_P(MixedClass, RealTimeLossTest,
+                         testing::Values(RunEndCase{TestMixClass, "LangEng.lng"}));
 
 INSTANTIATE_TEST_SUITE_P(
     EveryTestBothLanguages, RunEndTest,
