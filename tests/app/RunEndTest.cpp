@@ -194,7 +194,13 @@ TEST_P(RealTimeLossTest, EndsTheRunBeforeTheTrialsTime)
     WaitClock *simulated = WaitClock::install(nullptr);
     const auto restoreClock = qScopeGuard([simulated] { WaitClock::install(simulated); });
     setTrialSeconds("60", "60");
-    QTimer::singleShot(3s, view, [this] { simulator.server->dropClients(); });
+    // Two seconds into the trial.
+    EngineHost::instance().appendLog = [this, shown = EngineHost::instance().appendLog](const QString &line) {
+        if (line.contains(QStringLiteral("Test Trail - 1")))
+            QTimer::singleShot(2s, view, [this] { simulator.server->dropClients(); });
+        if (shown)
+            shown(line);
+    };
     QElapsedTimer elapsed;
     elapsed.start();
     bar->OnRunTest();
