@@ -106,6 +106,27 @@ protected:
             "Tree_Capacity",  "Tree_Join_Leave",      "Tree_Source_Filter"};
         return "* " + text("Log_Tests_Not_Run").arg(text(names[nextTest()]));
     }
+    // Capacity joins 4000 groups and `action` comes while they go out: the time from it to the run's end.
+    std::chrono::milliseconds capacityOf4000GroupsEndingAfter(const std::function<void()> &action)
+    {
+        CDlgCapacity *capacity = view->CapacityPage;
+        capacity->InitialGroups.Edit->setText("4000");
+        capacity->MaxGroups.Edit->setText("4000");
+        std::chrono::milliseconds actedAt{-1};
+        EngineHost::instance().appendLog = [&,
+                                            shown = EngineHost::instance().appendLog](const QString &line) {
+            if (line.contains(QStringLiteral("Number of  Group 4000  joined")))
+                clock.callAfter(20ms, [&] {
+                    actedAt = clock.now();
+                    action();
+                });
+            if (shown)
+                shown(line);
+        };
+        bar->OnRunTest();
+        EXPECT_GE(actedAt.count(), 0) << logText();
+        return clock.now() - actedAt;
+    }
     // The memberships the device timed out since the simulator started.
     std::size_t timedOutMemberships() const
     {
@@ -288,27 +309,24 @@ INSTANTIATE_TEST_SUITE_P(
 // as lost within a few seconds.
 TEST_P(StopWithLostChassisTest, SendsNoLeavesAndEndsWithinSeconds)
 {
-    CDlgCapacity *capacity = view->CapacityPage;
-    capacity->InitialGroups.Edit->setText("4000");
-    capacity->MaxGroups.Edit->setText("4000");
-    std::chrono::milliseconds stoppedAt{-1};
-    EngineHost::instance().appendLog = [this, &stoppedAt,
-                                        shown = EngineHost::instance().appendLog](const QString &line) {
-        if (line.contains(QStringLiteral("Number of  Group 4000  joined")))
-            clock.callAfter(20ms, [&] {
-                stoppedAt = clock.now();
-                simulator.server->dropClients();
-                bar->Stop->click();
-            });
-        if (shown)
-            shown(line);
-    };
-    bar->OnRunTest();
-    ASSERT_GE(stoppedAt.count(), 0) << logText();
-    EXPECT_LE(clock.now() - stoppedAt, 3s) << logText();
+    const std::chrono::milliseconds ending = capacityOf4000GroupsEndingAfter([this] {
+        simulator.server->dropClients();
+        bar->Stop->click();
+    });
+    EXPECT_LE(ending, 3s) << logText();
     EXPECT_EQ(prompter.messages().join(u'|').toStdString(), text("Stat_Connection_Lost").toStdString());
     EXPECT_TRUE(logLines().filter(QStringLiteral("Test stopped: leaving")).isEmpty()) << logText();
     EXPECT_TRUE(logLines().contains("* " + text("Log_Memberships_Kept"))) << logText();
+}
+
+// The program quits (as on SIGTERM) at the same moment: it lets go of the server at once, and the run
+// does not wait for leaves it can no longer send.
+TEST_P(StopWithLostChassisTest, QuittingEndsTheRunWithinSeconds)
+{
+    const std::chrono::milliseconds ending =
+        capacityOf4000GroupsEndingAfter([this] { frame->CloseDownWithoutAsking(); });
+    EXPECT_LE(ending, 3s) << logText();
+    EXPECT_TRUE(logLines().filter(QStringLiteral("Test stopped: leaving")).isEmpty()) << logText();
 }
 
 INSTANTIATE_TEST_SUITE_P(Capacity, StopWithLostChassisTest,
