@@ -339,6 +339,10 @@ private:
     void fitDescription();
     // The reservation dialog with the application's names, which a Lock takes back; its result.
     int runReservation(CBoardInfo &dialog);
+    // Clears what an earlier run left on show: its results and their end marks, the result pages (closed
+    // until a test opens its own again), the export bars, the counter log and the Group Capacity and
+    // Join/Leave results. The tree lists a closed page no more once it is built again.
+    void clearEarlierRun();
     // Run control helpers.
     void sendToFrame(int command);
     // The start of every runner: flags, plan test type, run values and the elapsed-time timer.

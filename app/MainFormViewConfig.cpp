@@ -363,6 +363,9 @@ void CMainFormView::OnNewTestingConfiguration()
     CIGMPTestPlan &plan = ReportDlg->Plan();
     plan.SourcePorts.clear();
     plan.HostPorts.clear();
+    // The results of the earlier set-up's runs go with it.
+    clearEarlierRun();
+    BuildTree();
     ShowPortInfoPage();
 }
 

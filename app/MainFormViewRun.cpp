@@ -138,17 +138,10 @@ void CMainFormView::StartTest()
         showStatusReady(); // nothing runs
         return;
     }
-    for (CDlgButton *bar : {ReportDlg->ExcelBar, ReportDlg->PdfBar}) {
-        bar->hide();
-        bar->ResultsReady = 0;
-    }
-    ReportDlg->Results.ClearResultRecord();
     // The result pages of the last run close before the run-time tree lists what is open.
-    for (int tab = 0; tab < CTestReportDlg::kCounterPage; ++tab)
-        ReportDlg->PropSheet->LockPage(tab);
+    clearEarlierRun();
     ResetReportTree();
     RunActive = 1;
-    ReportDlg->CounterPage->ResetCounterLog();
     ReportDlg->CounterPage->ClearButton->setEnabled(false);
     ReportDlg->LinkState = 0;
     RunSelectedTests();
