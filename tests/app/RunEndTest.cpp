@@ -57,8 +57,9 @@ protected:
             if (shown)
                 shown(text);
         };
-        // The program's reservation of the simulator's ports that the simulator locked.
-        std::fill(g_Session.LockedFlags.begin(), g_Session.LockedFlags.end(), std::uint8_t(1));
+        // The program's reservation of the simulator's ports that the simulator locked, and its pair 1 on
+        // every page.
+        PairOnePages::simulatorPagesRunPairOne(*view, {"100", "100", "1000", "30", "30"});
         for (CRateTestPage *page : PairOnePages::ratePages(*view)) {
             const bool latency = page == view->LatencyPage;
             page->PairChecked[1] = 1;
@@ -72,19 +73,6 @@ protected:
         view->AggregatePage->MaxClientsField.edit->setText("2");
         view->ScalePage->InitialGroupsField.edit->setText("20");
         view->ScalePage->MaxGroupsField.edit->setText("20");
-        CDlgCapacity *capacity = view->CapacityPage;
-        capacity->InitialGroups.Edit->setText("100");
-        capacity->GroupStep.Edit->setText("100");
-        capacity->MaxGroups.Edit->setText("1000");
-        CDlgJoinLeave *joinLeave = view->JoinLeavePage;
-        for (CTestPageBase *page :
-             {static_cast<CTestPageBase *>(capacity), static_cast<CTestPageBase *>(joinLeave)}) {
-            page->PairChecked[1] = 1;
-            page->FillPairGrid();
-        }
-        capacity->MonitorCombo->setCurrentIndex(
-            capacity->MonitorCombo->findText(QStringLiteral("(1, 2, 4)")));
-        PairOnePages::sourceFilterRunsPairOne(*view);
         setTrialSeconds("30", "30");
         view->TestSelected[GetParam().test] = 1;
     }
