@@ -50,8 +50,7 @@ public:
     // The run is over: its end stays on record for the closing code and the next run's start.
     void EndRun();
     // The user's Stop: while a test of a run runs and nothing ended the run yet, ends it as stopped in that
-    // test. Sets
-    // the stop flag and wakes every abortable wait at once.
+    // test. Sets the stop flag and wakes every abortable wait at once.
     void RequestStop();
     // The connection to the chassis broke: during a run, ends it as lost in the running test (a Stop or a
     // failure before gives way to it: the chassis is gone all the same) and wakes the waits as a Stop does.
