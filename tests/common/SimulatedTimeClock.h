@@ -7,11 +7,15 @@
 #include "kvserver/KvServer.h"
 #include "platform/kvapi/KvAPI.h"
 
+#include <functional>
+
 class SimulatedTimeClock : public VirtualWaitClock
 {
 public:
     void pump(std::chrono::milliseconds duration, bool abortable) override
     {
+        if (beforeWait)
+            beforeWait(abortable);
         if (server) {
             server->advanceTime(duration);
             char version[11];
@@ -20,4 +24,6 @@ public:
         VirtualWaitClock::pump(duration, abortable);
     }
     KvServer *server = nullptr;
+    // Told as each wait begins, whether a Stop may cut it short: tests act at a chosen wait.
+    std::function<void(bool abortable)> beforeWait;
 };
