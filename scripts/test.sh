@@ -7,19 +7,36 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 kv_install_packages
 
 # Every tracked source keeps the layout that .clang-format gives it.
-(cd "$ROOT" && git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror)
+(cd "$ROOT" && git ls-files -z '*.cpp' '*.h' | xargs -0 -n 64 -P "$(kv_jobs)" clang-format --dry-run --Werror)
 
 build="$ROOT/build/test"
 kv_refresh_moc "$build"
 cmake -S "$ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
   -DKV_SANITIZE=ON -DKV_BUILD_BENCHMARKS=ON
-cmake --build "$build" -j "$(kv_jobs)"
+# The test programs and the programs they start come first.
+cmake --build "$build" -j "$(kv_jobs)" --target kv_tests
+
+# The tests mostly wait on the clock, so the rest of the build runs beside them:
+# the benchmark programs (built here so that they keep compiling) and the ThreadSanitizer build.
+tsan="$ROOT/build/tsan"
+rest_log="$ROOT/build/rest-of-build.log"
+set -m
+(
+  cmake --build "$build" -j "$(kv_jobs)"
+  kv_refresh_moc "$tsan"
+  cmake -S "$ROOT" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DKV_TSAN=ON
+  cmake --build "$tsan" -j "$(kv_jobs)" --target kv_tests
+) > "$rest_log" 2>&1 &
+rest=$!
+set +m
+trap 'kill -- "-$rest" 2>/dev/null || true' EXIT
+
 ctest --test-dir "$build" -j "$(kv_test_jobs)" --output-on-failure --no-tests=error
 
-tsan="$ROOT/build/tsan"
-kv_refresh_moc "$tsan"
-cmake -S "$ROOT" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DKV_TSAN=ON
-cmake --build "$tsan" -j "$(kv_jobs)" --target kv_tests
+rest_status=0
+wait "$rest" || rest_status=$?
+cat "$rest_log"
+[ "$rest_status" -eq 0 ] || exit "$rest_status"
 # The tests that start the server program as a child process stay in the run above: ThreadSanitizer
 # loses track of the parent's locks once Qt's QProcess has spawned a child (a correctly locked
 # counter shared with a thread is reported as a race as soon as a QProcess starts; plain fork and
