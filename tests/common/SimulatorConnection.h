@@ -2,6 +2,7 @@
 // against it.
 #pragma once
 
+#include "common/EventDeadline.h"
 #include "common/SimulatedTimeClock.h"
 #include "engine/EngineHost.h"
 #include "engine/Session.h"
@@ -23,7 +24,7 @@ inline void connectToServerPort(std::uint16_t port, int linkedPort)
     KvClient::instance().setServerPort(port);
     const char address[32] = "127.0.0.1";
     ASSERT_EQ(Kv_SYS_ConnectToServer(address), 1);
-    ASSERT_TRUE(QTest::qWaitFor([] { return g_Session.InventoryReceived == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return g_Session.InventoryReceived == 1; }, kEventDeadlineMs));
     const auto linked = [](int record) { return (g_Session.PortHwInfo[record].SpeedMedia & 0xFF) != 0; };
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {

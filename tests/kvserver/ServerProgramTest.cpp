@@ -1,5 +1,6 @@
 // The server program: bad arguments, environment and configuration are refused with a reason and exit
 // code 2, and running out of descriptors does not make it spin.
+#include "common/EventDeadline.h"
 #include "common/KvWireClient.h"
 
 #include <QCoreApplication>
@@ -68,7 +69,7 @@ TEST(ServerProgramTest, RefusesBadValuesWithAReasonAndExitCodeTwo)
         QProcess program;
         program.setProcessEnvironment(environment);
         program.start(QCoreApplication::applicationDirPath() + "/KvServerAP", arguments);
-        ASSERT_TRUE(program.waitForFinished(10000)) << refusal.reason;
+        ASSERT_TRUE(program.waitForFinished(kEventDeadlineMs)) << refusal.reason;
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << refusal.reason;
         EXPECT_EQ(program.exitCode(), 2) << refusal.reason;
         EXPECT_TRUE(program.readAllStandardError().contains(refusal.reason)) << refusal.reason;
@@ -106,7 +107,7 @@ TEST(ServerProgramTest, OutOfDescriptorsTheServerRestsInsteadOfSpinning)
         ::setrlimit(RLIMIT_NOFILE, &few);
     });
     program.start(QCoreApplication::applicationDirPath() + "/KvServerAP", {"--port", "0", "--verbose"});
-    ASSERT_TRUE(program.waitForReadyRead(10000));
+    ASSERT_TRUE(program.waitForReadyRead(kEventDeadlineMs));
     const QByteArray announced = program.readAllStandardOutput().trimmed();
     const uint16_t port = uint16_t(announced.mid(announced.lastIndexOf(':') + 1).toUInt());
     ASSERT_NE(port, 0) << announced.toStdString();
@@ -126,6 +127,6 @@ TEST(ServerProgramTest, OutOfDescriptorsTheServerRestsInsteadOfSpinning)
     KvWireClient late(port);
     EXPECT_EQ(late.hello(), 1);
     program.terminate();
-    ASSERT_TRUE(program.waitForFinished(10000));
+    ASSERT_TRUE(program.waitForFinished(kEventDeadlineMs));
     EXPECT_TRUE(program.readAllStandardError().contains("cannot accept a client: Too many open files"));
 }

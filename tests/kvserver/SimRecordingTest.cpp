@@ -2,6 +2,7 @@
 // written here, apart from the simulator's writer.
 #include "SimTestKit.h"
 #include "common/CaptureReadBack.h"
+#include "common/EventDeadline.h"
 #include "common/FileSizeLimit.h"
 #include "common/LoopbackListener.h"
 #include "common/TestFiles.h"
@@ -37,8 +38,8 @@ void startRecordingProgram(QProcess &program, const QString &capture)
     program.start(besideTestProgram(QStringLiteral("KvServerAP")),
                   {QStringLiteral("--port"), QString::number(port), QStringLiteral("--pcap"), capture,
                    QStringLiteral("--time-scale"), QStringLiteral("0")});
-    ASSERT_TRUE(program.waitForStarted(5000));
-    ASSERT_TRUE(program.waitForReadyRead(5000)) << program.readAllStandardError().toStdString();
+    ASSERT_TRUE(program.waitForStarted(kEventDeadlineMs));
+    ASSERT_TRUE(program.waitForReadyRead(kEventDeadlineMs)) << program.readAllStandardError().toStdString();
     Kv_SYS_Init(nullptr, 0xFF);
     KvClient::instance().setServerPort(port);
     const char address[32] = "127.0.0.1";
@@ -148,7 +149,7 @@ TEST_F(SimRecordingTest, ServerProgramRecordsWhenAskedOnItsCommandLine)
     const Bytes join = igmpV2(0x16, portMac(2, 1), ip(10, 0, 0, 1), ip(239, 1, 1, 1));
     ASSERT_EQ(sendNic({2, 1}, join), 1);
     EXPECT_EQ(Kv_SYS_TerminateServer(), 1);
-    ASSERT_TRUE(program.waitForFinished(5000));
+    ASSERT_TRUE(program.waitForFinished(kEventDeadlineMs));
 
     const Capture capture = readCapture(path);
     ASSERT_TRUE(capture.valid);
@@ -205,7 +206,7 @@ TEST_F(SimRecordingTest, ServerProgramOutlivesAFileSizeLimitOnItsCapture)
     for (int frame = 0; frame < 400; ++frame)
         ASSERT_EQ(sendNic({2, 1}, join), 1) << frame;
     EXPECT_EQ(Kv_SYS_TerminateServer(), 1);
-    ASSERT_TRUE(program.waitForFinished(5000));
+    ASSERT_TRUE(program.waitForFinished(kEventDeadlineMs));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_LE(QFileInfo(path).size(), qint64(kLimit));
