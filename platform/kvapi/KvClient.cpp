@@ -119,6 +119,12 @@ void KvClient::setBrokenCallback(std::function<void()> callback)
     m_brokenCallback = std::move(callback);
 }
 
+void KvClient::setServeWhileWaiting(std::function<void(std::chrono::milliseconds)> serve)
+{
+    std::lock_guard lock(m_mutex);
+    m_serveWhileWaiting = std::move(serve);
+}
+
 void KvClient::setReplyTimeout(std::chrono::milliseconds timeout)
 {
     std::lock_guard lock(m_mutex);
@@ -245,14 +251,16 @@ uint16_t KvClient::call(Op op, const std::vector<uint8_t> &arguments, std::vecto
     int fd = -1;
     std::chrono::milliseconds timeout{};
     bool receiveWaits = false;
+    std::function<void(std::chrono::milliseconds)> serve;
     {
         std::lock_guard lock(m_mutex);
         if (!m_connected)
             return 0;
         fd = m_socket;
         timeout = m_replyTimeout;
+        serve = m_serveWhileWaiting;
         // The first wait is the receive itself while the socket's receive timeout is the reply timeout.
-        receiveWaits = m_socketTimeout == timeout;
+        receiveWaits = m_socketTimeout == timeout && !serve;
     }
     AwaitedReply reply;
     reply.sequence = ++m_sequence;
@@ -275,8 +283,12 @@ uint16_t KvClient::call(Op op, const std::vector<uint8_t> &arguments, std::vecto
         if (left.count() <= 0)
             break;
         pollfd readable{fd, POLLIN, 0};
-        const int ready = ::poll(&readable, 1, static_cast<int>(left.count()));
-        if (ready > 0)
+        const int ready = ::poll(&readable, 1, serve ? 0 : static_cast<int>(left.count()));
+        // A server served here is served once what it sent has been read: it waits for the request
+        // (or for room to send the rest of its answer) itself.
+        if (ready == 0 && serve)
+            serve(left);
+        else if (ready > 0)
             intact = receive(fd, &reply, queued, false);
         else if (ready < 0 && errno != EINTR)
             intact = false;
