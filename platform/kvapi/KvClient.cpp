@@ -277,18 +277,20 @@ uint16_t KvClient::call(Op op, const std::vector<uint8_t> &arguments, std::vecto
     size_t queued = 0;
     if (intact && receiveWaits)
         intact = receive(fd, &reply, queued, true);
+    // A server served here is served first, and again once what it sent has all been read: it waits
+    // for the request (or for room to send the rest of its answer) itself.
+    bool serveNow = static_cast<bool>(serve);
     while (intact && !reply.arrived) {
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             break;
+        if (serveNow)
+            serve(left);
         pollfd readable{fd, POLLIN, 0};
         const int ready = ::poll(&readable, 1, serve ? 0 : static_cast<int>(left.count()));
-        // A server served here is served once what it sent has been read: it waits for the request
-        // (or for room to send the rest of its answer) itself.
-        if (ready == 0 && serve)
-            serve(left);
-        else if (ready > 0)
+        serveNow = ready == 0 && serve;
+        if (ready > 0)
             intact = receive(fd, &reply, queued, false);
         else if (ready < 0 && errno != EINTR)
             intact = false;
