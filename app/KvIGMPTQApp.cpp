@@ -14,6 +14,7 @@
 #include "engine/EngineHost.h"
 #include "engine/EngineUtils.h"
 #include "engine/HardwareInfo.h"
+#include "engine/RunState.h"
 #include "engine/Session.h"
 #include "platform/Prompter.h"
 #include "platform/ServerConnectDialog.h"
@@ -179,6 +180,19 @@ CKvIGMPTQApp::CKvIGMPTQApp(std::unique_ptr<StartupServices> services)
     g_App = this;
     installEngineSinks();
     installReportSources();
+    // A broken server connection ends a run at once, as a Stop does, and is told to the frame from the
+    // event loop, after the client's call. Demo mode has no connection to break.
+    KvClient::instance().setBrokenCallback([] {
+        if (g_RunState)
+            g_RunState->RecordConnectionLost();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [] {
+                if (g_MainFrame)
+                    g_MainFrame->OnConnectionLost();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 CKvIGMPTQApp::~CKvIGMPTQApp()
@@ -331,18 +345,6 @@ bool CKvIGMPTQApp::InitInstance()
     }
     m_mainFrame->CenterWindow();
     m_mainFrame->show();
-    // A broken server connection is told to the frame from the event loop, after the client's call.
-    if (DemoMode == 0) {
-        KvClient::instance().setBrokenCallback([] {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [] {
-                    if (g_MainFrame)
-                        g_MainFrame->OnConnectionLost();
-                },
-                Qt::QueuedConnection);
-        });
-    }
 
     // The start-up choice, unless the controller keeps the configuration commands off.
     const std::uint8_t model = g_Session.Controller.Model;

@@ -292,10 +292,8 @@ public:
     // State of a run.
     UtRunStartTime StartTime;
     std::uint8_t TestSelected[TestCount] = {};
-    std::uint8_t TestDone[TestCount] = {};
-    // What the engine reads of the run: the stop flag, the rows the runner is on, the steps per test.
+    // What the engine reads of the run: how it ends, the rows the runner is on, the steps per test.
     RunState Run;
-    std::uint8_t LinkDownStop = 0;
     QTreeWidgetItem *CurrentTreeItem = nullptr;
     // Set while a run is active.
     std::uint8_t RunActive = 0;
@@ -341,6 +339,10 @@ private:
     void fitDescription();
     // The reservation dialog with the application's names, which a Lock takes back; its result.
     int runReservation(CBoardInfo &dialog);
+    // Clears what an earlier run left on show: its results and their end marks, the result pages (closed
+    // until a test opens its own again), the export bars, the counter log and the Group Capacity and
+    // Join/Leave results. The tree lists a closed page no more once it is built again.
+    void clearEarlierRun();
     // Run control helpers.
     void sendToFrame(int command);
     // The start of every runner: flags, plan test type, run values and the elapsed-time timer.
@@ -348,10 +350,10 @@ private:
     // The result page of a test opened, listed under the report node, emptied (for the frame-size rows
     // of the run) and shown.
     void prepareResultPage(int test, int tab, ReportPage *page, const std::vector<UtCustomFrame> &rows);
-    // A procedure returned false: the run ends here.
+    // A procedure returned false: the run ends here, as failed unless a Stop or a lost chassis ended it.
     std::uint8_t failRunner();
-    // The test whose runner the user's Stop cut short, -1 when the run was not stopped before its end.
-    int stoppedTest() const;
+    // Names in the log the ticked tests after the one the run ended in.
+    void logTestsNotRun();
     // Whether the connection to the chassis broke: a run that ends so did not finish.
     bool chassisConnectionLost() const;
     // The result of a test that a Stop or a lost chassis cut short says so: the end of the result page's
@@ -365,9 +367,11 @@ private:
     template <typename AddRecord>
     bool buildPairSteps(int test, const std::vector<UtCustomFrame> &rows, std::uint32_t firstStep,
                         std::uint32_t lastStep, ReportPage *page, bool stopChecks, AddRecord addRecord);
-    std::uint8_t runFrameRows(int test, const std::vector<UtCustomFrame> &rows, ReportPage *page,
-                              bool withMinRate, const std::function<bool(std::size_t)> &procedure);
-    std::uint8_t runEntries(int test, const std::vector<std::uint32_t> &entries, bool stopChecks,
+    // Each frame-size row of a throughput or latency runner, until the run ends otherwise.
+    std::uint8_t runFrameRows(const std::vector<UtCustomFrame> &rows, ReportPage *page, bool withMinRate,
+                              const std::function<bool(std::size_t)> &procedure);
+    // Each entry of the Capacity or Join/Leave page's list, until the run ends otherwise.
+    std::uint8_t runEntries(const std::vector<std::uint32_t> &entries,
                             const std::function<bool(std::uint32_t)> &procedure);
 
     // The item whose check box the current click toggled: that click is no label click.

@@ -298,6 +298,9 @@ bool CMainFormView::LoadConfigurationFrom(const QString &path)
         }
         return false;
     }
+    // The results of the earlier set-up's runs go with it.
+    clearEarlierRun();
+    BuildTree();
 
     // A page's loaded flag checks its test in the navigation tree.
     const auto markSelected = [this](int test, bool selected) {
@@ -363,6 +366,9 @@ void CMainFormView::OnNewTestingConfiguration()
     CIGMPTestPlan &plan = ReportDlg->Plan();
     plan.SourcePorts.clear();
     plan.HostPorts.clear();
+    // The results of the earlier set-up's runs go with it.
+    clearEarlierRun();
+    BuildTree();
     ShowPortInfoPage();
 }
 

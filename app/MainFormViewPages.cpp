@@ -285,6 +285,20 @@ void CMainFormView::CreatePages()
     }
 }
 
+void CMainFormView::clearEarlierRun()
+{
+    for (CDlgButton *bar : {ReportDlg->ExcelBar, ReportDlg->PdfBar}) {
+        bar->hide();
+        bar->ResultsReady = 0;
+    }
+    ReportDlg->Results.ClearResultRecord();
+    for (int tab = 0; tab < CTestReportDlg::kCounterPage; ++tab)
+        ReportDlg->PropSheet->LockPage(tab);
+    ReportDlg->CounterPage->ResetCounterLog();
+    CapacityPage->ClearResults();
+    JoinLeavePage->ClearResults();
+}
+
 void CMainFormView::LayoutControls(int delta)
 {
     const auto moveRightEdge = [delta](QWidget *window) {

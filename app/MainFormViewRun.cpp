@@ -111,7 +111,7 @@ void CMainFormView::OnRunTest()
 {
     if (RunActive || !ReportDlg || !ReportDlg->HasPlan())
         return; // one run at a time, and only once the pages and the plan exist
-    Run.StopRequested = 0;
+    Run.BeginRun();
     storePortSettings(VisibleTestPage());
     const QDateTime now = QDateTime::currentDateTime();
     StartTime.Seconds = now.toSecsSinceEpoch();
@@ -133,26 +133,20 @@ void CMainFormView::StartTest()
 {
     if (!ValidateSelectedTests()) {
         g_IsRunning = 0;
+        Run.EndRun();
         sendToFrame(ID_FINISHED_RUN);
         showStatusReady(); // nothing runs
         return;
     }
-    for (CDlgButton *bar : {ReportDlg->ExcelBar, ReportDlg->PdfBar}) {
-        bar->hide();
-        bar->ResultsReady = 0;
-    }
-    ReportDlg->Results.ClearResultRecord();
     // The result pages of the last run close before the run-time tree lists what is open.
-    for (int tab = 0; tab < CTestReportDlg::kCounterPage; ++tab)
-        ReportDlg->PropSheet->LockPage(tab);
+    clearEarlierRun();
     ResetReportTree();
     RunActive = 1;
-    ReportDlg->CounterPage->ResetCounterLog();
     ReportDlg->CounterPage->ClearButton->setEnabled(false);
     ReportDlg->LinkState = 0;
     RunSelectedTests();
     RunActive = 0;
-    Run.StopRequested = 0;
+    Run.EndRun();
 }
 
 bool CMainFormView::ValidateSelectedTests()
@@ -177,8 +171,6 @@ bool CMainFormView::ValidateSelectedTests()
 
 void CMainFormView::RunSelectedTests()
 {
-    std::memset(TestDone, 0, sizeof TestDone);
-    LinkDownStop = 0;
     if (EngineHost::instance().isDemoMode()) {
         // The demo inventory's ports start every run from zero.
         for (std::size_t port = 0; port < UtSession::kDemoPortCount; ++port) {
@@ -189,29 +181,34 @@ void CMainFormView::RunSelectedTests()
         }
     }
     for (int test = 0; test < TestCount; ++test) {
-        // After a Stop no further test starts.
-        if (!TestSelected[test] || RunActive != 1 || Run.StopRequested)
+        // Once the run is stopped, the chassis lost or a test failed, no further test starts.
+        if (!TestSelected[test] || Run.End != RunEnd::Finished)
             continue;
         const TestRun &run = kTestRuns[test];
         EngineHost::instance().showStatus(QString::fromLatin1(run.startKey));
-        // A test that failed or was stopped leaves the status line to the end of the run.
-        if (std::invoke(run.runner, this))
+        // A test that ended otherwise leaves the status line to the end of the run.
+        if (std::invoke(run.runner, this) && Run.End == RunEnd::Finished)
             EngineHost::instance().showStatus(QStringLiteral("Stat_Finshed"));
     }
-    if (LinkDownStop == 0)
-        sendToFrame(ID_TEST_FINISHED);
+    Run.CurrentTest = -1;
+    sendToFrame(ID_TEST_FINISHED);
     closeWaitDialog();
 }
 
-int CMainFormView::stoppedTest() const
+void CMainFormView::logTestsNotRun()
 {
-    if (!Run.StopRequested)
-        return -1;
-    for (int test = 0; test < TestCount; ++test) {
-        if (TestDone[test])
-            return test;
+    static const char *const names[TestCount] = {
+        "Tree_Mix_Class", "Tree_Aggregate_Group", "Tree_Scaled_Group", "Tree_Latency",
+        "Tree_Capacity",  "Tree_Join_Leave",      "Tree_Source_Filter"};
+    QStringList notRun;
+    for (int test = Run.EndTest + 1; test < TestCount; ++test) {
+        if (TestSelected[test])
+            notRun << languageText(names[test]);
     }
-    return -1;
+    if (!notRun.isEmpty())
+        AppendLog(this, QStringLiteral("* ") +
+                            languageText("Log_Tests_Not_Run").arg(notRun.join(QStringLiteral(", "))) +
+                            QLatin1Char('\n'));
 }
 
 bool CMainFormView::chassisConnectionLost() const
@@ -315,28 +312,45 @@ void CMainFormView::OnTestFinished()
     ReportDlg->FinishTest();
     if (PortInfoPage)
         PortInfoPage->FillPortGrid();
-    // The log's last line, the status line and the closing message say how the run ended: a lost
-    // chassis, the user's Stop (whose test's result says so), or its end.
-    const bool connectionLost = chassisConnectionLost();
-    const int stopped = connectionLost ? -1 : stoppedTest();
-    if (connectionLost) {
+    // A connection that broke unnoticed (before the run, or with no one told) ends the run as lost too.
+    if (chassisConnectionLost())
+        Run.RecordConnectionLost();
+    // The log's last lines, the status line, the closing message and the result of the test the run
+    // ended in say how the run ended, as its record holds it.
+    const int endTest = Run.EndTest;
+    const bool endTestRan = endTest >= 0 && ReportDlg->Results.Ran[std::size_t(endTest)];
+    if (Run.End != RunEnd::Finished)
+        logTestsNotRun();
+    switch (Run.End) {
+    case RunEnd::ConnectionLost:
+        // No leave reaches a chassis that is gone.
+        if (endTestRan) {
+            markResultEnd(endTest, ResultEnd::ConnectionLost);
+            AppendLog(this, QStringLiteral("* ") + languageText("Log_Memberships_Kept") + QLatin1Char('\n'));
+        }
         AppendLog(this, QStringLiteral("* ") + languageText("Stat_Connection_Lost") + QLatin1Char('\n'));
         EngineHost::instance().showStatus(QStringLiteral("Stat_Connection_Lost"));
         if (g_MainFrame)
             g_MainFrame->OnConnectionLost();
-    } else if (stopped >= 0) {
-        if (ReportDlg->Results.Ran[std::size_t(stopped)])
-            markResultEnd(stopped, ResultEnd::Stopped);
+        break;
+    case RunEnd::Stopped:
+        if (endTestRan)
+            markResultEnd(endTest, ResultEnd::Stopped);
         AppendLog(this, QStringLiteral("* Test stopped by the user.\n"));
         EngineHost::instance().showStatus(QStringLiteral("Stat_Test_Stopped"));
+        break;
+    case RunEnd::Finished:
+    case RunEnd::Failed:
+    case RunEnd::LinkDown:
+        break;
     }
     // A Stop given while the run ended is over by now: its wait dialog goes before the closing message.
     closeWaitDialog();
-    if (connectionLost)
+    if (Run.End == RunEnd::ConnectionLost)
         Prompter::current().messageBox(languageText("Stat_Connection_Lost"), MB_OK | MB_ICONEXCLAMATION);
-    else if (LinkDownStop == 0 && stopped < 0)
+    else if (Run.End == RunEnd::Finished)
         Prompter::current().messageBox(languageText("Note_Test_Finished"), MB_OK);
-    else if (ReportDlg->LinkState == CTestReportDlg::kLinkDown)
+    else if (Run.End == RunEnd::LinkDown)
         Prompter::current().messageBox(languageText("Note_Link_Down_Stop"), MB_OK);
     const bool showBars = ReportDlg->Results.AnyRan();
     const bool testPageVisible = VisibleTestPage() >= 0;
@@ -368,7 +382,7 @@ void CMainFormView::beginRunner(int test)
         g_MainFrame->UpdateMenuStates();
     ReportDlg->TimerSeconds = 1;
     ReportDlg->CurrentTestNo = std::uint32_t(test + 1);
-    TestDone[test] = 1;
+    Run.CurrentTest = test;
     CIGMPTestPlan &plan = ReportDlg->Plan();
     plan.TestType = std::uint32_t(test);
     plan.RunValueA = std::uint32_t(toIntPrefix(RunValueTextA));
@@ -399,8 +413,7 @@ void CMainFormView::prepareResultPage(int test, int tab, ReportPage *page,
 
 std::uint8_t CMainFormView::failRunner()
 {
-    LinkDownStop = 1;
-    sendToFrame(ID_TEST_FINISHED);
+    Run.RecordFailure(ReportDlg->LinkState == CTestReportDlg::kLinkDown);
     return 0;
 }
 
@@ -447,11 +460,11 @@ bool CMainFormView::buildPairSteps(int test, const std::vector<UtCustomFrame> &r
     return true;
 }
 
-std::uint8_t CMainFormView::runFrameRows(int test, const std::vector<UtCustomFrame> &rows, ReportPage *page,
+std::uint8_t CMainFormView::runFrameRows(const std::vector<UtCustomFrame> &rows, ReportPage *page,
                                          bool withMinRate, const std::function<bool(std::size_t)> &procedure)
 {
     for (std::size_t row = 0; row < rows.size(); ++row) {
-        if (test == TestMixClass && Run.StopRequested)
+        if (Run.StopRequested)
             return 0;
         // The result page's set-up, or the last row's bookkeeping, took its time: let events through.
         WaitPumping(0ms);
@@ -461,7 +474,6 @@ std::uint8_t CMainFormView::runFrameRows(int test, const std::vector<UtCustomFra
         if (!procedure(row))
             return failRunner();
     }
-    TestDone[test] = 0;
     page->StampTestTime();
     return 1;
 }
@@ -483,7 +495,7 @@ std::uint8_t CMainFormView::RunMixedClassTest()
                                std::uint32_t) { page->Records.emplace_back(frameSize, pair, hosts); }))
         return 0;
     page->InitChartViewPort();
-    return runFrameRows(TestMixClass, rows, page, true, [this, &plan](std::size_t) {
+    return runFrameRows(rows, page, true, [this, &plan](std::size_t) {
         if (!ReportDlg->PerformMixedClassTest())
             return false;
         Run.ReportRow += std::uint32_t(plan.SourcePorts.size());
@@ -509,8 +521,7 @@ std::uint8_t CMainFormView::RunAggregateTest()
             page->Records.emplace_back(frameSize, pair, hosts, clients);
         });
     page->InitChartViewPort();
-    return runFrameRows(TestAggregate, rows, page, true,
-                        [this](std::size_t) { return ReportDlg->PerformAggregateTest(); });
+    return runFrameRows(rows, page, true, [this](std::size_t) { return ReportDlg->PerformAggregateTest(); });
 }
 
 std::uint8_t CMainFormView::RunScaleGroupTest()
@@ -531,7 +542,7 @@ std::uint8_t CMainFormView::RunScaleGroupTest()
             page->Records.emplace_back(frameSize, pair, hosts, groups);
         });
     page->InitChartViewPort();
-    return runFrameRows(TestScale, rows, page, true, [this, &rows](std::size_t row) {
+    return runFrameRows(rows, page, true, [this, &rows](std::size_t row) {
         AppendLog(this, QString::asprintf("Excute the frame size %d \n", int(rows[row].FrameSize)));
         return ReportDlg->PerformScaleGroupTest();
     });
@@ -568,7 +579,7 @@ std::uint8_t CMainFormView::RunLatencyTest()
     page->InitChartViewPort();
     // The steps are counted again in the same order, so that each call meets its records and grid rows.
     step = 0;
-    return runFrameRows(TestLatency, rows, page, false, [this, &plan, &rows, &step, page](std::size_t row) {
+    return runFrameRows(rows, page, false, [this, &plan, &rows, &step, page](std::size_t row) {
         for (const double rate : CReportLatency::RowRates(rows[row], plan.MinRate)) {
             page->CurrentRate = rate;
             page->CurrentStep = step++;
@@ -585,12 +596,12 @@ std::uint8_t CMainFormView::RunLatencyTest()
     });
 }
 
-std::uint8_t CMainFormView::runEntries(int test, const std::vector<std::uint32_t> &entries, bool stopChecks,
+std::uint8_t CMainFormView::runEntries(const std::vector<std::uint32_t> &entries,
                                        const std::function<bool(std::uint32_t)> &procedure)
 {
     const CIGMPTestPlan &plan = ReportDlg->Plan();
     for (const std::uint32_t entry : entries) {
-        if (stopChecks && Run.StopRequested)
+        if (Run.StopRequested)
             return 0;
         WaitPumping(0ms); // the window answers between entries
         // Capacity and Join/Leave share one list of (pair, entry) steps.
@@ -603,7 +614,6 @@ std::uint8_t CMainFormView::runEntries(int test, const std::vector<std::uint32_t
         if (!procedure(entry))
             return failRunner();
     }
-    TestDone[test] = 0;
     return 1;
 }
 
@@ -614,7 +624,7 @@ std::uint8_t CMainFormView::RunCapacityTest()
         return 0;
     beginRunner(TestCapacity);
     CapacityPage->ApplyToTestConfig(ReportDlg->Plan());
-    return runEntries(TestCapacity, CapacityPage->RunList, false,
+    return runEntries(CapacityPage->RunList,
                       [this](std::uint32_t frameSize) { return ReportDlg->PerformCapacityTest(frameSize); });
 }
 
@@ -625,7 +635,7 @@ std::uint8_t CMainFormView::RunJoinLeaveTest()
     if (Run.StopRequested)
         return 0;
     JoinLeavePage->ApplyToTestConfig(ReportDlg->Plan());
-    return runEntries(TestJoinLeave, JoinLeavePage->RunList, true,
+    return runEntries(JoinLeavePage->RunList,
                       [this](std::uint32_t) { return ReportDlg->PerformJoinLeaveDelayTest(); });
 }
 
@@ -654,7 +664,6 @@ std::uint8_t CMainFormView::RunSourceFilterTest()
     WaitPumping(0ms); // the window answers before the procedure starts
     if (!ReportDlg->PerformSourceFilterTest())
         return failRunner();
-    TestDone[TestSourceFilter] = 0;
     page->StampTestTime();
     return 1;
 }

@@ -62,8 +62,7 @@ std::uint16_t CIGMPTestPlan::ClearAllCounters()
     };
     for (const auto &step : steps) {
         if ((this->*step.operation)() == 0) {
-            log(QStringLiteral("Failed! \n"));
-            failureStatus(step.failureKey);
+            failureStatus(step.failureKey, QStringLiteral("Failed! \n"));
             return 0;
         }
     }
@@ -92,8 +91,7 @@ std::uint16_t SetStreamCounters(CIGMPTestPlan &plan, std::uint32_t selector)
     std::copy(std::begin(table.EnableBits), std::end(table.EnableBits), table.EnableBitsCopy);
     const std::uint16_t result = Kv_TQSetStreamCounter(selector, table);
     if (result == 0) {
-        log(QStringLiteral("Failed!\n"));
-        failureStatus("Stat_Start_Counter_Fail");
+        failureStatus("Stat_Start_Counter_Fail", QStringLiteral("Failed!\n"));
         return 0;
     }
     log(QStringLiteral("Done!\n"));

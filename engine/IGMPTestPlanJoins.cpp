@@ -39,6 +39,8 @@ bool excludedHost(const UtTestPort &port)
 
 void logLeaveAndWait()
 {
+    if (chassisGone())
+        return;
     log(QStringLiteral("* Leave Group...\n\n"));
     WaitPumpingAbortable(5s);
 }
@@ -226,7 +228,7 @@ std::uint16_t CIGMPTestPlan::sendBatches(std::uint32_t groups, std::uint32_t mes
     // A batch is thousands of calls at the largest sizes.
     PeriodicEventPump letEventsThrough;
     for (std::uint32_t g = 0; g < groups; ++g) {
-        if (stoppable && stopRequested())
+        if ((stoppable && stopRequested()) || chassisGone())
             return 0;
         if (k == 0)
             GlobalStopTx(AllTestPortsMask());
@@ -295,8 +297,9 @@ std::uint16_t CIGMPTestPlan::SendV3ReportNic(std::uint32_t operation)
     const std::uint32_t copyBytes = operation == kJoin ? std::max<std::uint32_t>(V3ReportSize, 64) : 64;
     for (const auto *list : {&HostPorts, &SourcePorts}) {
         for (const UtTestPort &port : *list) {
-            // The leaves go out whole after a Stop too: no membership of a test outlives it.
-            if (operation == kJoin && stopRequested())
+            // The leaves go out whole after a Stop too (no membership of a test outlives it), but not to
+            // a chassis that is gone.
+            if ((operation == kJoin && stopRequested()) || chassisGone())
                 return 0;
             sendIgmpByNic(port, operation, AsHost, 0, 0, copyBytes, g_Session.DemoHardware);
         }
@@ -374,6 +377,8 @@ std::uint16_t CIGMPTestPlan::SendLeavePerPort()
         return SendV3ReportNic(kLeave);
     if (demoMode())
         return 1;
+    if (chassisGone())
+        return 0;
     const std::uint32_t pause = IgmpVersion == 3 ? 500 : 50;
     std::uint16_t result = 1;
     for (const UtTestPort &port : SourcePorts)
@@ -398,6 +403,8 @@ std::uint16_t CIGMPTestPlan::SendLeaveAggregate(std::uint8_t clients)
 {
     if (demoMode())
         return 1;
+    if (chassisGone())
+        return 0;
     // Every port the step's joins made a member leaves: each source, and the clients of every pair.
     std::uint16_t result = 1;
     for (const UtTestPort &source : SourcePorts)

@@ -3,8 +3,10 @@
 #pragma once
 
 #include "engine/EngineHost.h"
+#include "engine/RunState.h"
 #include "engine/Session.h"
 #include "engine/WaitClock.h"
+#include "platform/kvapi/KvClient.h"
 
 namespace TestPlanSupport {
 
@@ -22,6 +24,14 @@ inline bool hardwareSkipped()
 inline bool stopRequested()
 {
     return WaitClock::stopRequested();
+}
+
+// True once a run has no connection to the chassis (lost, or closed as the program quits): nothing more
+// is sent to it, the leaves included, and nothing waits for what would have been sent.
+inline bool chassisGone()
+{
+    return g_RunState && g_RunState->Active && !hardwareSkipped() &&
+           (g_RunState->ConnectionLost() || !KvClient::instance().isConnected());
 }
 
 inline void log(const QString &text)
@@ -43,6 +53,15 @@ inline void failureStatus(const char *key)
         return;
     status(key);
     log(QStringLiteral("* ") + EngineHost::instance().text(QString::fromLatin1(key)) + QLatin1Char('\n'));
+}
+
+// A failed step that writes a line of its own before its failure; neither when a Stop cut it short.
+inline void failureStatus(const char *key, const QString &stepLine)
+{
+    if (stopRequested())
+        return;
+    log(stepLine);
+    failureStatus(key);
 }
 
 inline void statusText(const char *text)

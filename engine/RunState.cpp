@@ -14,8 +14,47 @@ RunState::~RunState()
         g_RunState = nullptr;
 }
 
+void RunState::BeginRun()
+{
+    Active = true;
+    CurrentTest = -1;
+    End = RunEnd::Finished;
+    EndTest = -1;
+    StopRequested = 0;
+}
+
+void RunState::EndRun()
+{
+    Active = false;
+    StopRequested = 0;
+}
+
 void RunState::RequestStop()
 {
+    // Once every test has ended, the run is complete whatever comes.
+    if (Active && End == RunEnd::Finished && CurrentTest >= 0) {
+        End = RunEnd::Stopped;
+        EndTest = CurrentTest;
+    }
     StopRequested = 1;
     emit stopRequested();
+}
+
+void RunState::RecordConnectionLost()
+{
+    if (!Active || End == RunEnd::ConnectionLost)
+        return;
+    // A step that failed as the chassis went away failed for that reason.
+    End = RunEnd::ConnectionLost;
+    EndTest = CurrentTest;
+    StopRequested = 1;
+    emit stopRequested();
+}
+
+void RunState::RecordFailure(bool linkDown)
+{
+    if (Active && End == RunEnd::Finished) {
+        End = linkDown ? RunEnd::LinkDown : RunEnd::Failed;
+        EndTest = CurrentTest;
+    }
 }

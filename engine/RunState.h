@@ -1,7 +1,8 @@
-// The state of a test run that the user interface decides and the engine reads: the stop request (with
-// the signal that wakes the abortable waits), the result row and the frame-size row the runner is on,
-// and the (pair, frame size) steps of each test. The main view holds the one record and shows it; the
-// engine finds it through g_RunState.
+// The state of a test run that the user interface decides and the engine reads: how the run ends (set
+// where the Stop, the loss of the chassis or the failing step happens, with the signal that wakes the
+// abortable waits), the result row and the frame-size row the runner is on, and the (pair, frame size)
+// steps of each test. The main view holds the one record and shows it; the engine finds it through
+// g_RunState.
 #pragma once
 
 #include "engine/TestIndex.h"
@@ -23,6 +24,17 @@ struct UtPairFrame
 #pragma pack(pop)
 static_assert(sizeof(UtPairFrame) == 5);
 
+// How a run ended: run to its end, stopped by the user, the chassis lost, a step that failed, or a port
+// link found down.
+enum class RunEnd : std::uint8_t
+{
+    Finished = 0,
+    Stopped,
+    ConnectionLost,
+    Failed,
+    LinkDown
+};
+
 class RunState : public QObject
 {
     Q_OBJECT
@@ -33,10 +45,31 @@ public:
     RunState(const RunState &) = delete;
     RunState &operator=(const RunState &) = delete;
 
-    // Sets the stop flag and wakes every abortable wait at once.
+    // A run starts: nothing has ended it yet and no test runs.
+    void BeginRun();
+    // The run is over: its end stays on record for the closing code and the next run's start.
+    void EndRun();
+    // The user's Stop: while a test of a run runs and nothing ended the run yet, ends it as stopped in that
+    // test. Sets the stop flag and wakes every abortable wait at once.
     void RequestStop();
+    // The connection to the chassis broke: during a run, ends it as lost in the running test (a Stop or a
+    // failure before gives way to it: the chassis is gone all the same) and wakes the waits as a Stop does.
+    void RecordConnectionLost();
+    // A step of the running test failed, a link down among them: the run ends so unless a Stop or the
+    // loss of the chassis ended it first.
+    void RecordFailure(bool linkDown);
 
-    // 1 once Stop was given; cleared at Run and after the run.
+    bool ConnectionLost() const { return End == RunEnd::ConnectionLost; }
+
+    // True from BeginRun to EndRun.
+    bool Active = false;
+    // The test the runner is on, -1 before the first and after the last.
+    int CurrentTest = -1;
+    // How the run ended, and in which test (-1: none, as when it finished).
+    RunEnd End = RunEnd::Finished;
+    int EndTest = -1;
+    // 1 once the run was stopped or the chassis lost: the waits end and no further step starts. Cleared
+    // at Run and after the run.
     std::uint32_t StopRequested = 0;
     // The result-page row of the step the runner is on.
     std::uint32_t ReportRow = 0;

@@ -94,6 +94,10 @@ bool KvServer::listen(uint16_t port, const std::string &address, std::string &er
             ::close(fd);
         return false;
     }
+    if (!m_chassis.startRecording(error)) {
+        ::close(fd);
+        return false;
+    }
     socklen_t size = sizeof local;
     ::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &size);
     m_listener = fd;

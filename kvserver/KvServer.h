@@ -39,6 +39,8 @@ public:
     // The address of dotted IPv4 text ("127.0.0.1") in network byte order; none for other text.
     static std::optional<uint32_t> ipv4Address(const std::string &text);
     // Binds the listening socket; port 0 picks a free one. Only loopback unless another address is given.
+    // Once it listens, the configured capture file is opened: when that fails, the socket is closed again
+    // and recordingError() names why. A server that cannot listen leaves the file alone.
     bool listen(uint16_t port, const std::string &address, std::string &error);
     uint16_t port() const { return m_port; }
 

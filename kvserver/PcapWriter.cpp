@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using KvProtocol::Writer;
@@ -41,9 +43,27 @@ bool PcapWriter::open(const std::string &path, const std::vector<std::string> &i
 {
     close(error);
     m_path = path;
-    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Not emptied yet: a file another process records to is refused whole. O_NONBLOCK makes a FIFO that
+    // nobody reads fail at once instead of waiting for a reader.
+    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (m_fd < 0) {
+        error = "cannot write " + path + ": " +
+                (errno == ENXIO ? std::string("a FIFO that no process reads") : std::strerror(errno));
+        return false;
+    }
+    // The lock lasts as long as the file is open.
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        error = "cannot write " + path + ": " +
+                (errno == EWOULDBLOCK ? std::string("another process records to it") : std::strerror(errno));
+        abandon();
+        return false;
+    }
+    struct stat status = {};
+    const bool emptied =
+        ::fstat(m_fd, &status) == 0 && (!S_ISREG(status.st_mode) || ::ftruncate(m_fd, 0) == 0);
+    if (!emptied || ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         error = "cannot write " + path + ": " + std::strerror(errno);
+        abandon();
         return false;
     }
     m_written = 0;

@@ -20,8 +20,9 @@ public:
     PcapWriter(const PcapWriter &) = delete;
     PcapWriter &operator=(const PcapWriter &) = delete;
 
-    // Creates the file and writes its header, one interface per name; false with a reason ("cannot
-    // write <path>: <why>") when it cannot be written.
+    // Creates or empties the file and writes its header, one interface per name; false with a reason
+    // ("cannot write <path>: <why>") when it cannot be written. The file stays locked (flock) while it is
+    // open: one that another process holds open here is refused and left as it is.
     bool open(const std::string &path, const std::vector<std::string> &interfaceNames, std::string &error);
     bool isOpen() const { return m_fd >= 0; }
     // One frame (without its check sequence) at a time in nanoseconds. False with a reason when the

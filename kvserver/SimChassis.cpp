@@ -201,17 +201,46 @@ SimChassis::~SimChassis()
 
 int64_t SimChassis::now() const
 {
+    return simulatedAt(std::chrono::steady_clock::now());
+}
+
+int64_t SimChassis::simulatedAt(std::chrono::steady_clock::time_point real) const
+{
     if (m_config.timeScale <= 0)
-        return m_addedTime;
-    const auto real =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - m_started);
-    return int64_t(double(real.count()) * 1000.0 * m_config.timeScale) + m_addedTime;
+        return m_clockTime;
+    const int64_t elapsed =
+        std::max<int64_t>(0,
+                          std::chrono::duration_cast<std::chrono::nanoseconds>(real - m_clockReal).count()) *
+        1000;
+    const int64_t atRealPace =
+        m_transmitsUntil > m_clockTime ? std::min(m_transmitsUntil - m_clockTime, elapsed) : 0;
+    const int64_t atRealPaceEnd = m_clockTime + atRealPace;
+    const double scaled = double(elapsed - atRealPace) * m_config.timeScale;
+    const int64_t room = std::max<int64_t>(0, LatestTime - atRealPaceEnd);
+    return atRealPaceEnd + (scaled >= double(room) ? room : int64_t(scaled));
+}
+
+double SimChassis::realPsUntil(int64_t due) const
+{
+    const int64_t t = now();
+    if (due <= t)
+        return 0;
+    const int64_t atRealPace = m_transmitsUntil > t ? std::min(m_transmitsUntil, due) - t : 0;
+    return double(atRealPace) + double(due - t - atRealPace) / m_config.timeScale;
+}
+
+void SimChassis::advanceClock(std::chrono::steady_clock::time_point real, int64_t added)
+{
+    const int64_t t = simulatedAt(real);
+    m_clockTime = t + std::clamp<int64_t>(added, 0, std::max<int64_t>(0, LatestTime - t));
+    m_clockReal = real;
+    m_traffic.advanceTo(m_clockTime);
 }
 
 SimAnswer SimChassis::advanceTime(int64_t picoseconds)
 {
-    m_addedTime += std::max<int64_t>(0, picoseconds);
-    m_traffic.advanceTo(now());
+    advanceClock(std::chrono::steady_clock::now(), picoseconds);
+    m_transmitsUntil = m_traffic.transmitsUntil();
     return dueReports();
 }
 
@@ -255,7 +284,7 @@ int SimChassis::msUntilNextReport() const
     }
     if (next == INT64_MAX)
         return -1;
-    const double ms = double(std::max<int64_t>(0, next - now())) / 1e9 / m_config.timeScale;
+    const double ms = realPsUntil(next) / 1e9;
     return int(std::min(ms + 1, 60'000.0));
 }
 
@@ -375,10 +404,10 @@ SimAnswer SimChassis::handle(int client, Op op, const uint8_t *arguments, size_t
 {
     // Where only tests move the time, each request still takes its round trip's time: a command that
     // follows a start never meets the burst at the instant it began.
-    if (m_config.timeScale <= 0)
-        m_addedTime += RequestTime;
-    m_traffic.advanceTo(now());
+    advanceClock(std::chrono::steady_clock::now(), m_config.timeScale <= 0 ? RequestTime : 0);
     SimAnswer answer = dispatch(client, op, arguments, size);
+    // A job started or stopped changes the pace from the moment the request came on.
+    m_transmitsUntil = m_traffic.transmitsUntil();
     SimAnswer reports = dueReports();
     answer.messages.insert(answer.messages.end(), reports.messages.begin(), reports.messages.end());
     return answer;

@@ -49,11 +49,17 @@ public:
     // log when none is set.
     void setWarningLog(std::function<void(const std::string &)> warn) { m_warningSink = std::move(warn); }
 
+    // Opens the configured capture file, if any; false with the reason when it cannot be written.
+    bool startRecording(std::string &error) { return m_traffic.startRecording(error); }
     // Why the configured capture file could not be created; empty when fine.
     const std::string &recordingError() const { return m_traffic.recordingError(); }
 
-    // Simulated time in picoseconds: real time times the time scale, plus what tests added.
+    // Simulated time in picoseconds. With a time scale X, it keeps the pace of real time while a port
+    // transmits, so that traffic lasts as long as the program's real-time waits expect, and runs X
+    // times as fast otherwise; with scale 0 only requests and tests move it. Only the pace of real
+    // time takes it past LatestTime, far from overflowing.
     int64_t now() const;
+    static constexpr int64_t LatestTime = INT64_MAX / 2;
     // Test control: moves simulated time on and runs what falls due; periodic reports to every client.
     SimAnswer advanceTime(int64_t picoseconds);
     // Periodic counter reports that are due (to every client), and the real milliseconds until the
@@ -127,6 +133,11 @@ private:
     bool decodePortSet(const uint8_t *arguments, size_t size, std::vector<Port *> &ports);
     uint16_t linkCode(const Port &port) const;
     SimOutput linkMessage(const Port &port, SimOutput::Target target) const;
+    int64_t simulatedAt(std::chrono::steady_clock::time_point real) const;
+    // Real picoseconds from the present until the simulated time `due`.
+    double realPsUntil(int64_t due) const;
+    // Moves the clock to `real` plus `added` simulated picoseconds and the simulation with it.
+    void advanceClock(std::chrono::steady_clock::time_point real, int64_t added);
 
     SimAnswer lock(int client, const uint8_t *arguments, size_t size);
     SimAnswer unlock(int client, const uint8_t *arguments, size_t size);
@@ -144,6 +155,9 @@ private:
     std::function<void(const std::string &)> m_warningSink;
     SimTraffic m_traffic;
     std::map<uint32_t, CounterGroup> m_groups;
-    std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
-    int64_t m_addedTime = 0;
+    // The clock: simulated time m_clockTime at real time m_clockReal, at the pace of real time up to
+    // m_transmitsUntil.
+    std::chrono::steady_clock::time_point m_clockReal = std::chrono::steady_clock::now();
+    int64_t m_clockTime = 0;
+    int64_t m_transmitsUntil = INT64_MIN;
 };

@@ -1,12 +1,15 @@
 #include "kvserver/SimConfig.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSet>
-#include <QSettings>
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 bool isValidTimeScale(double scale)
 {
@@ -49,37 +52,211 @@ bool simDeviceProfile(const std::string &name, SimDeviceProfile &profile)
 
 namespace {
 
-bool readNumber(const QSettings &ini, const char *key, unsigned maximum, unsigned &value, std::string &error)
+// One key as the file writes it: its value (trimmed, one pair of enclosing quotes taken off) and its line.
+struct SimIniEntry
 {
-    if (!ini.contains(key))
+    QString key;
+    QString value;
+    int line = 0;
+};
+
+// The configuration file's sections and keys, read line by line as written: no escapes, no value lists,
+// no line continuations. The reader looks sections and keys up by their exact names, and afterwards
+// refuses what it never looked for, so a misspelt key or section cannot leave a default in place.
+class SimIniFile
+{
+public:
+    // False with a reason naming the line for a line that is no "[Section]", "Key=Value" or comment, a
+    // key before any section and a key written twice in a section.
+    bool parse(const QByteArray &bytes, std::string &error);
+    // The key of the section, spelled exactly so; null when the file does not give it.
+    const SimIniEntry *find(const QString &section, const QString &key);
+    // Every key of the section, in the order written, all of them taken as known.
+    std::vector<SimIniEntry> keysOf(const QString &section);
+    // False naming the first section or key, by line, that the reader never looked for: in another case
+    // than a known one ("section [modules] at line 4 must be written [Modules]"), or unknown.
+    bool checkAllKnown(std::string &error) const;
+
+private:
+    struct Section
+    {
+        QString name;
+        int line = 0; // of its first header
+        std::vector<SimIniEntry> entries;
+        bool allKnown = false;
+    };
+    Section *section(const QString &name);
+
+    std::vector<Section> m_sections; // a section taken up again adds to its first header's
+    QSet<QString> m_knownSections;
+    QSet<QString> m_knownKeys; // "section/key"
+};
+
+// "key <key> in [<section>] at line <n>", as the reasons name a key.
+std::string simIniKeyAt(const QString &section, const SimIniEntry &entry)
+{
+    return "key " + entry.key.toStdString() + " in [" + section.toStdString() + "] at line " +
+           std::to_string(entry.line);
+}
+
+SimIniFile::Section *SimIniFile::section(const QString &name)
+{
+    const auto found = std::find_if(m_sections.begin(), m_sections.end(),
+                                    [&](const Section &section) { return section.name == name; });
+    return found == m_sections.end() ? nullptr : &*found;
+}
+
+bool SimIniFile::parse(const QByteArray &bytes, std::string &error)
+{
+    QString text = QString::fromUtf8(bytes);
+    if (text.startsWith(QChar(0xFEFF))) // a byte order mark, as some editors write
+        text.remove(0, 1);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n'); // a line may end in either
+    Section *current = nullptr;
+    int lineNumber = 0;
+    for (const QStringView rawLine : QStringView(text).split(u'\n')) {
+        ++lineNumber;
+        const QStringView line = rawLine.trimmed();
+        const std::string at = " at line " + std::to_string(lineNumber);
+        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[')) {
+            // A comment or anything else after the closing bracket makes it no header.
+            if (!line.endsWith(u']') || line.count(u']') != 1) {
+                error = "bad section header" + at + ": " + line.toString().toStdString();
+                return false;
+            }
+            const QString name = line.mid(1, line.size() - 2).trimmed().toString();
+            current = section(name);
+            if (!current) {
+                m_sections.push_back({name, lineNumber, {}, false});
+                current = &m_sections.back();
+            }
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        const QString key = equals < 0 ? QString() : line.first(equals).trimmed().toString();
+        if (key.isEmpty()) {
+            error = "line " + std::to_string(lineNumber) + " is no [Section], Key=Value or comment";
+            return false;
+        }
+        if (!current) {
+            error = "key " + key.toStdString() + at + " is outside any section";
+            return false;
+        }
+        const bool written = std::any_of(current->entries.begin(), current->entries.end(),
+                                         [&](const SimIniEntry &entry) { return entry.key == key; });
+        if (written) {
+            error = key.toStdString() + " written twice in [" + current->name.toStdString() + "]" + at;
+            return false;
+        }
+        QStringView value = line.sliced(equals + 1).trimmed();
+        if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+            value.back() == value.front())
+            value = value.sliced(1, value.size() - 2);
+        current->entries.push_back({key, value.toString(), lineNumber});
+    }
+    return true;
+}
+
+const SimIniEntry *SimIniFile::find(const QString &sectionName, const QString &key)
+{
+    m_knownSections.insert(sectionName);
+    m_knownKeys.insert(sectionName + '/' + key);
+    const Section *named = section(sectionName);
+    if (!named)
+        return nullptr;
+    const auto found = std::find_if(named->entries.begin(), named->entries.end(),
+                                    [&](const SimIniEntry &entry) { return entry.key == key; });
+    return found == named->entries.end() ? nullptr : &*found;
+}
+
+std::vector<SimIniEntry> SimIniFile::keysOf(const QString &sectionName)
+{
+    m_knownSections.insert(sectionName);
+    Section *named = section(sectionName);
+    if (!named)
+        return {};
+    named->allKnown = true;
+    return named->entries;
+}
+
+bool SimIniFile::checkAllKnown(std::string &error) const
+{
+    // The name as the reader spells it, when the file spells it in another case.
+    const auto knownSpelling = [](const QSet<QString> &known, const QString &name) {
+        for (const QString &spelling : known) {
+            if (spelling.compare(name, Qt::CaseInsensitive) == 0)
+                return spelling;
+        }
+        return QString();
+    };
+    int firstLine = 0;
+    for (const Section &section : m_sections) {
+        std::string fault;
+        int line = section.line;
+        if (!m_knownSections.contains(section.name)) {
+            const QString spelling = knownSpelling(m_knownSections, section.name);
+            fault =
+                "section [" + section.name.toStdString() + "] at line " + std::to_string(line) +
+                (spelling.isEmpty() ? " is unknown" : " must be written [" + spelling.toStdString() + "]");
+        } else if (!section.allKnown) {
+            for (const SimIniEntry &entry : section.entries) {
+                if (m_knownKeys.contains(section.name + '/' + entry.key))
+                    continue;
+                const QString spelling = knownSpelling(m_knownKeys, section.name + '/' + entry.key);
+                line = entry.line;
+                fault = simIniKeyAt(section.name, entry) +
+                        (spelling.isEmpty() ? " is unknown"
+                                            : " must be written " + spelling.section('/', 1).toStdString());
+                break;
+            }
+        }
+        if (!fault.empty() && (firstLine == 0 || line < firstLine)) {
+            firstLine = line;
+            error = fault;
+        }
+    }
+    return firstLine == 0;
+}
+
+// The reason for a value the reader does not take, naming its key and line; "why" adds what is taken.
+bool refuseValue(const SimIniEntry &entry, std::string &error, const std::string &why = {})
+{
+    error = "bad value of " + entry.key.toStdString() + " at line " + std::to_string(entry.line) + why;
+    return false;
+}
+
+bool readNumber(SimIniFile &ini, const QString &section, const char *key, unsigned maximum, unsigned &value,
+                std::string &error)
+{
+    const SimIniEntry *entry = ini.find(section, key);
+    if (!entry)
         return true;
     bool ok = false;
-    const unsigned read = ini.value(key).toString().trimmed().toUInt(&ok);
-    if (!ok || read > maximum) {
-        error = std::string("bad value of ") + key;
-        return false;
-    }
+    const unsigned read = entry->value.toUInt(&ok);
+    if (!ok || read > maximum)
+        return refuseValue(*entry, error);
     value = read;
     return true;
 }
 
-bool readFlag(const QSettings &ini, const char *key, bool &flag, std::string &error)
+bool readFlag(SimIniFile &ini, const QString &section, const char *key, bool &flag, std::string &error)
 {
     unsigned value = flag ? 1 : 0;
-    if (!readNumber(ini, key, 1, value, error))
+    if (!readNumber(ini, section, key, 1, value, error))
         return false;
     flag = value != 0;
     return true;
 }
 
-bool loadDevice(QSettings &ini, SimDeviceProfile &device, std::string &error)
+bool loadDevice(SimIniFile &ini, SimDeviceProfile &device, std::string &error)
 {
-    ini.beginGroup("Device");
-    if (ini.contains("Profile") &&
-        !simDeviceProfile(ini.value("Profile").toString().trimmed().toStdString(), device)) {
-        error = "bad value of Profile";
-        return false;
-    }
+    const QString section = QStringLiteral("Device");
+    if (const SimIniEntry *profile = ini.find(section, "Profile");
+        profile && !simDeviceProfile(profile->value.toStdString(), device))
+        return refuseValue(*profile, error);
     constexpr int64_t Ns = 1000, Us = 1000 * Ns, Ms = 1000 * Us;
     struct Duration
     {
@@ -93,154 +270,94 @@ bool loadDevice(QSettings &ini, SimDeviceProfile &device, std::string &error)
         {"BaseLatencyNs", device.baseLatency, Ns}, {"QueueingLatencyNs", device.queueingLatency, Ns}};
     for (const Duration &duration : durations) {
         unsigned value = static_cast<unsigned>(duration.value / duration.unit);
-        if (!readNumber(ini, duration.key, 100'000'000, value, error))
+        if (!readNumber(ini, section, duration.key, 100'000'000, value, error))
             return false;
         duration.value = int64_t(value) * duration.unit;
     }
     unsigned count = device.lastMemberQueryCount, groups = device.groupTableSize,
              percent = device.smallFrameForwardingPercent, loss = device.lossPpm, seed = device.seed;
-    if (!readNumber(ini, "LastMemberQueryCount", 10, count, error) ||
-        !readNumber(ini, "GroupTableSize", 1'000'000, groups, error) ||
-        !readNumber(ini, "SmallFrameForwardingPercent", 100, percent, error) ||
-        !readNumber(ini, "LossPpm", 1'000'000, loss, error) ||
-        !readNumber(ini, "Seed", 0xFFFFFFFFu, seed, error) ||
-        !readFlag(ini, "FastLeave", device.fastLeave, error) ||
-        !readFlag(ini, "SourceFiltering", device.sourceFiltering, error) ||
-        !readFlag(ini, "FloodUnregistered", device.floodUnregistered, error))
+    if (!readNumber(ini, section, "LastMemberQueryCount", 10, count, error) ||
+        !readNumber(ini, section, "GroupTableSize", 1'000'000, groups, error) ||
+        !readNumber(ini, section, "SmallFrameForwardingPercent", 100, percent, error) ||
+        !readNumber(ini, section, "LossPpm", 1'000'000, loss, error) ||
+        !readNumber(ini, section, "Seed", 0xFFFFFFFFu, seed, error) ||
+        !readFlag(ini, section, "FastLeave", device.fastLeave, error) ||
+        !readFlag(ini, section, "SourceFiltering", device.sourceFiltering, error) ||
+        !readFlag(ini, section, "FloodUnregistered", device.floodUnregistered, error))
         return false;
-    if (percent == 0) {
-        error = "bad value of SmallFrameForwardingPercent";
-        return false;
-    }
+    if (percent == 0)
+        return refuseValue(*ini.find(section, "SmallFrameForwardingPercent"), error);
     device.lastMemberQueryCount = count;
     device.groupTableSize = groups;
     device.smallFrameForwardingPercent = percent;
     device.lossPpm = loss;
     device.seed = seed;
-    ini.endGroup();
     return true;
 }
 
-// What QSettings hides when it reads the file: a key written twice in a section, where the last one
-// silently wins, and a section spelled in another case ("[modules]"), which it keeps apart and this
-// reader would never look into. Both are refused from the file's own lines.
-bool checkSimConfigLines(const QByteArray &bytes, std::string &error)
+bool loadChassis(SimIniFile &ini, SimConfig &config, std::string &error)
 {
-    QString text = QString::fromUtf8(bytes);
-    text.replace(u'\r', u'\n'); // a line may end in either
-    static const QStringList Sections = {"Chassis", "Modules", "Device"};
-    QString section;
-    QSet<QString> keys; // "section/key" as written
-    for (const QStringView rawLine : QStringView(text).split(u'\n')) {
-        const QStringView line = rawLine.trimmed();
-        // Comments; QSettings takes a '#' line for a key that nothing reads, so it is none to check either.
-        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
-            continue;
-        if (line.startsWith(u'[') && line.endsWith(u']')) {
-            section = line.mid(1, line.size() - 2).trimmed().toString();
-            for (const QString &known : Sections) {
-                if (section != known && section.compare(known, Qt::CaseInsensitive) == 0) {
-                    error = "section [" + section.toStdString() + "] must be written [" +
-                            known.toStdString() + "]";
-                    return false;
-                }
-            }
-            continue;
-        }
-        const qsizetype equals = line.indexOf(u'=');
-        if (equals < 0)
-            continue;
-        const QString key = line.left(equals).trimmed().toString();
-        const qsizetype known = keys.size();
-        keys.insert(section + '/' + key);
-        if (keys.size() > known)
-            continue;
-        error = key.toStdString() + " written twice";
-        if (!section.isEmpty())
-            error += " in [" + section.toStdString() + "]";
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
-bool loadSimConfig(const std::string &path, SimConfig &config, std::string &error)
-{
-    const QString file = QString::fromStdString(path);
-    if (!QFileInfo(file).isFile()) {
-        error = "no such file: " + path;
-        return false;
-    }
-    QFile readable(file);
-    if (!readable.open(QIODevice::ReadOnly)) {
-        error = "cannot read " + path + ": " + readable.errorString().toStdString();
-        return false;
-    }
-    const QByteArray text = readable.readAll();
-    readable.close();
-    QSettings ini(file, QSettings::IniFormat);
-    // The file is parsed at the first look into it, which sets the status.
-    ini.childGroups();
-    if (ini.status() != QSettings::NoError) {
-        error = "not an INI file: " + path;
-        return false;
-    }
-    if (!checkSimConfigLines(text, error))
-        return false;
-    ini.beginGroup("Chassis");
+    const QString section = QStringLiteral("Chassis");
     unsigned chassis = config.chassis, card = config.controllerCard, port = config.controllerPort;
-    if (!readNumber(ini, "Number", 255, chassis, error) ||
-        !readNumber(ini, "ControllerCard", 16, card, error) ||
-        !readNumber(ini, "ControllerPort", 4, port, error) ||
-        !readFlag(ini, "OutdatedFirmware", config.outdatedFirmware, error) ||
-        !readFlag(ini, "RequireLock", config.requireLock, error) ||
-        !readFlag(ini, "ReleaseLocksOnDisconnect", config.releaseLocksOnDisconnect, error) ||
-        !readFlag(ini, "FamilyMustMatch", config.familyMustMatch, error))
+    if (!readNumber(ini, section, "Number", 255, chassis, error) ||
+        !readNumber(ini, section, "ControllerCard", 16, card, error) ||
+        !readNumber(ini, section, "ControllerPort", 4, port, error) ||
+        !readFlag(ini, section, "OutdatedFirmware", config.outdatedFirmware, error) ||
+        !readFlag(ini, section, "RequireLock", config.requireLock, error) ||
+        !readFlag(ini, section, "ReleaseLocksOnDisconnect", config.releaseLocksOnDisconnect, error) ||
+        !readFlag(ini, section, "FamilyMustMatch", config.familyMustMatch, error))
         return false;
     config.chassis = static_cast<uint16_t>(chassis);
     config.controllerCard = static_cast<uint8_t>(card);
     config.controllerPort = static_cast<uint8_t>(port);
-    if (ini.contains("Controller")) {
-        const QString character = ini.value("Controller").toString().trimmed();
-        if (character.size() != 1 || !QString("01_23").contains(character)) {
-            error = "bad value of Controller";
-            return false;
-        }
+    if (const SimIniEntry *controller = ini.find(section, "Controller")) {
+        const QString &character = controller->value;
+        if (character.size() != 1 || !QString("01_23").contains(character))
+            return refuseValue(*controller, error);
         config.controller = character.at(0).toLatin1();
     }
-    if (ini.contains("Version"))
-        config.versionText = ini.value("Version").toString().trimmed().left(10).toStdString();
-    if (ini.contains("ModelName"))
-        config.chassisModelName = ini.value("ModelName").toString().trimmed().left(15).toStdString();
-    if (ini.contains("TimeScale")) {
+    if (const SimIniEntry *version = ini.find(section, "Version"))
+        config.versionText = version->value.left(10).toStdString();
+    if (const SimIniEntry *model = ini.find(section, "ModelName"))
+        config.chassisModelName = model->value.left(15).toStdString();
+    if (const SimIniEntry *timeScale = ini.find(section, "TimeScale")) {
         bool ok = false;
-        const double scale = ini.value("TimeScale").toString().trimmed().toDouble(&ok);
-        if (!ok || !isValidTimeScale(scale)) {
-            error = std::string("bad value of TimeScale (") + TimeScaleRange + ")";
-            return false;
-        }
+        const double scale = timeScale->value.toDouble(&ok);
+        if (!ok || !isValidTimeScale(scale))
+            return refuseValue(*timeScale, error, std::string(" (") + TimeScaleRange + ")");
         config.timeScale = scale;
     }
-    if (ini.contains("PcapFile"))
-        config.pcapFile = ini.value("PcapFile").toString().trimmed().toStdString();
-    unsigned pcapLimit = static_cast<unsigned>(std::min<uint64_t>(config.pcapFrameLimit, 100'000'000));
-    if (!readNumber(ini, "PcapFrameLimit", 100'000'000, pcapLimit, error))
+    if (const SimIniEntry *pcapFile = ini.find(section, "PcapFile"))
+        config.pcapFile = pcapFile->value.toStdString();
+    unsigned pcapLimit = static_cast<unsigned>(std::min(config.pcapFrameLimit, MaxPcapFrameLimit));
+    if (!readNumber(ini, section, "PcapFrameLimit", MaxPcapFrameLimit, pcapLimit, error))
         return false;
     config.pcapFrameLimit = pcapLimit;
-    ini.endGroup();
-    if (!loadDevice(ini, config.device, error))
-        return false;
+    return true;
+}
 
-    ini.beginGroup("Modules");
-    const QStringList keys = ini.childKeys();
-    if (!keys.isEmpty())
+bool loadModules(SimIniFile &ini, SimConfig &config, std::string &error)
+{
+    const std::vector<SimIniEntry> entries = ini.keysOf(QStringLiteral("Modules"));
+    if (!entries.empty())
         config.modules.clear();
-    for (const QString &key : keys) {
+    for (const SimIniEntry &entry : entries) {
+        const QString &key = entry.key;
+        const QString slotText = key.mid(4);
+        const bool slotDigits =
+            !slotText.isEmpty() &&
+            std::all_of(slotText.begin(), slotText.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        if (!slotDigits || !key.startsWith("Card", Qt::CaseInsensitive)) {
+            error = simIniKeyAt("Modules", entry) + " is unknown";
+            return false;
+        }
+        if (!key.startsWith("Card")) {
+            error = simIniKeyAt("Modules", entry) + " must be written Card" + slotText.toStdString();
+            return false;
+        }
         bool ok = false;
-        const unsigned slot = key.startsWith("Card", Qt::CaseInsensitive) ? key.mid(4).toUInt(&ok) : 0;
-        // QSettings splits "53,4" into a list.
-        const QStringList parts = ini.value(key).toStringList();
+        const unsigned slot = slotText.toUInt(&ok);
+        const QStringList parts = entry.value.split(u',');
         bool typeOk = false, portsOk = parts.size() < 2;
         const unsigned type = parts.value(0).trimmed().toUInt(&typeOk);
         const unsigned ports = parts.size() < 2 ? 4 : parts.value(1).trimmed().toUInt(&portsOk);
@@ -250,21 +367,77 @@ bool loadSimConfig(const std::string &path, SimConfig &config, std::string &erro
         if (!ok || slot < 2 || slot > 16 || slot == config.controllerCard || !typeOk || type > 255 ||
             !isSimulatedModuleType(static_cast<uint8_t>(type)) || !portsOk || ports < 1 || ports > 4 ||
             !markOk) {
-            error = "bad module entry " + key.toStdString();
+            error = "bad module entry " + key.toStdString() + " at line " + std::to_string(entry.line);
             return false;
         }
-        // Keys differ in case or leading zeros ("Card2", "card2", "Card02") yet name the same slot.
+        // Keys with leading zeros ("Card2", "Card02") name the same slot.
         const bool listed = std::any_of(config.modules.begin(), config.modules.end(),
                                         [&](const SimModule &module) { return module.card == slot; });
         if (listed) {
-            error = "card slot " + std::to_string(slot) + " listed twice (" + key.toStdString() + ")";
+            error = "card slot " + std::to_string(slot) + " listed twice (" + key.toStdString() +
+                    " at line " + std::to_string(entry.line) + ")";
             return false;
         }
         config.modules.push_back({static_cast<uint8_t>(slot), static_cast<uint8_t>(type),
                                   static_cast<uint8_t>(ports), parts.size() == 3});
     }
-    ini.endGroup();
     std::sort(config.modules.begin(), config.modules.end(),
               [](const SimModule &a, const SimModule &b) { return a.card < b.card; });
+    return true;
+}
+
+// Why a file of this type is no configuration file; empty for a regular file.
+std::string notRegularFileReason(mode_t type)
+{
+    if (S_ISREG(type))
+        return {};
+    if (S_ISDIR(type))
+        return "is a folder";
+    if (S_ISFIFO(type))
+        return "is a FIFO, not a regular file";
+    if (S_ISCHR(type) || S_ISBLK(type))
+        return "is a device, not a regular file";
+    return "is not a regular file";
+}
+
+// The bytes of the configuration file at path; else why it cannot be read. Opened without waiting, as
+// a FIFO would wait for a writer for good, and refused unless it is a regular file.
+std::string readSimConfigFile(const std::string &path, QByteArray &bytes)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return std::strerror(errno);
+    QFile file; // closes the descriptor once it has taken it
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return file.errorString().toStdString();
+    }
+    struct stat status = {};
+    if (::fstat(fd, &status) != 0)
+        return std::strerror(errno);
+    if (std::string refusal = notRegularFileReason(status.st_mode); !refusal.empty())
+        return refusal;
+    bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return file.errorString().toStdString();
+    return {};
+}
+
+} // namespace
+
+bool loadSimConfig(const std::string &path, SimConfig &config, std::string &error)
+{
+    QByteArray bytes;
+    if (const std::string refusal = readSimConfigFile(path, bytes); !refusal.empty()) {
+        error = "cannot read " + path + ": " + refusal;
+        return false;
+    }
+    SimIniFile ini;
+    if (!ini.parse(bytes, error) || !loadChassis(ini, config, error) ||
+        !loadDevice(ini, config.device, error) || !loadModules(ini, config, error) ||
+        !ini.checkAllKnown(error)) {
+        error = path + ": " + error;
+        return false;
+    }
     return true;
 }

@@ -38,6 +38,9 @@ struct SimDeviceProfile
 // The profile of a name ("ideal", "realistic", "faulty"); false for another name.
 bool simDeviceProfile(const std::string &name, SimDeviceProfile &profile);
 
+// The largest capture frame limit a configuration file may set.
+inline constexpr uint64_t MaxPcapFrameLimit = 100'000'000;
+
 struct SimConfig
 {
     uint16_t chassis = 1;
@@ -53,7 +56,7 @@ struct SimConfig
     bool familyMustMatch = true;          // calls of another controller family fail
     double timeScale = 1.0;              // simulated seconds per real second; 0: only test control moves time
     std::string pcapFile;                // records every frame sent and delivered when not empty
-    uint64_t pcapFrameLimit = 1'000'000; // frames recorded at most
+    uint64_t pcapFrameLimit = 1'000'000; // frames recorded at most, up to MaxPcapFrameLimit
     SimDeviceProfile device;
 };
 
@@ -76,7 +79,10 @@ bool isSimulatedModuleType(uint8_t type);
 //             LeaveDelayUs, FastLeave, LastMemberQueryMs, LastMemberQueryCount, BaseLatencyNs,
 //             QueueingLatencyNs, GroupTableSize, SourceFiltering, FloodUnregistered,
 //             SmallFrameForwardingPercent, LossPpm, Seed
-// Returns false with a reason for a file that cannot be read or is no INI file, a key written twice in
-// a section, a section spelled in another case ("[modules]"), a module slot named twice, or a value out
-// of range.
+// Lines are "[Section]", "Key=Value" (the value trimmed, one pair of enclosing quotes taken off) or
+// comments starting with ';' or '#'; names are written exactly as above. Returns false with a reason,
+// naming the file and the line, for a file that cannot be read or is no regular file (a FIFO is never
+// waited on), any other line (a comment after a section header among them), a key before any section, a
+// key written twice in a section, an unknown section or key or one spelled in another case ("[modules]",
+// "version"), a module slot named twice, or a value out of range.
 bool loadSimConfig(const std::string &path, SimConfig &config, std::string &error);

@@ -161,13 +161,28 @@ SimTraffic::SimTraffic(const SimConfig &config, std::vector<SimPortInfo> ports, 
         port.info = info;
         m_ports.push_back(std::move(port));
     }
-    if (!m_config.pcapFile.empty()) {
-        std::vector<std::string> names;
-        for (const SimPortInfo &info : ports)
-            names.push_back(portLabel("port %u/%u", info));
-        if (!m_pcap.open(m_config.pcapFile, names, m_recordingError))
-            log(m_recordingError);
+}
+
+bool SimTraffic::startRecording(std::string &error)
+{
+    if (m_config.pcapFile.empty() || m_pcap.isOpen())
+        return true;
+    std::vector<std::string> names;
+    for (const Port &port : m_ports)
+        names.push_back(portLabel("port %u/%u", port.info));
+    if (!m_pcap.open(m_config.pcapFile, names, m_recordingError)) {
+        error = m_recordingError;
+        return false;
     }
+    if (m_config.pcapFrameLimit == 0)
+        warnFrameLimitReached();
+    return true;
+}
+
+void SimTraffic::warnFrameLimitReached() const
+{
+    warn("capture file limit of " + std::to_string(m_config.pcapFrameLimit) +
+         " frames reached: later frames are not recorded (PcapFrameLimit in the --config file sets it)");
 }
 
 void SimTraffic::log(const std::string &line) const
@@ -352,6 +367,16 @@ void SimTraffic::advanceTo(int64_t t)
     }
     integrate(t);
     m_now = std::max(m_now, t);
+}
+
+int64_t SimTraffic::transmitsUntil() const
+{
+    int64_t until = INT64_MIN;
+    for (const Port &port : m_ports) {
+        if (port.running && port.running->sent < port.running->count)
+            until = std::max(until, port.running->endTime());
+    }
+    return until;
 }
 
 void SimTraffic::refreshForwarding(size_t port, Job &job)
@@ -732,7 +757,7 @@ void SimTraffic::record(size_t port, int64_t t, PcapWriter::Direction direction,
         return;
     }
     if (++m_pcapRecorded == m_config.pcapFrameLimit)
-        log("capture file limit of " + std::to_string(m_config.pcapFrameLimit) + " frames reached");
+        warnFrameLimitReached();
 }
 
 void SimTraffic::closeRecording()

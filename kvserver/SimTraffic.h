@@ -42,6 +42,9 @@ public:
     // file that can no longer be written) to warningSink, or to logSink when it is empty.
     SimTraffic(const SimConfig &config, std::vector<SimPortInfo> ports, Log logSink, Log warningSink = {});
 
+    // Opens the configured capture file, if any; false with the reason when it cannot be written. The
+    // server calls it once it listens, so that a server that cannot start leaves the file alone.
+    bool startRecording(std::string &error);
     // Why the configured capture file could not be created or stopped being written; empty when it
     // records or none was asked for.
     const std::string &recordingError() const { return m_recordingError; }
@@ -50,6 +53,8 @@ public:
 
     // Moves the simulation to t (never back).
     void advanceTo(int64_t t);
+    // When the last frame of the jobs running now leaves its port; INT64_MIN when no port transmits.
+    int64_t transmitsUntil() const;
 
     void setLink(size_t port, uint16_t linkCode); // 255: link down
 
@@ -167,6 +172,8 @@ private:
     void recordJob(size_t port, const Job &job, uint64_t total, const std::vector<double> &load);
     void answerArp(size_t egress, const SimFrame &request, int64_t t);
     void record(size_t port, int64_t t, PcapWriter::Direction direction, const TxFrame &frame);
+    // Told once, as a warning: the capture then stops taking frames.
+    void warnFrameLimitReached() const;
     void log(const std::string &line) const;
     void warn(const std::string &line) const;
 

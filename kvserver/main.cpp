@@ -76,21 +76,29 @@ int main(int argc, char *argv[])
         } else if (argument == "--verbose") {
             verbose = true;
         } else {
-            std::fprintf(stderr,
-                         "usage: KvServerAP [--port N] [--listen ADDRESS] [--config FILE] [--pcap FILE] "
-                         "[--time-scale X] [--verbose]\n");
+            const SimConfig defaults;
+            std::fprintf(
+                stderr,
+                "usage: KvServerAP [--port N] [--listen ADDRESS] [--config FILE] [--pcap FILE] "
+                "[--time-scale X] [--verbose]\n"
+                "  --pcap FILE records at most %llu frames and says so on standard error when it stops;\n"
+                "    PcapFrameLimit in the [Chassis] section of a --config file sets the limit, up to %llu.\n"
+                "    The file is opened once the server listens, and refused while another process records "
+                "to it.\n",
+                static_cast<unsigned long long>(defaults.pcapFrameLimit),
+                static_cast<unsigned long long>(MaxPcapFrameLimit));
             return BadUsage;
         }
     }
     KvServer server(config);
-    if (!server.recordingError().empty())
-        return refuse(server.recordingError());
+    server.setLogStream(stderr, verbose ? KvServer::LogLines::All : KvServer::LogLines::Warnings);
     std::string error;
     if (!server.listen(port, address, error)) {
+        if (!server.recordingError().empty())
+            return refuse(error);
         std::fprintf(stderr, "KvServerAP: %s\n", error.c_str());
         return 1;
     }
-    server.setLogStream(stderr, verbose ? KvServer::LogLines::All : KvServer::LogLines::Warnings);
     runningServer = &server;
     std::signal(SIGTERM, stopOnSignal);
     std::signal(SIGINT, stopOnSignal);

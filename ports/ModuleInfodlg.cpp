@@ -13,7 +13,6 @@
 #include "ports/PortArt.h"
 #include "ports/PortTables.h"
 
-#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -298,18 +297,12 @@ void CModuleInfodlg::prepareGrid(int rows)
     for (int col = -1; col < ColumnCount; ++col)
         styleHeading(col, -1, 4);
     // The headings wrap within their columns; the heading row is as tall as the tallest needs.
-    int headingHeight = kMinHeadingHeight;
-    const QFontMetrics metrics(*font);
     for (int col = -1; col < ColumnCount; ++col) {
         const QString title = ModuleInfoTitle(col + 1);
-        if (title.isEmpty())
-            continue;
-        m_grid->SetCellText(col, -1, title);
-        const QRect place(0, 0, std::max(1, m_grid->GetColumnWidth(col) - 1), CUGCtrl::kMaxHeadingSize);
-        headingHeight =
-            std::max(headingHeight, metrics.boundingRect(place, Qt::TextWordWrap, title).height() + 2);
+        if (!title.isEmpty())
+            m_grid->SetCellText(col, -1, title);
     }
-    m_grid->SetTopHeadingHeight(headingHeight);
+    m_grid->FitTopHeadings(kMinHeadingHeight);
 }
 
 void CModuleInfodlg::fill(const Table &table)

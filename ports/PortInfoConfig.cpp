@@ -32,6 +32,8 @@ constexpr std::uint8_t kTypeQmM08 = 55;
 constexpr std::uint8_t kTypeSfpFirst = 147;
 constexpr std::uint8_t kTypeSfpLast = 148;
 constexpr std::uint16_t kFibreBit = 0x8000;
+// The heading row of one-line titles.
+constexpr int kSettingsMinHeadingHeight = 30;
 
 bool isSfpModule(std::uint8_t type)
 {
@@ -189,6 +191,8 @@ void CPortInfoConfig::fillHeadings()
         heading(col, -1, PortSettingTitle(col + 1), true);
     heading(-1, -1, PortSettingTitle(0), true);
     SettingsGrid->ChangeColumnWidth(ColSfpMode, 100);
+    // The titles wrap within their columns; the heading row is as tall as the tallest needs.
+    SettingsGrid->FitTopHeadings(kSettingsMinHeadingHeight);
 }
 
 void CPortInfoConfig::fillAllPortsRow()
@@ -264,7 +268,6 @@ void CPortInfoConfig::FillPortGrid()
     grid->SetColumnCount(ColumnCount);
     grid->SetRowCount(int(listed.size()) + 1);
     grid->SetSideHeadingWidth(80);
-    grid->SetTopHeadingHeight(30);
     fillHeadings();
     fillAllPortsRow();
     for (std::size_t i = 0; i < listed.size(); ++i)

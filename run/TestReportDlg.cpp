@@ -119,6 +119,11 @@ bool CTestReportDlg::stopped() const
     return g_RunState && g_RunState->StopRequested != 0;
 }
 
+bool CTestReportDlg::leavesAfterStop() const
+{
+    return stopped() && !TestPlanSupport::chassisGone();
+}
+
 std::uint32_t CTestReportDlg::reportRow() const
 {
     return g_RunState ? g_RunState->ReportRow : std::uint32_t(ReportPage::kFirstResultRow);
@@ -180,8 +185,9 @@ bool CTestReportDlg::startProcedure(std::uint32_t testType, const PrologueOption
     };
     const auto fail = [&options](const char *logLine, const char *statusKey) {
         if (options.logsFailedStep)
-            log(QString::fromLatin1(logLine));
-        failureStatus(statusKey);
+            failureStatus(statusKey, QString::fromLatin1(logLine));
+        else
+            failureStatus(statusKey);
         return false;
     };
     // A timer 2 left from an earlier step would stop this test's traffic.
@@ -317,6 +323,11 @@ void CTestReportDlg::waitAfterJoin()
 bool CTestReportDlg::FinishTest()
 {
     CIGMPTestPlan &plan = Plan();
+    // Nothing is left to clean up on a chassis that is gone, and nothing waits for it.
+    if (TestPlanSupport::chassisGone()) {
+        plan.ClearPortLists();
+        return false;
+    }
     // The clean-up runs whole after a Stop too: the steps would skip the leaves while the flag is set.
     std::uint32_t *stopFlag = g_RunState ? &g_RunState->StopRequested : nullptr;
     const std::uint32_t stopWas = stopFlag ? *stopFlag : 0;

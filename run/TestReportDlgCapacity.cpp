@@ -59,7 +59,7 @@ bool CTestReportDlg::PerformCapacityTest(std::uint32_t frameSize)
         // A Stop ends the trial but not its memberships: the groups it joined are left all the same.
         std::uint32_t joined = 0;
         const auto leaveWhenStopped = qScopeGuard([&] {
-            if (joined != 0 && stopped()) {
+            if (joined != 0 && leavesAfterStop()) {
                 log(stopLeaveLine(joined));
                 plan.SendLeaveAll(joined);
             }

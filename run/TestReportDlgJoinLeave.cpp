@@ -53,7 +53,7 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
         // A Stop ends the trial but not its memberships: the group it joined is left all the same.
         bool joined = false;
         const auto leaveWhenStopped = qScopeGuard([&] {
-            if (joined && sendsLeaves && stopped()) {
+            if (joined && sendsLeaves && leavesAfterStop()) {
                 log(stopLeaveLine(1));
                 plan.SendLeaveAll(1);
             }

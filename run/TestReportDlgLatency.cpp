@@ -36,8 +36,7 @@ bool CTestReportDlg::PerformLatencyTest(double rate)
     log(QStringLiteral("* Start Join Group for all ports."));
     status("Stat_Send_Join");
     if (!plan.SendJoinPerPort()) {
-        log(QStringLiteral("Join Group Fail"));
-        failureStatus("Stat_Send_Join_Fail");
+        failureStatus("Stat_Send_Join_Fail", QStringLiteral("Join Group Fail"));
         return false;
     }
     WaitPumpingAbortable(100ms);
@@ -52,8 +51,7 @@ bool CTestReportDlg::PerformLatencyTest(double rate)
         CounterPage->InsertTrialRows(plan, QString(), trial, 1, plan.TestDuration);
         status("Stat_Clear_Counter");
         if (!plan.ClearAllCounters()) {
-            log(QStringLiteral("ReSetAllCounterState Fail"));
-            failureStatus("Stat_Clear_Counter_Fail");
+            failureStatus("Stat_Clear_Counter_Fail", QStringLiteral("ReSetAllCounterState Fail"));
             return false;
         }
         if (!SetStreamCounters(plan, 1)) {
@@ -63,8 +61,7 @@ bool CTestReportDlg::PerformLatencyTest(double rate)
         WaitPumpingAbortable(20ms);
         status("Stat_Fill_AddEntty");
         if (!plan.StartTestPairTraffic(plan.FrameSize)) {
-            log(QStringLiteral("FillAddEntry_Multicast Fail"));
-            failureStatus("Stat_Fill_AddEntty_Fail");
+            failureStatus("Stat_Fill_AddEntty_Fail", QStringLiteral("FillAddEntry_Multicast Fail"));
             plan.ClearPortLists();
             return false;
         }
@@ -116,8 +113,7 @@ bool CTestReportDlg::PerformLatencyTest(double rate)
     }
 
     if ((plan.IgmpVersion == 2 || plan.IgmpVersion == 3) && !plan.LeaveGroups()) {
-        log(QStringLiteral("Send Leave Fail"));
-        failureStatus("Stat_Send_Leave_Fail");
+        failureStatus("Stat_Send_Leave_Fail", QStringLiteral("Send Leave Fail"));
         return false;
     }
     return true;

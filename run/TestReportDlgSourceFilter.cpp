@@ -40,7 +40,7 @@ bool CTestReportDlg::PerformSourceFilterTest()
     // A Stop ends the test but not its memberships: the groups it joined are left all the same.
     bool joined = true;
     const auto leaveWhenStopped = qScopeGuard([&] {
-        if (joined && sendsLeaves && stopped()) {
+        if (joined && sendsLeaves && leavesAfterStop()) {
             log(stopLeaveLine(std::uint32_t(groups.size())));
             plan.SendV3ReportNic(1);
         }

@@ -94,12 +94,13 @@ void CDlgCapacity::createResultWidgets()
     LastPassBox = new QGroupBox(this);
     LastPassBox->setObjectName(QStringLiteral("ctl1273"));
     auto *lastLayout = new QVBoxLayout(LastPassBox);
-    CapacityLabel = new QLabel(QStringLiteral("0"), LastPassBox);
+    CapacityLabel = new QLabel(LastPassBox);
     CapacityLabel->setObjectName(QStringLiteral("ctl1465"));
     CapacityLabel->setAlignment(Qt::AlignCenter);
     StyleResultLabel(CapacityLabel, QColor(0, 128, 0), 32, QFont::Medium);
     lastLayout->addWidget(CapacityLabel);
     results->addWidget(LastPassBox);
+    ClearResults();
 }
 
 void CDlgCapacity::SetLanguageText()
@@ -236,6 +237,13 @@ void CDlgCapacity::FillMonitorPortCombo()
     const int again = hadChoice ? MonitorCombo->findText(chosen, Qt::MatchFixedString) : -1;
     MonitorCombo->setCurrentIndex(again >= 0 ? again : (MonitorCombo->count() > 0 ? 0 : -1));
     MonitorCombo->update();
+}
+
+void CDlgCapacity::ClearResults()
+{
+    ResultGrid->clearContents();
+    ResultGrid->setRowCount(0);
+    CapacityLabel->setText(QStringLiteral("0"));
 }
 
 void CDlgCapacity::LayOutResults(const CIGMPTestPlan &plan)

@@ -47,6 +47,8 @@ public:
     // test pair, its receiving ports below with their received frames, the monitor port in red.
     void LayOutResults(const CIGMPTestPlan &plan) override;
     void ShowResults(CIGMPTestPlan &plan) override;
+    // No result shown: the grid without rows and the capacity label as the page starts.
+    void ClearResults();
     bool CheckGroupStepPassed(const CIGMPTestPlan &plan, std::uint32_t groups) override;
     bool FillSyntheticCounters(const CIGMPTestPlan &plan, std::uint32_t groups) override;
 

@@ -68,9 +68,9 @@ void CDlgJoinLeave::createResultWidgets()
     auto *averages = new QGridLayout(AverageBox);
     JoinAverageCaption = new QLabel(AverageBox);
     LeaveAverageCaption = new QLabel(AverageBox);
-    JoinAverageLabel = new QLabel(QStringLiteral("n/a"), AverageBox);
+    JoinAverageLabel = new QLabel(AverageBox);
     JoinAverageLabel->setObjectName(QStringLiteral("ctl1477"));
-    LeaveAverageLabel = new QLabel(QStringLiteral("n/a"), AverageBox);
+    LeaveAverageLabel = new QLabel(AverageBox);
     LeaveAverageLabel->setObjectName(QStringLiteral("ctl1478"));
     StyleResultLabel(JoinAverageLabel, QColor(0, 128, 0), 20, QFont::DemiBold);
     StyleResultLabel(LeaveAverageLabel, QColor(250, 25, 25), 20, QFont::DemiBold);
@@ -79,6 +79,7 @@ void CDlgJoinLeave::createResultWidgets()
     averages->addWidget(LeaveAverageCaption, 1, 0);
     averages->addWidget(LeaveAverageLabel, 1, 1);
     results->addWidget(AverageBox);
+    ClearResults();
 }
 
 void CDlgJoinLeave::SetLanguageText()
@@ -159,6 +160,14 @@ void CDlgJoinLeave::ApplyToTestConfig(CIGMPTestPlan &plan)
     plan.IgmpVersion = IgmpVersionOfIndex(IgmpVersionCombo->currentIndex());
     plan.MeasureFlags =
         std::uint8_t((MeasureJoinCheck->isChecked() ? 1 : 0) | (MeasureLeaveCheck->isChecked() ? 2 : 0));
+}
+
+void CDlgJoinLeave::ClearResults()
+{
+    ResultGrid->clearContents();
+    ResultGrid->setRowCount(0);
+    for (QLabel *average : {JoinAverageLabel, LeaveAverageLabel})
+        average->setText(QStringLiteral("n/a"));
 }
 
 void CDlgJoinLeave::ShowResults(const CIGMPTestPlan &plan)

@@ -46,6 +46,8 @@ public:
     // The results of the Join/Leave procedure, which the page installs in EngineHost: one row per test
     // pair, its receiving ports below with their join and leave delays, and the two averages.
     void ShowResults(const CIGMPTestPlan &plan) override;
+    // No result shown: the grid without rows and both averages "n/a".
+    void ClearResults();
     // Made-up stamps from the plan's random source: join delays of 0.18 to 0.22 ms, leave delays of
     // 0.58 to 0.62 ms.
     bool FillSyntheticDelayStamps(const CIGMPTestPlan &plan, std::uint8_t kind) override;

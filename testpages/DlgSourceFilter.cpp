@@ -17,12 +17,15 @@
 #include "testpages/PageNumberField.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -248,6 +251,21 @@ void CDlgSourceFilter::SetLanguageText()
     SetButton->setText(languageText("SourceFilter_Set"));
     // The group items show the mode names of the new language.
     RefreshAddressTree();
+    fitAddressTreeWidth();
+}
+
+void CDlgSourceFilter::fitAddressTreeWidth()
+{
+    const QFontMetrics metrics(AddressTree->font());
+    int text = 0;
+    for (const std::uint32_t mode : {kIncludeMode, kExcludeMode})
+        text =
+            std::max(text, metrics.horizontalAdvance(GroupItemText(QStringLiteral("239.255.255.255"), mode)));
+    const int margins =
+        2 * (AddressTree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, AddressTree) + 1);
+    AddressTree->setMinimumWidth(2 * AddressTree->indentation() + text + margins +
+                                 2 * AddressTree->frameWidth() +
+                                 AddressTree->verticalScrollBar()->sizeHint().width());
 }
 
 std::vector<CTestPageBase::SectionField> CDlgSourceFilter::SectionFields()

@@ -172,6 +172,9 @@ protected:
 private:
     void FillPortInfoGrid(int pairIndex) override;
     void buildControls();
+    // The address tree wide enough for its longest entry in the current language: a group of the longest
+    // address in the wider filter mode, below its host port.
+    void fitAddressTreeWidth();
     void OnInitDialog();
     // Reads the four fields and the address into the members.
     void exchangeFields();

@@ -3,6 +3,8 @@
 #include "testpages/PortSettings.h"
 
 #include <QRegularExpressionValidator>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 Ipv4Edit::Ipv4Edit(QWidget *parent) : QLineEdit(parent)
 {
@@ -33,6 +35,20 @@ QString Ipv4Edit::addressText() const
     std::uint8_t bytes[4];
     ParseDottedText(text(), bytes);
     return DottedText(bytes);
+}
+
+QSize Ipv4Edit::minimumSizeHint() const
+{
+    // The text area, as the line edit lays it out: its text and contents margins, two pixels each side
+    // and the cursor.
+    const QMargins margins = textMargins() + contentsMargins();
+    const QSize text(fontMetrics().horizontalAdvance(QStringLiteral("255.255.255.255")) + margins.left() +
+                         margins.right() + 2 * 2 + 1,
+                     fontMetrics().height());
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const int width = style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, this).width();
+    return {width, QLineEdit::minimumSizeHint().height()};
 }
 
 void Ipv4Edit::focusOutEvent(QFocusEvent *event)

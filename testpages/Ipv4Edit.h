@@ -17,6 +17,8 @@ public:
     void setAddress(std::uint32_t address);
     // "a.b.c.d" of the address the field holds.
     QString addressText() const;
+    // Wide enough to show the longest address whole.
+    QSize minimumSizeHint() const override;
 
 protected:
     void focusOutEvent(QFocusEvent *event) override;

@@ -371,6 +371,8 @@ bool CTestPageBase::checkGroupRanges(const QLabel *countField, const QString &co
 void CTestPageBase::StorePortSettings()
 {
     ensurePortSettings();
+    // A cell edit a menu command left open is part of what the grid shows.
+    PortGrid->AcceptCellEdit();
     const int rows = PortGrid->GetRowCount();
     for (int row = 0; row < rows; ++row) {
         QString label;

@@ -2,11 +2,14 @@
 
 #include "controls/grid/GridPaint.h"
 #include "controls/grid/PortRowRules.h"
+#include "controls/grid/UGCellType.h"
 #include "controls/grid/UGDataSource.h"
 #include "controls/grid/UGGridInfo.h"
 #include "engine/EngineUtils.h"
 #include "platform/NumberText.h"
 
+#include <QFontMetrics>
+#include <QTextBoundaryFinder>
 #include <QTimer>
 #include <algorithm>
 #include <vector>
@@ -39,8 +42,35 @@ MyCug::MyCug(QWidget *parent) : CUGCtrl(parent) {}
 
 MyCug::~MyCug() = default;
 
+void MyCug::FitTopHeadings(int minimumHeight)
+{
+    int height = minimumHeight;
+    for (int col = -1; col < GetColumnCount(); ++col) {
+        CUGCell cell;
+        GetCellComposite(col, -1, &cell);
+        const QString *title = cell.GetDisplayText();
+        if (!title || title->isEmpty())
+            continue;
+        const QFontMetrics metrics(cell.Has(CellProp::Font) && cell.m_font ? *cell.m_font : font());
+        // The widest piece of the title that no line break may split.
+        int widest = 0;
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, *title);
+        for (qsizetype from = 0, to = breaks.toNextBoundary(); to > 0;
+             from = to, to = breaks.toNextBoundary())
+            widest = std::max(widest, metrics.horizontalAdvance(title->mid(from, to - from).trimmed()));
+        if (GetColumnWidth(col) < widest + 2 * CUGCellType::kTextMargin)
+            ChangeColumnWidth(col, widest + 2 * CUGCellType::kTextMargin);
+        const QRect place(0, 0, GetColumnWidth(col) - 1, kMaxHeadingSize);
+        height = std::max(height, metrics.boundingRect(place, Qt::TextWordWrap, *title).height() + 2);
+    }
+    SetTopHeadingHeight(height);
+}
+
 void MyCug::ClearAllText()
 {
+    // An edit left open (a menu command does not end it) would otherwise write its text into the
+    // refilled grid, on whatever row then stands there.
+    AcceptCellEdit();
     const int rows = GetRowCount();
     const int cols = GetColumnCount();
     for (int row = 0; row < rows; ++row) {
@@ -148,19 +178,26 @@ bool MyCug::isAddressColumn(int col) const
     return m_kind == Other && col >= 11 && col <= 13;
 }
 
-void MyCug::HookCellDoubleClick(int col, int row, UgRect *, QPoint *, int)
+bool MyCug::opensForTyping(int col, int row)
 {
-    if (m_kind == PhysicalSettings) {
-        if (col == 1)
-            BeginCellEdit(col, row);
-        return;
-    }
+    if (m_kind == PhysicalSettings)
+        return col == 1;
     QString first;
     GetCellTextTo(0, row, first);
-    if (first.isEmpty())
-        return;
-    if (isVlanColumn(col) || isAddressColumn(col))
+    return !first.isEmpty() && (isVlanColumn(col) || isAddressColumn(col));
+}
+
+void MyCug::HookCellDoubleClick(int col, int row, UgRect *, QPoint *, int)
+{
+    if (opensForTyping(col, row))
         BeginCellEdit(col, row);
+}
+
+int MyCug::HookEditMoveOn(int, int, int *newCol, int *newRow)
+{
+    // Tab, Enter and the arrows end the edit rather than open a cell that takes no typing: a port
+    // label, a link or group cell or a drop list would otherwise take any text.
+    return opensForTyping(*newCol, *newRow) ? 1 : 0;
 }
 
 void MyCug::setCellsEnabled(int firstCol, int row, bool enabled)

@@ -38,8 +38,12 @@ public:
     using AllPortsRunner = std::function<void(int col, const QString &value)>;
     void SetAllPortsRunner(AllPortsRunner runner) { m_runAllPorts = std::move(runner); }
 
-    // Empty text in every body cell; headings and other properties stay.
+    // Empty text in every body cell (an edit still open is taken first); headings and other properties
+    // stay.
     void ClearAllText();
+    // Each column at least as wide as the widest word of its top heading, and the heading row as tall as
+    // the tallest title needs wrapped within its column in its own font, `minimumHeight` at least.
+    void FitTopHeadings(int minimumHeight);
     // The media code of the row's speed, duplex and negotiation texts; 15 when they match none.
     int GetLinkModeCode(int row);
     // Orders the rows by the number in their side heading; rows with an empty heading stay behind.
@@ -49,6 +53,7 @@ public:
     QString GetCellLabel(int col, int row);
 
     void HookCellDoubleClick(int col, int row, UgRect *rect, QPoint *point, int processed) override;
+    int HookEditMoveOn(int oldCol, int oldRow, int *newCol, int *newRow) override;
     int HookCellTypeEvent(int typeId, int col, int row, int message, qint64 parameter) override;
     int CompareCellsForSort(CUGCell *a, CUGCell *b, int flags) override;
     COLORREF GetDefaultBackColor(int section) override;
@@ -56,6 +61,9 @@ public:
     void HookFocusLost(int section, QWidget *newFocus) override;
 
 private:
+    // A double click opens the cell for typing, and an edit moves on to it: on the physical-settings
+    // grid column 1, elsewhere a VLAN id or address cell of a row that lists a port.
+    bool opensForTyping(int col, int row);
     bool isVlanColumn(int col) const;
     bool isAddressColumn(int col) const;
     void setCellsEnabled(int firstCol, int row, bool enabled);

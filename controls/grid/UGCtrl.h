@@ -262,6 +262,10 @@ public:
     // line edit) and hands the edited text back through EndCellEdit.
     int BeginCellEdit(int col, int row);
     int EndCellEdit(int cancelled, const QString &text, int endKey, int nextCol, int nextRow);
+    // Ends an edit in progress as a loss of the editor's focus does: the text it shows becomes the
+    // cell's and no next edit begins. A menu or a dialog leaves the edit open, so what reads or
+    // refills the cells for one takes the edit first.
+    void AcceptCellEdit();
     bool IsEditing() const { return m_editing != 0; }
     QWidget *ActiveEditor() const { return m_activeEditor; }
     int EditColumn() const { return m_editCol; }

@@ -2,6 +2,7 @@
 #include "controls/grid/UGCnrBtn.h"
 #include "controls/grid/UGCtrl.h"
 #include "controls/grid/UGDataSource.h"
+#include "controls/grid/UGEditBase.h"
 #include "controls/grid/UGGrid.h"
 #include "controls/grid/UGGridInfo.h"
 #include "controls/grid/UGHScroll.h"
@@ -235,6 +236,12 @@ int CUGCtrl::EndCellEdit(int cancelled, const QString &editedText, int endKey, i
     }
     RepaintCell(col, row);
     return 1;
+}
+
+void CUGCtrl::AcceptCellEdit()
+{
+    if (auto *editor = qobject_cast<CUGEditBase *>(m_activeEditor.data()); editor && m_editing)
+        editor->acceptEdit();
 }
 
 // ---- Pop-up menu ----

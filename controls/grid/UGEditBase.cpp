@@ -179,6 +179,13 @@ void CUGEditBase::focusOutEvent(QFocusEvent *event)
     }
 }
 
+void CUGEditBase::acceptEdit()
+{
+    m_cancel = 0;
+    m_moveOn = 0;
+    finishEdit();
+}
+
 void CUGEditBase::finishEdit()
 {
     if (m_finishing || !m_ctrl->IsEditing())

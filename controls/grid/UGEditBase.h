@@ -15,6 +15,9 @@ class CUGEditBase : public QLineEdit
 public:
     CUGEditBase(CUGCtrl *ctrl, QWidget *parent);
 
+    // Ends the edit with the text shown, neither cancelled nor moving on.
+    void acceptEdit();
+
     int m_cancel = 0;
     int m_moveOn = 0;
     int m_nextCol = 0;

@@ -95,7 +95,8 @@ uint16_t Kv_SYS_GetVerNum(char *buffer)
     }
     const uint16_t result = KvClient::instance().call(Op::Kv_SYS_GetVerNum, {}, &text);
     const size_t length = result ? std::min(text.size(), MaxLength) : 0;
-    std::memcpy(buffer, text.data(), length);
+    if (length != 0) // a failed call leaves no text, and no buffer to copy from
+        std::memcpy(buffer, text.data(), length);
     buffer[length] = '\0';
     return result;
 }

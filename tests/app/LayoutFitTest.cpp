@@ -7,6 +7,7 @@
 #include "app/KvIGMPTQApp.h"
 #include "app/MainFormView.h"
 #include "app/MainFrame.h"
+#include "controls/grid/KvAvlGrid.h"
 #include "controls/grid/MyCug.h"
 #include "controls/grid/UGCell.h"
 #include "controls/grid/UGCellType.h"
@@ -14,6 +15,7 @@
 #include "controls/widgets/StaticEx.h"
 #include "platform/ScriptedPrompter.h"
 #include "ports/ModuleInfodlg.h"
+#include "ports/PortInfoConfig.h"
 #include "reports/DlgButton.h"
 #include "reports/MyPropSheet.h"
 #include "reports/ReportPage.h"
@@ -21,11 +23,15 @@
 #include "testpages/DlgCapacity.h"
 #include "testpages/DlgJoinLeave.h"
 #include "testpages/DlgSourceFilter.h"
+#include "testpages/Ipv4Edit.h"
 
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTabBar>
@@ -134,19 +140,12 @@ QStringList cutGridTexts(QTableWidget *grid)
     return faults;
 }
 
-// The main frame on screen in the language file of the parameter.
-class LayoutFitTest : public MainWindowTest, public testing::WithParamInterface<const char *>
+// What a tree cannot show whole: an item whose text is wider than its place, or reaches past the
+// tree's visible width.
+QStringList cutTreeItems(QTreeWidget *tree)
 {
-protected:
-    LayoutFitTest() : MainWindowTest({.languageFile = GetParam(), .fakeLink = true}) {}
-};
-
-} // namespace
-
-TEST_P(LayoutFitTest, TreeItemsShowTheirWholeText)
-{
-    QTreeWidget *tree = view->NavTree;
-    tree->expandAll();
+    QApplication::sendPostedEvents();
+    QStringList faults;
     const int margin = tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
     for (QTreeWidgetItemIterator it(tree); *it; ++it) {
         QTreeWidgetItem *item = *it;
@@ -161,11 +160,47 @@ TEST_P(LayoutFitTest, TreeItemsShowTheirWholeText)
             option.features |= QStyleOptionViewItem::HasCheckIndicator;
         const QRect textRect = tree->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, tree);
         const int needed = QFontMetrics(tree->font()).horizontalAdvance(item->text(0)) + 2 * margin;
-        EXPECT_LE(needed, textRect.width()) << item->text(0).toStdString();
-        EXPECT_LE(option.rect.left() + (textRect.left() - option.rect.left()) + needed,
-                  tree->viewport()->width())
-            << item->text(0).toStdString();
+        if (needed > textRect.width() || textRect.left() + needed > tree->viewport()->width())
+            faults << item->text(0);
     }
+    return faults;
+}
+
+// What a grid's top headings cannot show whole: a title that, wrapped within its column in its font,
+// is taller than the heading row or has a word wider than the column.
+QStringList cutHeadings(MyCug *grid)
+{
+    QStringList faults;
+    const int height = grid->CurrentSheet()->m_topHdgHeight;
+    for (int column = -1; column < grid->GetColumnCount(); ++column) {
+        CUGCell cell;
+        grid->GetCellComposite(column, -1, &cell);
+        const QString *title = cell.GetDisplayText();
+        if (!title || title->isEmpty())
+            continue;
+        const QFont font = cell.Has(CellProp::Font) && cell.m_font ? *cell.m_font : grid->font();
+        const QRect place(0, 0, grid->GetColumnWidth(column) - 1, 1000);
+        const QRect needed = QFontMetrics(font).boundingRect(place, Qt::TextWordWrap, *title);
+        if (needed.height() > height || needed.width() > place.width())
+            faults << *title;
+    }
+    return faults;
+}
+
+// The main frame on screen in the language file of the parameter.
+class LayoutFitTest : public MainWindowTest, public testing::WithParamInterface<const char *>
+{
+protected:
+    LayoutFitTest() : MainWindowTest({.languageFile = GetParam(), .fakeLink = true}) {}
+};
+
+} // namespace
+
+TEST_P(LayoutFitTest, TreeItemsShowTheirWholeText)
+{
+    view->NavTree->expandAll();
+    const QStringList faults = cutTreeItems(view->NavTree);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
 }
 
 TEST_P(LayoutFitTest, TitleBannerAndDescriptionFit)
@@ -231,24 +266,51 @@ TEST_P(LayoutFitTest, ResultTablesShowTheirColumnTitlesWhole)
     }
 }
 
-// Module Information shows its two-line headings whole.
-TEST_P(LayoutFitTest, ModuleInformationHeadingsFit)
+// Module Information and Port Information show their two-line headings whole.
+TEST_P(LayoutFitTest, ModuleAndPortInformationHeadingsFit)
 {
     CModuleInfodlg window;
     window.FillDemoInfo();
-    MyCug *grid = window.Grid();
-    const int height = grid->CurrentSheet()->m_topHdgHeight;
-    for (int column = -1; column < CModuleInfodlg::ColumnCount; ++column) {
-        CUGCell cell;
-        grid->GetCellComposite(column, -1, &cell);
-        const QString *title = cell.GetDisplayText();
-        if (!title || title->isEmpty())
-            continue;
-        const QFont font = cell.Has(CellProp::Font) && cell.m_font ? *cell.m_font : grid->font();
-        const QRect place(0, 0, grid->GetColumnWidth(column) - 1, 1000);
-        EXPECT_LE(QFontMetrics(font).boundingRect(place, Qt::TextWordWrap, *title).height(), height)
-            << title->toStdString();
-    }
+    QStringList faults = cutHeadings(window.Grid());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
+
+    g_Session.BuildDemoInventory();
+    std::fill(g_Session.LockedFlags.begin(), g_Session.LockedFlags.end(), std::uint8_t(1));
+    view->ShowPortInfoPage();
+    view->PortInfoPage->FillPortGrid();
+    faults = cutHeadings(view->PortInfoPage->SettingsGrid);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
+}
+
+// The Source Filter page's address tree shows its entries whole: every host port, its groups at the
+// longest address in either filter mode, and their sources.
+TEST_P(LayoutFitTest, SourceFilterAddressTreeShowsItsEntriesWhole)
+{
+    g_Session.BuildDemoInventory();
+    std::fill(g_Session.LockedFlags.begin(), g_Session.LockedFlags.end(), std::uint8_t(1));
+    CDlgSourceFilter *page = view->SourceFilterPage;
+    view->ShowSourceFilterPage();
+    page->InitPortLists();
+    page->GroupAddressCtrl->setText(QStringLiteral("239.255.255.254"));
+    emit page->GroupAddressCtrl->editingFinished();
+    page->SourceAvailableGrid->SetRowChecked(0, 1);
+    page->OnAddSourcePorts();
+    page->OnAddAllHostPorts();
+    QTreeWidget *tree = page->AddressTree;
+    ASSERT_GT(tree->topLevelItemCount(), 0);
+    ASSERT_GT(tree->topLevelItem(0)->childCount(), 1);
+    tree->setCurrentItem(tree->topLevelItem(0)->child(1));
+    page->FilterTypeList->setCurrentIndex(1);
+    page->SetButton->click();
+    const QStringList faults = cutTreeItems(tree);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
+    // The initial group address above it shows whole too: its text inside the frame and the two-pixel
+    // margins of the line edit.
+    QLineEdit *address = page->GroupAddressCtrl;
+    const int frame = address->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, address);
+    EXPECT_LE(address->fontMetrics().horizontalAdvance(address->text()),
+              address->contentsRect().width() - 2 * frame - 2 * 2)
+        << address->text().toStdString();
 }
 
 // The export bars never cover a tab of the report window, however narrow it is.

@@ -145,7 +145,7 @@ TEST_F(MainFormViewTest, FirstShowIsTheStartPageWithTheRootSelected)
         EXPECT_EQ(selected, 0);
     EXPECT_EQ(view->Run.StopRequested, 0u);
     EXPECT_EQ(view->RunActive, 0);
-    EXPECT_EQ(view->LinkDownStop, 0);
+    EXPECT_EQ(view->Run.Active, false);
     EXPECT_EQ(view->WaitDialog, nullptr);
     EXPECT_EQ(view->StartTime.Seconds, 0);
     // The seven test pages' tab.

@@ -25,6 +25,7 @@
 #include "kvserver/KvServer.h"
 #include "platform/ScriptedPrompter.h"
 #include "platform/XmlDocument.h"
+#include "ports/BoardInfo.h"
 #include "ports/IpAddressEdit.h"
 #include "ports/PortConfig.h"
 #include "testpages/DlgAggregate.h"
@@ -37,6 +38,8 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -102,9 +105,9 @@ protected:
         page.PortGrid->GetCellTextTo(col, row, shown);
         return shown;
     }
-    // Types into a port-grid cell as the user does: the cell brought into view, a double-click opens
-    // the grid's own editor, its text selected and typed over, then Return.
-    static void typeIntoCell(const CTestPageBase &page, int col, int row, const QString &text)
+    // Opens the grid's own editor on a port-grid cell with a double-click and types over its text,
+    // leaving the edit open.
+    static void startTyping(const CTestPageBase &page, int col, int row, const QString &text)
     {
         MyCug *grid = page.PortGrid;
         // The editor starts each edit afresh when it takes the focus, as it does in the active window.
@@ -120,11 +123,34 @@ protected:
         ASSERT_NE(editor, nullptr) << "no editor opened on column " << col;
         QTest::keySequence(editor, QKeySequence::SelectAll);
         QTest::keyClicks(editor, text);
-        QTest::keyClick(editor, Qt::Key_Return);
+    }
+    // Types into a port-grid cell as the user does: the grid's own editor, then Return.
+    static void typeIntoCell(const CTestPageBase &page, int col, int row, const QString &text)
+    {
+        ASSERT_NO_FATAL_FAILURE(startTyping(page, col, row, text));
+        MyCug *grid = page.PortGrid;
+        QTest::keyClick(grid->ActiveEditor(), Qt::Key_Return);
         // Return moves the editing on to the next cell, where Escape ends it.
         if (grid->IsEditing())
             QTest::keyClick(grid->ActiveEditor(), Qt::Key_Escape);
         ASSERT_FALSE(grid->IsEditing());
+    }
+    // Chooses a command of the menu bar as the user does: its menu pops up, which leaves a cell edit
+    // open, and Return takes the command.
+    void chooseFromMenu(int command)
+    {
+        QAction *action = frame->commandAction(command);
+        ASSERT_NE(action, nullptr);
+        QMenu *menu = nullptr;
+        for (QAction *top : frame->menuBar()->actions()) {
+            if (top->menu() && top->menu()->actions().contains(action))
+                menu = top->menu();
+        }
+        ASSERT_NE(menu, nullptr);
+        menu->popup(frame->mapToGlobal(QPoint(10, 10)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Return);
     }
     // Chooses a value in a port-grid cell's drop list as the user does: Return on the cell opens the
     // list, Return takes the value.
@@ -482,6 +508,39 @@ TEST_F(PageEntryInDemoModeTest, ASaveWritesTypedCellsAsShownForTheOpenToName)
     CTestPageBase::LoadXml(*page, "AggregatedConfig", xml, selected, refused);
     EXPECT_EQ(refused, (QStringList{"AggregatedConfig/AvailablePortSettings1/VLanID = 70000",
                                     "AggregatedConfig/AvailablePortSettings1/IPAddress = 300.9.8.7"}));
+}
+
+// A menu leaves a cell edit open. File > Save writes what the editor shows, and File > Open ends the edit
+// before the grid takes the file's values: no edit typed before the open lands on the loaded grid.
+TEST_F(PageEntryInDemoModeTest, AnEditLeftOpenByAMenuIsSavedAndEndedByAnOpen)
+{
+    PairOnePages::readyRatePages(*view, app->TestPlan);
+    ASSERT_NO_FATAL_FAILURE(clickNode(TreeNode::Aggregate));
+    CDlgAggregate *page = view->AggregatePage;
+    MyCug *grid = page->PortGrid;
+    ASSERT_NO_FATAL_FAILURE(chooseInCell(*page, kVlanEnableColumn, 0, "Enable"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("open-edit.xml");
+
+    ASSERT_NO_FATAL_FAILURE(startTyping(*page, kVlanIdColumn, 0, "70000"));
+    prompter.queueFileName(path);
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(CMainFrame::ID_SAVE_CONFIG));
+    ASSERT_EQ(prompter.messages().last(), key("Note_Save_Ok"));
+    EXPECT_FALSE(grid->IsEditing());
+    EXPECT_EQ(cell(*page, kVlanIdColumn, 0), "70000");
+    QString text;
+    ASSERT_TRUE(XmlDocument::ReadTextFile(path, text));
+    EXPECT_TRUE(text.section("<AggregatedConfig>", 1).contains("<VLanID>70000</VLanID>"));
+
+    // The open names the unfit id; the edit typed before it is gone with the grid it was typed in.
+    ASSERT_NO_FATAL_FAILURE(startTyping(*page, kVlanIdColumn, 0, "5"));
+    prompter.queueFileName(path);
+    prompter.queueAnswer(IDYES);
+    view->SetReservationRunner([](CBoardInfo &) { return 1; });
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(CMainFrame::ID_OPEN_CONFIG));
+    EXPECT_TRUE(prompter.messages().last().contains("AggregatedConfig/AvailablePortSettings1/VLanID = 70000"))
+        << prompter.messages().last().toStdString();
+    EXPECT_FALSE(grid->IsEditing());
 }
 
 // Run refuses a test whose groups would leave 224.0.0.0-239.255.255.255, from pair 1's first group to the

@@ -18,6 +18,7 @@
 #include "testpages/DlgSourceFilter.h"
 
 #include <QComboBox>
+#include <algorithm>
 #include <array>
 
 namespace PairOnePages {
@@ -105,6 +106,41 @@ inline void sourceFilterRunsPairOne(CMainFormView &view)
     tickPort(page->HostAvailableGrid, 2);
     page->OnAddHostPorts();
     page->DurationEdit->setText(QStringLiteral("2"));
+}
+
+// Group counts of the Capacity page and trial lengths in seconds of the Join/Leave and Source Filter
+// pages.
+struct GroupPageRuns
+{
+    const char *initialGroups;
+    const char *groupStep;
+    const char *maxGroups;
+    const char *joinLeaveSeconds;
+    const char *sourceFilterSeconds;
+};
+
+// The chassis simulator's pair 1, its ports locked, on the Mixed Class (trials of 30 seconds, 1 second
+// after the join), Capacity, Join/Leave and Source Filter pages, Capacity watching (1,2,4).
+inline void simulatorPagesRunPairOne(CMainFormView &view, const GroupPageRuns &runs)
+{
+    std::fill(g_Session.LockedFlags.begin(), g_Session.LockedFlags.end(), std::uint8_t(1));
+    CDlgMixClass *mixClass = view.MixClassPage;
+    mixClass->PairChecked[1] = 1;
+    mixClass->DurationField.edit->setText("30");
+    mixClass->DelayAfterJoinField.edit->setText("1");
+    CDlgCapacity *capacity = view.CapacityPage;
+    capacity->InitialGroups.Edit->setText(runs.initialGroups);
+    capacity->GroupStep.Edit->setText(runs.groupStep);
+    capacity->MaxGroups.Edit->setText(runs.maxGroups);
+    view.JoinLeavePage->TestDuration.Edit->setText(runs.joinLeaveSeconds);
+    for (CTestPageBase *page :
+         {static_cast<CTestPageBase *>(capacity), static_cast<CTestPageBase *>(view.JoinLeavePage)}) {
+        page->PairChecked[1] = 1;
+        page->FillPairGrid();
+    }
+    capacity->MonitorCombo->setCurrentIndex(capacity->MonitorCombo->findText(QStringLiteral("(1, 2, 4)")));
+    sourceFilterRunsPairOne(view);
+    view.SourceFilterPage->DurationEdit->setText(runs.sourceFilterSeconds);
 }
 
 // Every page of the view ready to run pair 1.

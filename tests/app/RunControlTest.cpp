@@ -228,8 +228,7 @@ TEST_F(RunControlTest, TestsRunInTheirFixedOrderWithTheirStatusTexts)
     // The Source Filter procedure ran: results to save, the report on show.
     EXPECT_EQ(view->ReportDlg->ExcelBar->ResultsReady, 1);
     EXPECT_TRUE(view->ReportDlg->PdfBar->isVisible());
-    for (int test = 0; test < TestCount; ++test)
-        EXPECT_EQ(view->TestDone[test], 0) << test;
+    EXPECT_EQ(view->Run.End, RunEnd::Finished);
     expectIdle();
 }
 
@@ -287,9 +286,9 @@ TEST_F(RunControlTest, FailedProcedureEndsTheRunOnce)
     view->OnRunTest();
     EXPECT_EQ(startLines(), QStringList{"* Start Mixed Class Test"});
     EXPECT_EQ(commands.count(133), 1);
-    EXPECT_EQ(view->LinkDownStop, 1);
+    EXPECT_EQ(view->Run.End, RunEnd::Failed);
+    EXPECT_EQ(view->Run.EndTest, int(TestMixClass));
     EXPECT_TRUE(prompter.messages().isEmpty());
-    EXPECT_EQ(view->TestDone[TestMixClass], 1) << "a failed runner keeps its byte";
     expectIdle();
 }
 

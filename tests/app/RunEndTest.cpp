@@ -7,6 +7,7 @@
 #include "app/PairOnePages.h"
 #include "app/ToolBarDlg.h"
 #include "common/PdfReadBack.h"
+#include "common/ServerProgram.h"
 #include "common/XlsReadBack.h"
 #include "controls/widgets/ButtonST.h"
 #include "engine/EngineHost.h"
@@ -15,8 +16,12 @@
 #include "reports/ReportMixClass.h"
 #include "run/TestReportDlg.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -34,8 +39,9 @@ void PrintTo(const RunEndCase &c, std::ostream *out)
     *out << "test " << c.test << ", " << c.language;
 }
 
-// Pair 1 sends from (2,1) to (2,2) and (2,3); every page runs it, Capacity watching (2,4). The status
-// texts of the run are recorded as the status bar shows them.
+// Pair 1 sends from (2,1) to (2,2) and (2,3); every page runs it, Capacity watching (2,4), the rate pages
+// with one trial at a fixed rate of one frame size. The status texts of the run are recorded as the status
+// bar shows them.
 class RunEndTest : public MainWindowTest, public testing::WithParamInterface<RunEndCase>
 {
 protected:
@@ -51,28 +57,71 @@ protected:
             if (shown)
                 shown(text);
         };
-        // The program's reservation of the simulator's ports that the simulator locked.
-        std::fill(g_Session.LockedFlags.begin(), g_Session.LockedFlags.end(), std::uint8_t(1));
-        CDlgMixClass *mixClass = view->MixClassPage;
-        mixClass->PairChecked[1] = 1;
-        mixClass->DurationField.edit->setText("30");
-        mixClass->DelayAfterJoinField.edit->setText("1");
-        CDlgCapacity *capacity = view->CapacityPage;
-        capacity->InitialGroups.Edit->setText("100");
-        capacity->GroupStep.Edit->setText("100");
-        capacity->MaxGroups.Edit->setText("1000");
-        CDlgJoinLeave *joinLeave = view->JoinLeavePage;
-        joinLeave->TestDuration.Edit->setText("30");
-        for (CTestPageBase *page :
-             {static_cast<CTestPageBase *>(capacity), static_cast<CTestPageBase *>(joinLeave)}) {
+        // The program's reservation of the simulator's ports that the simulator locked, and its pair 1 on
+        // every page.
+        PairOnePages::simulatorPagesRunPairOne(*view, {"100", "100", "1000", "30", "30"});
+        for (CRateTestPage *page : PairOnePages::ratePages(*view)) {
+            const bool latency = page == view->LatencyPage;
             page->PairChecked[1] = 1;
-            page->FillPairGrid();
+            page->TrialsField.edit->setText("1");
+            page->DelayAfterJoinField.edit->setText("1");
+            page->FrameStartField.edit->setText("64");
+            page->FrameStopField.edit->setText("64");
+            page->InitialRateField.edit->setText(latency ? "10" : "100");
+            page->MaxRateField.edit->setText(latency ? "10" : "100");
         }
-        capacity->MonitorCombo->setCurrentIndex(
-            capacity->MonitorCombo->findText(QStringLiteral("(1, 2, 4)")));
-        PairOnePages::sourceFilterRunsPairOne(*view);
-        view->SourceFilterPage->DurationEdit->setText("30");
+        view->AggregatePage->MaxClientsField.edit->setText("2");
+        view->ScalePage->InitialGroupsField.edit->setText("20");
+        view->ScalePage->MaxGroupsField.edit->setText("20");
+        setTrialSeconds("30", "30");
         view->TestSelected[GetParam().test] = 1;
+    }
+    // The trials of the rate pages and Source Filter, and Join/Leave's (1 to 300, above its delay of 1).
+    void setTrialSeconds(const char *seconds, const char *joinLeaveSeconds)
+    {
+        for (CRateTestPage *page : PairOnePages::ratePages(*view))
+            page->DurationField.edit->setText(seconds);
+        view->JoinLeavePage->TestDuration.Edit->setText(joinLeaveSeconds);
+        view->SourceFilterPage->DurationEdit->setText(seconds);
+    }
+    // The ticked test after the one under test, which a run that ends in it never starts; -1 for the last.
+    static int nextTest() { return GetParam().test + 1 < TestCount ? GetParam().test + 1 : -1; }
+    // The log line that names the ticked test after the one under test as not run.
+    static QString notRunLine()
+    {
+        static const char *const names[TestCount] = {
+            "Tree_Mix_Class", "Tree_Aggregate_Group", "Tree_Scaled_Group", "Tree_Latency",
+            "Tree_Capacity",  "Tree_Join_Leave",      "Tree_Source_Filter"};
+        return "* " + text("Log_Tests_Not_Run").arg(text(names[nextTest()]));
+    }
+    // Capacity joins 4000 groups and `action` comes while they go out: the time from it to the run's end.
+    std::chrono::milliseconds capacityOf4000GroupsEndingAfter(const std::function<void()> &action)
+    {
+        CDlgCapacity *capacity = view->CapacityPage;
+        capacity->InitialGroups.Edit->setText("4000");
+        capacity->MaxGroups.Edit->setText("4000");
+        std::chrono::milliseconds actedAt{-1};
+        EngineHost::instance().appendLog = [&,
+                                            shown = EngineHost::instance().appendLog](const QString &line) {
+            if (line.contains(QStringLiteral("Number of  Group 4000  joined")))
+                clock.callAfter(20ms, [&] {
+                    actedAt = clock.now();
+                    action();
+                });
+            if (shown)
+                shown(line);
+        };
+        bar->OnRunTest();
+        EXPECT_GE(actedAt.count(), 0) << logText();
+        return clock.now() - actedAt;
+    }
+    // The memberships the device timed out since the simulator started.
+    std::size_t timedOutMemberships() const
+    {
+        const std::vector<std::string> calls = simulator.server->callLog();
+        return std::size_t(std::count_if(calls.begin(), calls.end(), [](const std::string &line) {
+            return line.find("timed out") != std::string::npos;
+        }));
     }
     void TearDown() override { simulator.stop(frame); }
 
@@ -87,35 +136,189 @@ protected:
     QStringList statuses;
 };
 
-// The same set-up for a Stop and for Reconnect.
+// The same set-up for a Stop, a Stop at each wait, a Stop with the chassis lost, and Reconnect.
 using StoppedRunTest = RunEndTest;
+using StopAtEveryWaitTest = RunEndTest;
+using StopWithLostChassisTest = RunEndTest;
+using RealTimeLossTest = RunEndTest;
 using ReconnectTest = RunEndTest;
 
 } // namespace
 
-// The chassis goes away 3 seconds into the run: the run ends with a message that the connection was lost
-// and the test did not finish, the status bar and the log say the same, and Reconnect is offered.
-TEST_P(RunEndTest, ALostChassisEndsTheRunUnfinished)
+// The chassis goes away 8 seconds into a run of long trials, the next test ticked too: within 2 seconds
+// the run ends with a message that the connection was lost and the test did not finish, the status bar
+// and the log say the same, nothing read after the loss is judged a failure, the result says it was cut
+// short, the log names the test that did not run and the memberships left to the device, and Reconnect
+// is offered.
+TEST_P(RunEndTest, ALostChassisEndsTheRunUnfinishedWithinTwoSeconds)
 {
-    clock.callAt(3s, [this] { simulator.server->dropClients(); });
+    const int test = GetParam().test;
+    setTrialSeconds("3000", "300");
+    if (nextTest() >= 0)
+        view->TestSelected[nextTest()] = 1;
+    qsizetype linesBeforeLoss = -1;
+    qsizetype statusesBeforeLoss = -1;
+    clock.callAt(8s, [&] {
+        linesBeforeLoss = logLines().size();
+        statusesBeforeLoss = statuses.size();
+        simulator.server->dropClients();
+    });
     bar->OnRunTest();
+    ASSERT_GE(linesBeforeLoss, 0) << "the run ended before the chassis went away\n" << logText();
+    EXPECT_LE(clock.now(), 10s) << logText();
+
     const QString lost = text("Stat_Connection_Lost");
     EXPECT_EQ(prompter.messages().join(u'|').toStdString(), lost.toStdString()) << logText();
     EXPECT_EQ(statusBarText().toStdString(), lost.toStdString());
-    EXPECT_FALSE(statuses.contains(text("Stat_Finshed")));
-    ASSERT_FALSE(logLines().isEmpty());
-    EXPECT_EQ(logLines().last().toStdString(), ("* " + lost).toStdString());
+    for (const QString &status : statuses.mid(statusesBeforeLoss)) {
+        EXPECT_FALSE(status.contains(QStringLiteral("fail"), Qt::CaseInsensitive)) << status.toStdString();
+        EXPECT_NE(status, text("Stat_Finshed"));
+    }
+    const QStringList afterLoss = logLines().mid(linesBeforeLoss);
+    for (const QString &line : afterLoss)
+        EXPECT_FALSE(line.contains(QStringLiteral("fail"), Qt::CaseInsensitive)) << logText();
+    ASSERT_FALSE(afterLoss.isEmpty());
+    EXPECT_EQ(afterLoss.last().toStdString(), ("* " + lost).toStdString());
+    EXPECT_TRUE(afterLoss.contains("* " + text("Log_Memberships_Kept"))) << logText();
+    if (nextTest() >= 0) {
+        EXPECT_TRUE(afterLoss.contains(notRunLine())) << logText();
+    }
+    EXPECT_EQ(view->ReportDlg->Results.End[std::size_t(test)], ResultEnd::ConnectionLost);
+    if (test == TestCapacity) {
+        // The count it reached says that it is no capacity.
+        const QString capacity = view->CapacityPage->CapacityLabel->text();
+        EXPECT_TRUE(capacity.endsWith(text("Result_Connection_Lost").remove(QStringLiteral("%s"))))
+            << capacity.toStdString();
+    }
     EXPECT_EQ(frame->ConnectionLost, 1);
     EXPECT_EQ(frame->StatusBar->PaneText(1).toStdString(), text("Status_UnConnect").toStdString());
     EXPECT_TRUE(bar->Reconnect->isEnabled());
     EXPECT_EQ(view->RunActive, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothLanguages, RunEndTest,
-                         testing::Values(RunEndCase{TestMixClass, "LangEng.lng"},
-                                         RunEndCase{TestMixClass, "LangChs.lng"},
-                                         RunEndCase{TestCapacity, "LangEng.lng"},
-                                         RunEndCase{TestJoinLeave, "LangChs.lng"}));
+// The same in real time, where the program hears of the broken connection from the socket between its
+// calls: the run ends as lost long before its one-minute trial would.
+TEST_P(RealTimeLossTest, EndsTheRunBeforeTheTrialsTime)
+{
+    WaitClock *simulated = WaitClock::install(nullptr);
+    const auto restoreClock = qScopeGuard([simulated] { WaitClock::install(simulated); });
+    setTrialSeconds("60", "60");
+    // Two seconds into the trial.
+    EngineHost::instance().appendLog = [this, shown = EngineHost::instance().appendLog](const QString &line) {
+        if (line.contains(QStringLiteral("Test Trail - 1")))
+            QTimer::singleShot(2s, view, [this] { simulator.server->dropClients(); });
+        if (shown)
+            shown(line);
+    };
+    QElapsedTimer elapsed;
+    elapsed.start();
+    bar->OnRunTest();
+    EXPECT_LT(elapsed.elapsed(), 30000) << logText();
+    EXPECT_EQ(prompter.messages().join(u'|').toStdString(), text("Stat_Connection_Lost").toStdString())
+        << logText();
+}
+
+INSTANTIATE_TEST_SUITE_P(MixedClass, RealTimeLossTest,
+                         testing::Values(RunEndCase{TestMixClass, "LangEng.lng"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryTestBothLanguages, RunEndTest,
+    testing::Values(RunEndCase{TestMixClass, "LangEng.lng"}, RunEndCase{TestMixClass, "LangChs.lng"},
+                    RunEndCase{TestAggregate, "LangEng.lng"}, RunEndCase{TestAggregate, "LangChs.lng"},
+                    RunEndCase{TestScale, "LangEng.lng"}, RunEndCase{TestScale, "LangChs.lng"},
+                    RunEndCase{TestLatency, "LangEng.lng"}, RunEndCase{TestLatency, "LangChs.lng"},
+                    RunEndCase{TestCapacity, "LangEng.lng"}, RunEndCase{TestCapacity, "LangChs.lng"},
+                    RunEndCase{TestJoinLeave, "LangEng.lng"}, RunEndCase{TestJoinLeave, "LangChs.lng"},
+                    RunEndCase{TestSourceFilter, "LangEng.lng"},
+                    RunEndCase{TestSourceFilter, "LangChs.lng"}));
+
+// A Stop at each wait of a test that a Stop may cut short, the next test ticked too, in one-second trials:
+// every one is told as a stop (no "Test Finished!", the status line and the log's last line say so), the
+// result says it was stopped, the log names the test that did not run, and nothing the test joined is
+// left on the device to time out.
+TEST_P(StopAtEveryWaitTest, IsToldAsAStopAndLeavesNothingJoined)
+{
+    const int test = GetParam().test;
+    setTrialSeconds("1", "2");
+    CDlgCapacity *capacity = view->CapacityPage;
+    capacity->InitialGroups.Edit->setText("100");
+    capacity->MaxGroups.Edit->setText("200");
+    // The waits of the test alone, run whole.
+    int waits = 0;
+    clock.beforeWait = [&](bool abortable) {
+        if (abortable && view->Run.CurrentTest == test)
+            ++waits;
+    };
+    bar->OnRunTest();
+    ASSERT_EQ(prompter.messages().join(u'|').toStdString(), text("Note_Test_Finished").toStdString())
+        << logText();
+    ASSERT_GT(waits, 0);
+    if (nextTest() >= 0)
+        view->TestSelected[nextTest()] = 1;
+
+    for (int stopAt = 1; stopAt <= waits; ++stopAt) {
+        SCOPED_TRACE(testing::Message() << "Stop at wait " << stopAt << " of " << waits);
+        view->LogDlg->ClearLog();
+        statuses.clear();
+        const qsizetype messages = prompter.messages().size();
+        const std::size_t timedOut = timedOutMemberships();
+        int wait = 0;
+        clock.beforeWait = [&](bool abortable) {
+            if (abortable && view->Run.CurrentTest == test && ++wait == stopAt)
+                bar->Stop->click();
+        };
+        bar->OnRunTest();
+        clock.beforeWait = nullptr;
+        ASSERT_EQ(view->RunActive, 0);
+        EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(), "");
+        EXPECT_EQ(statusBarText().toStdString(), text("Stat_Test_Stopped").toStdString());
+        EXPECT_FALSE(statuses.contains(text("Stat_Finshed")));
+        ASSERT_FALSE(logLines().isEmpty());
+        EXPECT_EQ(logLines().last().toStdString(), "* Test stopped by the user.") << logText();
+        if (nextTest() >= 0) {
+            EXPECT_TRUE(logLines().contains(notRunLine())) << logText();
+        }
+        EXPECT_EQ(view->ReportDlg->Results.End[std::size_t(test)], ResultEnd::Stopped);
+        // The device's membership time-out passes: what the test left joined would time out now.
+        WaitPumping(300s);
+        EXPECT_EQ(timedOutMemberships(), timedOut) << logText();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryTest, StopAtEveryWaitTest,
+    testing::Values(RunEndCase{TestMixClass, "LangEng.lng"}, RunEndCase{TestAggregate, "LangChs.lng"},
+                    RunEndCase{TestScale, "LangEng.lng"}, RunEndCase{TestLatency, "LangChs.lng"},
+                    RunEndCase{TestCapacity, "LangEng.lng"}, RunEndCase{TestJoinLeave, "LangChs.lng"},
+                    RunEndCase{TestSourceFilter, "LangEng.lng"}));
+
+// A Stop while Capacity joins 4000 groups, the chassis lost at the same moment: the leaves are not tried
+// against a chassis that is gone, the log says that the device keeps the memberships, and the run ends
+// as lost within a few seconds.
+TEST_P(StopWithLostChassisTest, SendsNoLeavesAndEndsWithinSeconds)
+{
+    const std::chrono::milliseconds ending = capacityOf4000GroupsEndingAfter([this] {
+        simulator.server->dropClients();
+        bar->Stop->click();
+    });
+    EXPECT_LE(ending, 3s) << logText();
+    EXPECT_EQ(prompter.messages().join(u'|').toStdString(), text("Stat_Connection_Lost").toStdString());
+    EXPECT_TRUE(logLines().filter(QStringLiteral("Test stopped: leaving")).isEmpty()) << logText();
+    EXPECT_TRUE(logLines().contains("* " + text("Log_Memberships_Kept"))) << logText();
+}
+
+// The program quits (as on SIGTERM) at the same moment: it lets go of the server at once, and the run
+// does not wait for leaves it can no longer send.
+TEST_P(StopWithLostChassisTest, QuittingEndsTheRunWithinSeconds)
+{
+    const std::chrono::milliseconds ending =
+        capacityOf4000GroupsEndingAfter([this] { frame->CloseDownWithoutAsking(); });
+    EXPECT_LE(ending, 3s) << logText();
+    EXPECT_TRUE(logLines().filter(QStringLiteral("Test stopped: leaving")).isEmpty()) << logText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Capacity, StopWithLostChassisTest,
+                         testing::Values(RunEndCase{TestCapacity, "LangChs.lng"}));
 
 // A Stop in the middle of a trial: no step it cut short is told as a failure, the run ends as stopped,
 // the stopped result says so, and every membership the trial made is left: none of them times out on the
@@ -146,7 +349,8 @@ TEST_P(StoppedRunTest, AStoppedTrialSaysSoAndLeavesWhatItJoined)
         EXPECT_FALSE(statuses.mid(stop).contains(text(failure))) << failure;
     EXPECT_FALSE(statuses.mid(stop).contains(text("Stat_Finshed")));
     EXPECT_EQ(logLines().last().toStdString(), "* Test stopped by the user.");
-    if (test != TestMixClass) {
+    // The tests that join more than one group at a time leave them as the Stop ends the step.
+    if (test == TestScale || test == TestCapacity || test == TestJoinLeave || test == TestSourceFilter) {
         EXPECT_EQ(logLines()
                       .filter(QRegularExpression("^\\* Test stopped: leaving the \\d+ groups it joined"))
                       .size(),
@@ -192,12 +396,12 @@ TEST_P(StoppedRunTest, AStoppedTrialSaysSoAndLeavesWhatItJoined)
     EXPECT_TRUE(timedOut.empty()) << timedOut.size() << " memberships, the first: " << timedOut.front();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryGroupTest, StoppedRunTest,
-                         testing::Values(RunEndCase{TestCapacity, "LangEng.lng"},
-                                         RunEndCase{TestCapacity, "LangChs.lng"},
-                                         RunEndCase{TestJoinLeave, "LangEng.lng"},
-                                         RunEndCase{TestSourceFilter, "LangEng.lng"},
-                                         RunEndCase{TestMixClass, "LangChs.lng"}));
+INSTANTIATE_TEST_SUITE_P(
+    EveryTest, StoppedRunTest,
+    testing::Values(RunEndCase{TestCapacity, "LangEng.lng"}, RunEndCase{TestCapacity, "LangChs.lng"},
+                    RunEndCase{TestJoinLeave, "LangEng.lng"}, RunEndCase{TestSourceFilter, "LangEng.lng"},
+                    RunEndCase{TestMixClass, "LangChs.lng"}, RunEndCase{TestAggregate, "LangEng.lng"},
+                    RunEndCase{TestScale, "LangChs.lng"}, RunEndCase{TestLatency, "LangEng.lng"}));
 
 // The connection is told lost during a run: Reconnect is not offered until the run has ended, and pressed
 // all the same it is refused as the other buttons are; the run goes on to its end.
@@ -245,6 +449,7 @@ namespace {
 
 using FailedStepTest = RunEndTest;
 using ReconnectAfterLossTest = RunEndTest;
+using UnansweringChassisTest = RunEndTest;
 
 } // namespace
 
@@ -297,3 +502,43 @@ TEST_P(ReconnectAfterLossTest, TheStatusLineSaysConnected)
 INSTANTIATE_TEST_SUITE_P(BothLanguages, ReconnectAfterLossTest,
                          testing::Values(RunEndCase{TestMixClass, "LangEng.lng"},
                                          RunEndCase{TestMixClass, "LangChs.lng"}));
+
+// The chassis server stops answering (its process stopped) as Capacity sends its learning frames: the step
+// that found no answer is told in the log as well as on the status line, in the chosen language, and the
+// run ends.
+TEST_P(UnansweringChassisTest, CapacityWritesTheFailedStepToTheLog)
+{
+    ServerProgram program;
+    Kv_SYS_TerminateProcess();
+    clock.server = nullptr; // the program's time runs on its own
+    ASSERT_NO_FATAL_FAILURE(connectAndLockPorts(program.port()));
+    KvClient::instance().setReplyTimeout(300ms);
+    const auto restoreTimeout =
+        qScopeGuard([] { KvClient::instance().setReplyTimeout(KvClient::DefaultReplyTimeout); });
+    qsizetype linesBeforePause = -1;
+    EngineHost::instance().appendLog = [&, shown = EngineHost::instance().appendLog](const QString &line) {
+        if (linesBeforePause < 0 && line.contains(QStringLiteral("Start learning procedure"))) {
+            linesBeforePause = logLines().size();
+            program.pause();
+        }
+        if (shown)
+            shown(line);
+    };
+    bar->OnRunTest();
+    program.resume();
+    ASSERT_GE(linesBeforePause, 0) << logText();
+    EXPECT_EQ(view->RunActive, 0);
+    const QStringList afterPause = logLines().mid(linesBeforePause);
+    QStringList toldFailures;
+    for (const char *failure : {"Stat_Set_Media_Fail", "Stat_Send_Learning_Fail", "Stat_Send_Join_Fail",
+                                "Stat_Send_Leave_Fail", "Stat_Clear_Counter_Fail", "Stat_Start_Counter_Fail",
+                                "Stat_Send_Multicast_Fail", "Stat_Check_Link_Fail"}) {
+        if (statuses.contains(text(failure)) && afterPause.contains("* " + text(failure)))
+            toldFailures << failure;
+    }
+    EXPECT_FALSE(toldFailures.isEmpty()) << logText();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, UnansweringChassisTest,
+                         testing::Values(RunEndCase{TestCapacity, "LangEng.lng"},
+                                         RunEndCase{TestCapacity, "LangChs.lng"}));

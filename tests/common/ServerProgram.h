@@ -57,11 +57,15 @@ public:
     ServerProgram &operator=(const ServerProgram &) = delete;
 
     uint16_t port() const { return m_port; }
+    // Stops the process and lets it go on: a server that does not answer for a while.
+    void pause() const { ::kill(m_pid, SIGSTOP); }
+    void resume() const { ::kill(m_pid, SIGCONT); }
 
 private:
     void stop()
     {
         if (m_pid > 0) {
+            ::kill(m_pid, SIGCONT); // a paused server takes its SIGTERM only once it goes on
             ::kill(m_pid, SIGTERM);
             ::waitpid(m_pid, nullptr, 0);
         }

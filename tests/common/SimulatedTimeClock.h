@@ -13,6 +13,7 @@
 #include "platform/kvapi/KvClient.h"
 
 #include <QSocketNotifier>
+#include <functional>
 #include <memory>
 
 class SimulatedTimeClock : public VirtualWaitClock
@@ -22,6 +23,8 @@ public:
 
     void pump(std::chrono::milliseconds duration, bool abortable) override
     {
+        if (beforeWait)
+            beforeWait(abortable);
         if (server) {
             server->advanceTime(duration);
             char version[11];
@@ -48,6 +51,8 @@ public:
     }
 
     KvServer *server = nullptr;
+    // Told as each wait begins, whether a Stop may cut it short: tests act at a chosen wait.
+    std::function<void(bool abortable)> beforeWait;
 
 private:
     std::unique_ptr<QSocketNotifier> m_commands;

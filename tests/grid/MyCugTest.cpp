@@ -1,6 +1,6 @@
 // The port-settings grid: the dependent cells of a drop-list choice, the all-ports row's hand-off
 // to "Select Ports to Modify", typed VLAN ids and addresses kept as typed by the real editor,
-// which cells a double-click opens, the media code and the heading sort.
+// which cells a double-click opens and an edit moves on to, the media code and the heading sort.
 #include "ShownGrid.h"
 
 #include "controls/grid/MyCug.h"
@@ -284,6 +284,41 @@ TEST(MyCug, DoubleClickOpensOnlyTheGridsTypingColumns)
     EXPECT_FALSE(p.grid->IsEditing());
 }
 
+// Tab, Enter and the arrows move an edit on only to a cell that a double-click would open: any other
+// cell (a drop list, a link or group cell, the port label, a row without a port) ends the edit, so no
+// text is typed where the grid takes none.
+TEST(MyCug, AnEditMovesOnOnlyToCellsThatOpenForTyping)
+{
+    struct Case
+    {
+        MyCug::GridKind kind;
+        int col, row;
+        Qt::Key key;
+        int nextCol; // -1: the edit ends
+    };
+    const Case cases[] = {
+        {MyCug::Other, 11, 1, Qt::Key_Tab, 12},
+        {MyCug::Other, 12, 1, Qt::Key_Backtab, 11},
+        {MyCug::Other, 8, 1, Qt::Key_Tab, -1},     // the CFI drop list
+        {MyCug::Other, 8, 1, Qt::Key_Backtab, -1}, // the VLAN state drop list
+        {MyCug::Other, 13, 1, Qt::Key_Tab, -1},    // the link status
+        {MyCug::Other, 8, 1, Qt::Key_Return, -1},  // a row without a port
+        {MyCug::Other, 11, 1, Qt::Key_Up, -1},     // a row without a port
+        {MyCug::Other, 17, 1, Qt::Key_Tab, -1},    // the port label, after the last column
+        {MyCug::MixClassPorts, 15, 1, Qt::Key_Tab, 16},
+        {MyCug::MixClassPorts, 12, 1, Qt::Key_Tab, -1},
+        {MyCug::PhysicalSettings, 1, 1, Qt::Key_Return, 1},
+        {MyCug::PhysicalSettings, 1, 1, Qt::Key_Tab, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.col << "," << c.row << " key " << c.key);
+        PagePortGrid p(c.kind);
+        ASSERT_EQ(p.grid->BeginCellEdit(c.col, c.row), 0);
+        QTest::keyClick(QApplication::focusWidget(), c.key);
+        EXPECT_EQ(p.grid->IsEditing() ? p.grid->EditColumn() : -1, c.nextCol);
+    }
+}
+
 TEST(MyCug, LinkModeCodeOfTheMediaColumns)
 {
     for (MyCug::GridKind kind : {MyCug::Other, MyCug::MixClassPorts}) {
@@ -342,7 +377,13 @@ TEST(MyCug, ClearAllTextKeepsHeadingsAndOtherProperties)
     p.grid->SetCellText(1, -1, "Speed");
     p.grid->SetCellText(3, 2, "x");
     p.grid->SetCellBackColor(3, 2, 0xE6E6E6);
+    // An edit still open is taken first: it writes nothing into the emptied grid afterwards.
+    p.grid->SetGridKind(MyCug::PhysicalSettings);
+    ASSERT_EQ(p.grid->BeginCellEdit(1, 1), 0);
+    QTest::keyClicks(QApplication::focusWidget(), "typed");
     p.grid->ClearAllText();
+    EXPECT_FALSE(p.grid->IsEditing());
+    EXPECT_EQ(p.text(1, 1), "");
     EXPECT_EQ(p.text(0, 1), "");
     EXPECT_EQ(p.text(3, 2), "");
     EXPECT_EQ(p.text(-1, 1), "(1,1,1)");

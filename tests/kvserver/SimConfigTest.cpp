@@ -104,20 +104,46 @@ TEST(SimConfigTest, DeviceProfileWithOverridesAndRecording)
     EXPECT_EQ(faulty.groupTableSize, 128u);
 }
 
-// What the checks of repeated keys and of spelling leave alone: comments, line ends, a section taken up
-// again with other keys.
+// What the checks of repeated keys and of spelling leave alone: a byte order mark, comments, line ends,
+// spaces and quotes around values, a section taken up again with other keys.
 TEST(SimConfigTest, ASectionTakenUpAgainAddsItsKeys)
 {
     QTemporaryDir folder;
     SimConfig config;
     std::string error;
-    ASSERT_TRUE(loadSimConfig(writeConfig(folder, "; Card2=53\r\n; Card2=53\r\n[Modules]\r\nCard2=53\r\n"
-                                                  "[Chassis]\r\nNumber=4\r\n#Number=5\r\n#Number=5\r\n"
-                                                  "[Modules]\r\nCard3=55,2\r\n"),
+    ASSERT_TRUE(loadSimConfig(writeConfig(folder, "\xEF\xBB\xBF; Card2=53\r\n; Card2=53\r\n[Modules]\r\n"
+                                                  "Card2=53\r\n[ Chassis ]\r\nNumber = 4\r\n#Number=5\r\n"
+                                                  "#Number=5\r\nModelName=\"QM H4\"\r\n\r\n[Modules]\r\n"
+                                                  "Card3 = 55, 2\r\n"),
                               config, error))
         << error;
     EXPECT_EQ(config.chassis, 4);
+    EXPECT_EQ(config.chassisModelName, "QM H4");
     ASSERT_EQ(config.modules.size(), 2u);
     EXPECT_EQ(config.modules[0].type, 53);
     EXPECT_EQ(config.modules[1].ports, 2);
+}
+
+// Every key documented with the reader is one it takes, so none of them is refused as unknown.
+TEST(SimConfigTest, TakesEveryDocumentedKey)
+{
+    QTemporaryDir folder;
+    SimConfig config;
+    std::string error;
+    ASSERT_TRUE(loadSimConfig(
+        writeConfig(folder,
+                    "[Chassis]\nNumber=2\nController=_\nControllerCard=1\nControllerPort=2\n"
+                    "Version=2.0.2\nModelName=M\nOutdatedFirmware=1\nRequireLock=0\n"
+                    "ReleaseLocksOnDisconnect=0\nFamilyMustMatch=0\nTimeScale=0\nPcapFile=w.pcapng\n"
+                    "PcapFrameLimit=7\n[Modules]\nCard2=53,2,outdated\n[Device]\nProfile=realistic\n"
+                    "JoinDelayUs=1\nJoinJitterUs=1\nLeaveDelayUs=1\nFastLeave=1\nLastMemberQueryMs=1\n"
+                    "LastMemberQueryCount=1\nBaseLatencyNs=1\nQueueingLatencyNs=1\nGroupTableSize=1\n"
+                    "SourceFiltering=0\nFloodUnregistered=1\nSmallFrameForwardingPercent=1\nLossPpm=1\n"
+                    "Seed=9\n"),
+        config, error))
+        << error;
+    EXPECT_EQ(config.pcapFrameLimit, 7u);
+    EXPECT_EQ(config.versionText, "2.0.2");
+    EXPECT_EQ(config.device.seed, 9u);
+    EXPECT_TRUE(config.modules.at(0).outdated);
 }

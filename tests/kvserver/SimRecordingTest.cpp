@@ -16,6 +16,7 @@
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace SimTestKit;
@@ -32,12 +33,13 @@ uint16_t freePort()
 }
 
 // Starts the server program recording into the capture file, connects to it and locks port 2/1.
-void startRecordingProgram(QProcess &program, const QString &capture)
+void startRecordingProgram(QProcess &program, const QString &capture, const QStringList &moreArguments = {})
 {
     const uint16_t port = freePort();
     program.start(besideTestProgram(QStringLiteral("KvServerAP")),
-                  {QStringLiteral("--port"), QString::number(port), QStringLiteral("--pcap"), capture,
-                   QStringLiteral("--time-scale"), QStringLiteral("0")});
+                  QStringList{QStringLiteral("--port"), QString::number(port), QStringLiteral("--pcap"),
+                              capture, QStringLiteral("--time-scale"), QStringLiteral("0")} +
+                      moreArguments);
     ASSERT_TRUE(program.waitForStarted(kEventDeadlineMs));
     ASSERT_TRUE(program.waitForReadyRead(kEventDeadlineMs)) << program.readAllStandardError().toStdString();
     Kv_SYS_Init(nullptr, 0xFF);
@@ -59,6 +61,16 @@ protected:
         EXPECT_EQ(sendNic({2, 2}, join), 1);
         advance(10 * Ms);
         return join;
+    }
+
+    // A join the host (2,1) sends through the server program: one recorded frame.
+    static Bytes programJoin() { return igmpV2(0x16, portMac(2, 1), ip(10, 0, 0, 1), ip(239, 1, 1, 1)); }
+
+    // Asks the server program to end, and waits until it has.
+    static void endRecordingProgram(QProcess &program)
+    {
+        EXPECT_EQ(Kv_SYS_TerminateServer(), 1);
+        ASSERT_TRUE(program.waitForFinished(kEventDeadlineMs));
     }
 
     // The source (2,1) sends the group 100-byte frames, counted rather than one by one.
@@ -146,10 +158,9 @@ TEST_F(SimRecordingTest, ServerProgramRecordsWhenAskedOnItsCommandLine)
     const QString path = folder.filePath("program.pcapng");
     QProcess program;
     ASSERT_NO_FATAL_FAILURE(startRecordingProgram(program, path));
-    const Bytes join = igmpV2(0x16, portMac(2, 1), ip(10, 0, 0, 1), ip(239, 1, 1, 1));
+    const Bytes join = programJoin();
     ASSERT_EQ(sendNic({2, 1}, join), 1);
-    EXPECT_EQ(Kv_SYS_TerminateServer(), 1);
-    ASSERT_TRUE(program.waitForFinished(kEventDeadlineMs));
+    ASSERT_NO_FATAL_FAILURE(endRecordingProgram(program));
 
     const Capture capture = readCapture(path);
     ASSERT_TRUE(capture.valid);
@@ -201,12 +212,11 @@ TEST_F(SimRecordingTest, ServerProgramOutlivesAFileSizeLimitOnItsCapture)
         ::setrlimit(RLIMIT_FSIZE, &limit);
     });
     ASSERT_NO_FATAL_FAILURE(startRecordingProgram(program, path));
-    const Bytes join = igmpV2(0x16, portMac(2, 1), ip(10, 0, 0, 1), ip(239, 1, 1, 1));
+    const Bytes join = programJoin();
     // Some ten times the limit of recorded frames.
     for (int frame = 0; frame < 400; ++frame)
         ASSERT_EQ(sendNic({2, 1}, join), 1) << frame;
-    EXPECT_EQ(Kv_SYS_TerminateServer(), 1);
-    ASSERT_TRUE(program.waitForFinished(kEventDeadlineMs));
+    ASSERT_NO_FATAL_FAILURE(endRecordingProgram(program));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_LE(QFileInfo(path).size(), qint64(kLimit));
@@ -218,4 +228,119 @@ TEST_F(SimRecordingTest, ServerProgramOutlivesAFileSizeLimitOnItsCapture)
     const Capture capture = readCapture(path);
     EXPECT_TRUE(capture.valid) << "the file ends within a frame";
     EXPECT_GT(capture.packets.size(), 0u);
+}
+
+namespace {
+
+// Runs the server program to its end with the arguments; false when it does not end by itself (a server
+// that serves), given time enough for a start on a loaded machine.
+bool runServerProgramToItsEnd(QProcess &program, const QStringList &arguments)
+{
+    program.start(besideTestProgram(QStringLiteral("KvServerAP")), arguments);
+    return program.waitForFinished(20000);
+}
+
+QByteArray recordedBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeWholeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+} // namespace
+
+// A server that cannot listen (its port is taken) ends before it touches the capture file it was given.
+TEST_F(SimRecordingTest, AServerThatCannotListenLeavesItsCaptureFileAlone)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("keep.pcapng");
+    const QByteArray kept(4000, 'k');
+    ASSERT_NO_FATAL_FAILURE(writeWholeFile(path, kept));
+    const LoopbackListener taken = listenOnLoopback(1);
+    ASSERT_GE(taken.fd, 0);
+    QProcess program;
+    ASSERT_TRUE(runServerProgramToItsEnd(
+        program, {QStringLiteral("--port"), QString::number(taken.port), QStringLiteral("--pcap"), path}));
+    ::close(taken.fd);
+    EXPECT_EQ(program.exitCode(), 1);
+    EXPECT_TRUE(program.readAllStandardError().contains("cannot listen: Address already in use"));
+    EXPECT_EQ(recordedBytes(path), kept);
+}
+
+// A second server given the capture file a running one records to is refused, and the running one's
+// recording stays whole: its frames before and after the refusal are all read back.
+TEST_F(SimRecordingTest, ACaptureFileAnotherServerRecordsToIsRefusedAndKeptWhole)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("live.pcapng");
+    QProcess recording;
+    ASSERT_NO_FATAL_FAILURE(startRecordingProgram(recording, path));
+    const Bytes join = programJoin();
+    ASSERT_EQ(sendNic({2, 1}, join), 1);
+
+    QProcess second;
+    ASSERT_TRUE(runServerProgramToItsEnd(
+        second, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--pcap"), path}))
+        << "the second server started";
+    EXPECT_EQ(second.exitCode(), 2);
+    EXPECT_TRUE(second.readAllStandardError().contains(
+        (QStringLiteral("cannot write ") + path + QStringLiteral(": another process records to it"))
+            .toUtf8()));
+
+    ASSERT_EQ(sendNic({2, 1}, join), 1);
+    ASSERT_NO_FATAL_FAILURE(endRecordingProgram(recording));
+    const Capture capture = readCapture(path);
+    EXPECT_TRUE(capture.valid);
+    EXPECT_EQ(capture.packets.size(), 2u);
+}
+
+// A FIFO that nobody reads is refused at once instead of holding the server before it serves.
+TEST_F(SimRecordingTest, ACaptureFifoThatNobodyReadsIsRefused)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("wire.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    QProcess program;
+    ASSERT_TRUE(runServerProgramToItsEnd(
+        program, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--pcap"), path}))
+        << "the server waits for a reader";
+    EXPECT_EQ(program.exitCode(), 2);
+    EXPECT_TRUE(program.readAllStandardError().contains("a FIFO that no process reads"));
+}
+
+// The frame limit is told once on standard error without --verbose, when it is reached (at once for a
+// limit of 0), and the file holds that many frames.
+TEST_F(SimRecordingTest, ServerProgramTellsOnceThatTheCaptureReachedItsFrameLimit)
+{
+    struct Case
+    {
+        unsigned limit;
+        size_t recorded;
+    };
+    for (const Case &limited : {Case{3, 3}, Case{0, 0}, Case{8, 5}}) {
+        SCOPED_TRACE(limited.limit);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("limited.pcapng"), ini = folder.filePath("sim.ini");
+        ASSERT_NO_FATAL_FAILURE(
+            writeWholeFile(ini, "[Chassis]\nPcapFrameLimit=" + QByteArray::number(limited.limit) + "\n"));
+        QProcess program;
+        ASSERT_NO_FATAL_FAILURE(startRecordingProgram(program, path, {QStringLiteral("--config"), ini}));
+        const Bytes join = programJoin();
+        for (int frame = 0; frame < 5; ++frame)
+            ASSERT_EQ(sendNic({2, 1}, join), 1);
+        ASSERT_NO_FATAL_FAILURE(endRecordingProgram(program));
+        const QString told = QString::fromLocal8Bit(program.readAllStandardError());
+        const QString limitReached =
+            QStringLiteral("capture file limit of %1 frames reached").arg(limited.limit);
+        EXPECT_EQ(told.count(limitReached), limited.recorded == 5 ? 0 : 1) << told.toStdString();
+        const Capture capture = readCapture(path);
+        EXPECT_TRUE(capture.valid);
+        EXPECT_EQ(capture.packets.size(), limited.recorded);
+    }
 }

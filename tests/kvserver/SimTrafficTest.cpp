@@ -537,6 +537,56 @@ TEST_F(SimTrafficTest, ScaledRealTimeSendsReportsWithoutBeingAsked)
     EXPECT_TRUE(message(KvProtocol::MsgPortCounters, HostC)); // and the next second's
 }
 
+// Scaled time runs at the pace of real time while a port transmits, so a job lasts as long as the
+// program's real-time waits expect, and at the scale again once it stopped.
+TEST_F(SimTrafficTest, ScaledTimeKeepsRealPaceWhileAPortTransmits)
+{
+    SimConfig config;
+    config.timeScale = 10;
+    start(config, true);
+    const Pacing p = pacing(GigabitBytes, 64, 100, 3600); // an hour at line rate
+    ASSERT_TRUE(addEntry(Source, multicastData(macOf(Source), portIp(Source), Group, 64), p.gap, 100));
+    QElapsedTimer sending;
+    sending.start();
+    ASSERT_EQ(startTx(Source, 0, 0, p.count, 1), 1);
+    QThread::msleep(50);
+    const auto sent = uint64_t(portCounters(Source).TxPackets);
+    const double framesPerMs = double(p.count) / 3'600'000;
+    EXPECT_GT(sent, 0u);
+    EXPECT_LE(double(sent), framesPerMs * double(sending.elapsed() + 1)) << "sent in scaled time";
+    ASSERT_EQ(Kv_QMC4_GlobalCmd_StopTx(1, maskOf(Source), 0), 1);
+
+    // Idle again: two stamps of frames sent at least 20 ms apart lie 200 simulated ms apart.
+    const auto stampOfNextFrame = [] {
+        EXPECT_EQ(Kv_TQModule_NICModeSetTimestampCaptureNo(1, HostB.card, HostB.port, 1), 1);
+        EXPECT_EQ(sendNic(HostB, broadcastFrom(HostB)), 1);
+        discardMessages();
+        EXPECT_EQ(Kv_TQModule_NICModeGetTimestampCap(1, HostB.card, HostB.port), 1);
+        const auto stamp = message(KvProtocol::MsgTxTimestamp, HostB);
+        return stamp ? KvProtocol::readBigEndian32(stamp->data() + 28) : 0u;
+    };
+    const uint32_t before = stampOfNextFrame();
+    QThread::msleep(20);
+    const uint32_t ticks = stampOfNextFrame() - before;
+    EXPECT_GE(double(ticks) * 40e-9, 0.2);
+}
+
+// Time that would pass the end of the clock's range stops there, idle, and traffic still runs at the
+// pace of real time.
+TEST_F(SimTrafficTest, ScaledTimeAtTheEndOfItsRangeStillCarriesTraffic)
+{
+    SimConfig config;
+    config.timeScale = 1'000'000;
+    start(config, true);
+    advance(INT64_MAX / 1000 - 1000 * Ms); // a simulated second before the end of the range
+    QThread::msleep(10);                   // 10,000 simulated seconds
+    joinHosts({HostA});
+    ASSERT_TRUE(addEntry(Source, multicastData(macOf(Source), portIp(Source), Group, 64), 96, 100));
+    ASSERT_EQ(startTx(Source, 0, 0, 1'000'000'000, 1), 1);
+    QThread::msleep(20);
+    EXPECT_GT(streams(HostA).rx.at(0), 0u);
+}
+
 namespace {
 
 struct ProfileCase

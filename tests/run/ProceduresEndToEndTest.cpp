@@ -209,16 +209,11 @@ TEST_F(ProceduresEndToEnd, JoinLeaveMeasuresTheConfiguredDelays)
     config.device.leaveDelay = 2'000'000'000; // 2 ms
     start(config);
     CDlgJoinLeave page;
-    plan.TestType = TestJoinLeave;
-    plan.MeasureFlags = 3;
-    plan.CurrentRate = 10;
-    plan.TestDuration = 3;
-    plan.DelayAfterStart = 1;
+    planJoinLeave();
     plan.NumberOfTrials = 2;
     ASSERT_TRUE(report.PerformJoinLeaveDelayTest()) << logText();
-    const auto average = [](const QLabel *label) { return label->text().chopped(3).toDouble(); };
-    EXPECT_NEAR(average(page.JoinAverageLabel), 3.0, 0.011) << logText();
-    EXPECT_NEAR(average(page.LeaveAverageLabel), 2.0, 0.011) << logText();
+    EXPECT_NEAR(averageMs(page.JoinAverageLabel), 3.0, 0.011) << logText();
+    EXPECT_NEAR(averageMs(page.LeaveAverageLabel), 2.0, 0.011) << logText();
     EXPECT_EQ(log.filter("* Average Join Group Delay").size(), 2);
 }
 
@@ -345,12 +340,8 @@ TEST_F(ProceduresEndToEnd, JoinLeaveLeavesEveryMembershipBeforeTheNextTest)
 {
     start();
     CDlgJoinLeave page;
-    plan.TestType = TestJoinLeave;
+    planJoinLeave();
     plan.IgmpVersion = 3;
-    plan.MeasureFlags = 3;
-    plan.CurrentRate = 10;
-    plan.TestDuration = 3;
-    plan.DelayAfterStart = 1;
     ASSERT_TRUE(report.PerformJoinLeaveDelayTest()) << logText();
 
     const QString first = addressOf(0);
