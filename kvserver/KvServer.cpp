@@ -250,43 +250,49 @@ int KvServer::msUntilHousekeeping(Clock::time_point now) const
 
 void KvServer::run()
 {
-    while (!m_stopRequested) {
-        const bool accepting = Clock::now() >= m_acceptResumes;
-        std::vector<pollfd> waits;
-        waits.push_back({m_wake, POLLIN, 0});
-        waits.push_back({accepting ? m_listener : -1, POLLIN, 0}); // a negative descriptor is not watched
-        for (const auto &client : m_clients)
-            waits.push_back(
-                {client->fd, static_cast<short>(POLLIN | (client->output.empty() ? 0 : POLLOUT)), 0});
-        const int timeout = soonerTimeout(m_chassis.msUntilNextReport(), msUntilHousekeeping(Clock::now()));
-        if (::poll(waits.data(), waits.size(), timeout) < 0 && errno != EINTR)
-            break;
-        broadcast(m_chassis.dueReports());
-        if (waits[0].revents) {
-            uint64_t count = 0;
-            [[maybe_unused]] const auto read = ::read(m_wake, &count, sizeof count);
-            runCommands();
-        }
-        if (waits[1].revents & POLLIN)
-            acceptClients();
-        // Clients accepted just now have no entry in this round's waits.
-        for (size_t i = 0; i + 2 < waits.size() && i < m_clients.size(); ++i) {
-            Client &client = *m_clients[i];
-            if (waits[i + 2].revents & (POLLIN | POLLHUP | POLLERR)) {
-                if (!readFrom(client))
-                    client.broken = true;
-            }
-            if (!client.broken && (waits[i + 2].revents & POLLOUT))
-                flush(client);
-        }
-        closeSilentClients();
-        for (size_t i = m_clients.size(); i-- > 0;) {
-            if (m_clients[i]->broken)
-                closeClient(i);
-        }
-    }
+    while (!m_stopRequested)
+        serveRound(-1);
     closeAll();
     m_running = false;
+}
+
+void KvServer::serveRound(int timeoutMs)
+{
+    const bool accepting = Clock::now() >= m_acceptResumes;
+    std::vector<pollfd> waits;
+    waits.push_back({m_wake, POLLIN, 0});
+    waits.push_back({accepting ? m_listener : -1, POLLIN, 0}); // a negative descriptor is not watched
+    for (const auto &client : m_clients)
+        waits.push_back({client->fd, static_cast<short>(POLLIN | (client->output.empty() ? 0 : POLLOUT)), 0});
+    const int timeout = soonerTimeout(
+        timeoutMs, soonerTimeout(m_chassis.msUntilNextReport(), msUntilHousekeeping(Clock::now())));
+    if (::poll(waits.data(), waits.size(), timeout) < 0 && errno != EINTR) {
+        m_stopRequested = true;
+        return;
+    }
+    broadcast(m_chassis.dueReports());
+    if (waits[0].revents) {
+        uint64_t count = 0;
+        [[maybe_unused]] const auto read = ::read(m_wake, &count, sizeof count);
+        runCommands();
+    }
+    if (waits[1].revents & POLLIN)
+        acceptClients();
+    // Clients accepted just now have no entry in this round's waits.
+    for (size_t i = 0; i + 2 < waits.size() && i < m_clients.size(); ++i) {
+        Client &client = *m_clients[i];
+        if (waits[i + 2].revents & (POLLIN | POLLHUP | POLLERR)) {
+            if (!readFrom(client))
+                client.broken = true;
+        }
+        if (!client.broken && (waits[i + 2].revents & POLLOUT))
+            flush(client);
+    }
+    closeSilentClients();
+    for (size_t i = m_clients.size(); i-- > 0;) {
+        if (m_clients[i]->broken)
+            closeClient(i);
+    }
 }
 
 void KvServer::closeSilentClients()

@@ -47,6 +47,12 @@ public:
     void start(); // serves on a thread of its own until stop() or a terminate request
     int exec();   // serves on this thread until a terminate request; returns 0
     void stop();
+    // Serves on the calling thread instead of a thread of its own: waits up to `timeoutMs` (-1: no
+    // limit) for a connection, a request or a posted command, and handles what came. A test that
+    // serves the simulator from its own thread is not slowed by waking another thread for each call.
+    void serveRound(int timeoutMs);
+    // Readable once a command is posted (test control) that serveRound has not run yet.
+    int commandDescriptor() const { return m_wake; }
     bool isRunning() const { return m_running; }
 
     // Test control.

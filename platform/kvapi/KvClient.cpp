@@ -119,6 +119,12 @@ void KvClient::setBrokenCallback(std::function<void()> callback)
     m_brokenCallback = std::move(callback);
 }
 
+void KvClient::setServeWhileWaiting(std::function<void(std::chrono::milliseconds)> serve)
+{
+    std::lock_guard lock(m_mutex);
+    m_serveWhileWaiting = std::move(serve);
+}
+
 void KvClient::setReplyTimeout(std::chrono::milliseconds timeout)
 {
     std::lock_guard lock(m_mutex);
@@ -245,14 +251,16 @@ uint16_t KvClient::call(Op op, const std::vector<uint8_t> &arguments, std::vecto
     int fd = -1;
     std::chrono::milliseconds timeout{};
     bool receiveWaits = false;
+    std::function<void(std::chrono::milliseconds)> serve;
     {
         std::lock_guard lock(m_mutex);
         if (!m_connected)
             return 0;
         fd = m_socket;
         timeout = m_replyTimeout;
+        serve = m_serveWhileWaiting;
         // The first wait is the receive itself while the socket's receive timeout is the reply timeout.
-        receiveWaits = m_socketTimeout == timeout;
+        receiveWaits = m_socketTimeout == timeout && !serve;
     }
     AwaitedReply reply;
     reply.sequence = ++m_sequence;
@@ -269,13 +277,19 @@ uint16_t KvClient::call(Op op, const std::vector<uint8_t> &arguments, std::vecto
     size_t queued = 0;
     if (intact && receiveWaits)
         intact = receive(fd, &reply, queued, true);
+    // A server served here is served first, and again once what it sent has all been read: it waits
+    // for the request (or for room to send the rest of its answer) itself.
+    bool serveNow = static_cast<bool>(serve);
     while (intact && !reply.arrived) {
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             break;
+        if (serveNow)
+            serve(left);
         pollfd readable{fd, POLLIN, 0};
-        const int ready = ::poll(&readable, 1, static_cast<int>(left.count()));
+        const int ready = ::poll(&readable, 1, serve ? 0 : static_cast<int>(left.count()));
+        serveNow = ready == 0 && serve;
         if (ready > 0)
             intact = receive(fd, &reply, queued, false);
         else if (ready < 0 && errno != EINTR)

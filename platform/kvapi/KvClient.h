@@ -48,6 +48,10 @@ public:
     uint16_t call(KvProtocol::Op op, const std::vector<uint8_t> &arguments,
                   std::vector<uint8_t> *replyData = nullptr);
 
+    // A server served on the calling thread (the simulator in tests): a call waiting for its reply runs
+    // `serve` with the time left instead of sleeping on the socket. Empty: the server answers on its own.
+    void setServeWhileWaiting(std::function<void(std::chrono::milliseconds)> serve);
+
     // How long connecting and each call may wait (tests shorten it).
     void setReplyTimeout(std::chrono::milliseconds timeout);
     std::chrono::milliseconds replyTimeout() const;
@@ -101,6 +105,7 @@ private:
     size_t m_queuedBytes = 0; // of m_messages, as queuedCost counts them
     KvEventCallbackFunc m_callback = nullptr;
     std::function<void()> m_brokenCallback;
+    std::function<void(std::chrono::milliseconds)> m_serveWhileWaiting;
     int m_wake = -1;                            // counts the messages calls queued for delivery
     QPointer<QSocketNotifier> m_wakeNotifier;   // delivers them on the user-interface thread
     QPointer<QSocketNotifier> m_socketNotifier; // reads messages there between calls

@@ -1,6 +1,6 @@
-// Demo runs one after another on the real clock, started from the tool bar while another program has
-// the focus: every run ends with its "Test Finished!" box, owned by the main frame and on show, and
-// leaves its log behind.
+// Demo runs one after another, started from the tool bar while another program has the focus: every run
+// ends with its "Test Finished!" box, owned by the main frame and on show, and leaves its log behind. The
+// run's waits pass in virtual time; the box and the moment between runs take the real event loop.
 #include "ShellTestSupport.h"
 #include "app/KvIGMPTQApp.h"
 #include "app/LogDlg.h"
@@ -8,6 +8,7 @@
 #include "app/MainFrame.h"
 #include "app/ToolBarDlg.h"
 #include "controls/widgets/NumEdit.h"
+#include "engine/VirtualWaitClock.h"
 #include "testpages/DlgMixClass.h"
 
 #include <QMessageBox>
@@ -59,7 +60,8 @@ TEST(DemoRunRepeat, EveryRunEndsWithItsBoxOverTheFrameAndItsLog)
     });
     answer.start(20);
 
-    // A run of the page's pair takes some 17 seconds of waits on the real clock.
+    // A run of the page's pair asks for some 17 seconds of waits.
+    VirtualWaitClock clock;
     constexpr int kRuns = 6;
     for (int run = 0; run < kRuns; ++run) {
         SCOPED_TRACE(run);

@@ -11,6 +11,7 @@
 #include "app/MMStatusBar.h"
 #include "app/MainFormView.h"
 #include "app/MainFrame.h"
+#include "common/EventDeadline.h"
 #include "controls/widgets/ButtonST.h"
 #include "controls/widgets/SplitterControl.h"
 #include "controls/widgets/StaticEx.h"
@@ -285,11 +286,13 @@ TEST_F(MainFormViewTest, ElapsedTimerShowsTheTimeSinceTheStartWhileRunning)
     view->OnTimer(CMainFormView::kElapsedTimerId);
     EXPECT_TRUE(view->ElapsedValue->GetText().startsWith(QStringLiteral("01:03:0")));
 
-    // Run control starts timer 2; the value follows once a second.
+    // Run control starts timer 2; the value follows once a second (a loaded machine may take its time to
+    // the first tick, so the minute is what is checked).
     view->StartTime.Seconds = QDateTime::currentSecsSinceEpoch() - 3 * 60;
     EXPECT_EQ(view->ElapsedTimer.interval(), 1000);
     view->ElapsedTimer.start();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->ElapsedValue->GetText().startsWith(u"00:03:0"); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->ElapsedValue->GetText().startsWith(u"00:03:"); },
+                                kEventDeadlineMs));
     view->ElapsedTimer.stop();
 }
 

@@ -34,6 +34,7 @@ struct MainWindowSimulator
     {
         clock.server = nullptr;
         frame.reset();
+        clock.endServing();
         if (server)
             disconnectFromSimulator(server);
     }

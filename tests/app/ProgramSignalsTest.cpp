@@ -1,4 +1,5 @@
 // The program as a process of its own, started as the user starts it, and the signals it is sent.
+#include "common/EventDeadline.h"
 #include "common/TestFiles.h"
 
 #include <QDeadlineTimer>
@@ -37,7 +38,7 @@ TEST(ProgramSignals, FileSizeSignalIsIgnoredAndTerminationEndsTheStartup)
     QProcess program;
     program.setProcessEnvironment(environment);
     program.start(besideTestProgram(QStringLiteral("KvIGMPTQ")), {});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(program.waitForStarted(kEventDeadlineMs));
     // Start-up has begun once the program catches SIGTERM; it then waits on its first dialog.
     QDeadlineTimer deadline(60000);
     while (!catchesSignal(program.processId(), SIGTERM) && !deadline.hasExpired() &&
@@ -47,7 +48,7 @@ TEST(ProgramSignals, FileSizeSignalIsIgnoredAndTerminationEndsTheStartup)
 
     ASSERT_EQ(::kill(pid_t(program.processId()), SIGXFSZ), 0);
     ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(program.waitForFinished(30000));
+    ASSERT_TRUE(program.waitForFinished(kEventDeadlineMs));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << program.readAllStandardError().toStdString();
     EXPECT_EQ(program.exitCode(), 0);
 }

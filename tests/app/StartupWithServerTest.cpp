@@ -1,6 +1,7 @@
 // Start-up and close-down against the real chassis simulator: in-process on a free loopback port, and
 // as the server program that start-up launches itself.
 #include "ShellTestSupport.h"
+#include "common/EventDeadline.h"
 
 #include "app/KvIGMPTQApp.h"
 #include "app/MMStatusBar.h"
@@ -235,7 +236,7 @@ namespace {
 // Lets the event loop run until the condition holds or a generous time has passed.
 bool eventuallyTrue(const std::function<bool()> &condition)
 {
-    QDeadlineTimer deadline(20000);
+    QDeadlineTimer deadline(kEventDeadlineMs);
     while (!condition() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     return condition();
@@ -274,12 +275,6 @@ TEST_F(ServerStartupTest, TerminationSignalDuringTheStartupChoiceEndsTheProgramA
     auto services = inProcessServices();
     services->realStartupChoice = true;
     bool raised = false;
-    QTimer signaller;
-    QObject::connect(&signaller, &QTimer::timeout, [&] {
-        if (!raised && qobject_cast<CSelectConfigDlg *>(QApplication::activeModalWidget()))
-            raised = ::raise(SIGTERM) == 0;
-    });
-    signaller.start(20);
     // Should the signal leave the dialog open, it is closed after a while so that the test ends.
     QTimer giveUp;
     giveUp.setSingleShot(true);
@@ -287,7 +282,14 @@ TEST_F(ServerStartupTest, TerminationSignalDuringTheStartupChoiceEndsTheProgramA
         if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
             dialog->reject();
     });
-    giveUp.start(20000);
+    QTimer signaller;
+    QObject::connect(&signaller, &QTimer::timeout, [&] {
+        if (!raised && qobject_cast<CSelectConfigDlg *>(QApplication::activeModalWidget())) {
+            raised = ::raise(SIGTERM) == 0;
+            giveUp.start(kEventDeadlineMs);
+        }
+    });
+    signaller.start(20);
     CKvIGMPTQApp app(std::move(services));
     EXPECT_FALSE(app.InitInstance());
     signaller.stop();

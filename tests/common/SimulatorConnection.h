@@ -2,6 +2,7 @@
 // against it.
 #pragma once
 
+#include "common/EventDeadline.h"
 #include "common/SimulatedTimeClock.h"
 #include "engine/EngineHost.h"
 #include "engine/Session.h"
@@ -23,7 +24,7 @@ inline void connectToServerPort(std::uint16_t port, int linkedPort)
     KvClient::instance().setServerPort(port);
     const char address[32] = "127.0.0.1";
     ASSERT_EQ(Kv_SYS_ConnectToServer(address), 1);
-    ASSERT_TRUE(QTest::qWaitFor([] { return g_Session.InventoryReceived == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return g_Session.InventoryReceived == 1; }, kEventDeadlineMs));
     const auto linked = [](int record) { return (g_Session.PortHwInfo[record].SpeedMedia & 0xFF) != 0; };
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -50,23 +51,34 @@ inline void connectAndLockPorts(std::uint16_t port)
     ASSERT_NE(Kv_LockPortStatus({1, {0x0F0F, 0, 0, 0}}), 0);
 }
 
-// Starts a simulator with `config` on a free loopback port.
-inline void startSimulatorServer(std::unique_ptr<KvServer> &server, const SimConfig &config)
+// A simulator with `config` listening on a free loopback port, not yet serving.
+inline void listenSimulatorServer(std::unique_ptr<KvServer> &server, const SimConfig &config)
 {
     server = std::make_unique<KvServer>(config);
     std::string error;
     ASSERT_TRUE(server->listen(0, "127.0.0.1", error)) << error;
+}
+
+// Starts a simulator with `config` on a free loopback port, serving on a thread of its own.
+inline void startSimulatorServer(std::unique_ptr<KvServer> &server, const SimConfig &config)
+{
+    ASSERT_NO_FATAL_FAILURE(listenSimulatorServer(server, config));
     server->start();
 }
 
-// Starts a simulator with `config` on a free loopback port, lets `clock` (when given) move its time,
-// connects and locks the ports of cards 1 to 4 of chassis 1.
+// Starts a simulator with `config` on a free loopback port, connects and locks the ports of cards 1 to
+// 4 of chassis 1. With a clock, the simulator is served on this thread and the clock moves its time;
+// the clock's endServing comes before disconnectFromSimulator.
 inline void startLockedSimulator(std::unique_ptr<KvServer> &server, const SimConfig &config,
                                  SimulatedTimeClock *clock)
 {
-    ASSERT_NO_FATAL_FAILURE(startSimulatorServer(server, config));
-    if (clock)
+    if (clock) {
+        ASSERT_NO_FATAL_FAILURE(listenSimulatorServer(server, config));
         clock->server = server.get();
+        clock->serveOnThisThread(*server);
+    } else {
+        ASSERT_NO_FATAL_FAILURE(startSimulatorServer(server, config));
+    }
     ASSERT_NO_FATAL_FAILURE(connectAndLockPorts(server->port()));
 }
 

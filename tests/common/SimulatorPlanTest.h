@@ -63,8 +63,10 @@ protected:
 
     void stopSimulator()
     {
-        if (clock)
+        if (clock) {
             clock->server = nullptr;
+            clock->endServing();
+        }
         if (server)
             disconnectFromSimulator(server);
     }

@@ -1,5 +1,6 @@
 // The session against the simulated chassis: the hardware library talks to an in-process server on
 // loopback and the server's messages land in g_Session through KvEventCallback.
+#include "common/EventDeadline.h"
 #include "common/KvWireClient.h"
 #include "common/SimulatorConnection.h"
 #include "engine/EventCallback.h"
@@ -63,18 +64,19 @@ TEST_F(HardwareSessionTest, LinkChangeReachesTheSession)
 {
     connect();
     server->setLinkUp(3, 2, false);
-    EXPECT_TRUE(QTest::qWaitFor([] { return g_Session.PortHwInfo[5].SpeedMedia == 255; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return g_Session.PortHwInfo[5].SpeedMedia == 255; }, kEventDeadlineMs));
     EXPECT_EQ(Kv_TQModule_LinkStatus(1, 3, 2), 0);
     server->setLinkUp(3, 2, true);
-    EXPECT_TRUE(QTest::qWaitFor([] { return g_Session.PortHwInfo[5].SpeedMedia == 11; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return g_Session.PortHwInfo[5].SpeedMedia == 11; }, kEventDeadlineMs));
 }
 
 TEST_F(HardwareSessionTest, TwoClientsSeeEachOthersLocks)
 {
     connect();
     ASSERT_NE(Kv_LockPortStatus(portSet({{2, 1}, {2, 2}})), 0);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [] { return g_Session.PortAddr[0].Status != 0 && g_Session.PortAddr[1].Status != 0; }, 3000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([] { return g_Session.PortAddr[0].Status != 0 && g_Session.PortAddr[1].Status != 0; },
+                        kEventDeadlineMs));
 
     KvWireClient other(server->port());
     ASSERT_EQ(other.hello(), 1);
@@ -91,14 +93,14 @@ TEST_F(HardwareSessionTest, TwoClientsSeeEachOthersLocks)
     KvProtocol::Writer(set).bytes(&free, sizeof free);
     EXPECT_EQ(other.call(Op::Kv_LockPortStatus, set), 1);
     ASSERT_TRUE(other.message(0x0E00)) << "its own lock";
-    EXPECT_TRUE(QTest::qWaitFor([] { return g_Session.PortAddr[2].Status != 0; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return g_Session.PortAddr[2].Status != 0; }, kEventDeadlineMs));
 
     // Our unlock reaches the other client before our call returns.
     ASSERT_NE(Kv_UnLockPortStatus(portSet({{2, 1}, {2, 2}})), 0);
     auto status = other.message(0x0E00, std::chrono::milliseconds(0));
     ASSERT_TRUE(status) << "0x0E00 already there";
     EXPECT_EQ(KvProtocol::readBigEndian16(status->data() + 24), 0);
-    EXPECT_TRUE(QTest::qWaitFor([] { return g_Session.PortAddr[0].Status == 0; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return g_Session.PortAddr[0].Status == 0; }, kEventDeadlineMs));
 }
 
 TEST_F(HardwareSessionTest, ClientCountArrives)
@@ -108,7 +110,7 @@ TEST_F(HardwareSessionTest, ClientCountArrives)
     ASSERT_EQ(other.hello(), 1);
     ASSERT_EQ(Kv_SYS_QueryNumOfClient(), 1);
     EXPECT_EQ(g_Session.ClientCount, 0) << "the answer comes after the call, through the event loop";
-    EXPECT_TRUE(QTest::qWaitFor([] { return g_Session.ClientCount == 2; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return g_Session.ClientCount == 2; }, kEventDeadlineMs));
     char version[11] = "xxxxxxxxxx";
     EXPECT_EQ(Kv_SYS_GetVerNum(version), 1);
     EXPECT_STREQ(version, "2.0.1");
@@ -132,7 +134,7 @@ TEST_F(HardwareSessionTest, ControllerStatusAndEepromOfEachModel)
         // Only the family of the card answers.
         EXPECT_EQ(Kv_QMC1_BoardStatus(card.CID, card.BID, card.PID), 0);
         ASSERT_EQ(model.status(card.CID, card.BID, card.PID), 1);
-        EXPECT_TRUE(QTest::qWaitFor([] { return g_Session.ControllerVersionSeen == 1; }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return g_Session.ControllerVersionSeen == 1; }, kEventDeadlineMs));
         EXPECT_NE(g_Session.ControllerVersion.Word68, 0xFF);
 
         g_Session.ControllerEepromArrived = 0;
@@ -140,18 +142,21 @@ TEST_F(HardwareSessionTest, ControllerStatusAndEepromOfEachModel)
             EXPECT_EQ(Kv_QMC2_93C56_Read(card.CID, card.BID, card.PID), 0);
             ASSERT_EQ(Kv_QMC4_93C56_Read(card.CID, card.BID, card.PID, 1), 1);
             ASSERT_EQ(Kv_QMC4_93C56_Read(card.CID, card.BID, card.PID, 0), 1);
-            EXPECT_TRUE(QTest::qWaitFor([] { return g_Session.ChassisEeprom[2].ModelName[0] != 0; }, 3000));
+            EXPECT_TRUE(QTest::qWaitFor([] { return g_Session.ChassisEeprom[2].ModelName[0] != 0; },
+                                        kEventDeadlineMs));
             EXPECT_STREQ(g_Session.ChassisEeprom[1].ModelName, "QM-C4");
             EXPECT_STREQ(g_Session.ChassisEeprom[2].ModelName, "QM-H4");
             EXPECT_EQ(g_Session.EepromArrived, 1);
         } else if (model.model == '1') {
             EXPECT_EQ(Kv_QMC1_93C56_Read(card.CID, card.BID, card.PID), 0);
             ASSERT_EQ(Kv_QMC2_93C56_Read(card.CID, card.BID, card.PID), 1);
-            EXPECT_TRUE(QTest::qWaitFor([] { return g_Session.ControllerEepromArrived == 1; }, 3000));
+            EXPECT_TRUE(
+                QTest::qWaitFor([] { return g_Session.ControllerEepromArrived == 1; }, kEventDeadlineMs));
             EXPECT_STREQ(g_Session.ChassisEeprom[0].ModelName, "QM-C2");
         } else {
             ASSERT_EQ(Kv_QMC6_93C56_Read(card.CID, card.BID, card.PID, 0), 1);
-            EXPECT_TRUE(QTest::qWaitFor([] { return g_Session.ControllerEepromArrived == 1; }, 3000));
+            EXPECT_TRUE(
+                QTest::qWaitFor([] { return g_Session.ControllerEepromArrived == 1; }, kEventDeadlineMs));
             EXPECT_STREQ(g_Session.ChassisEeprom[0].ModelName, "QM-C6");
         }
         Kv_SYS_TerminateProcess();
@@ -167,7 +172,8 @@ TEST_F(HardwareSessionTest, ModuleVersionsAndEepromFillPortRecords)
     ASSERT_EQ(Kv_TQModule_BoardStatus(1, 3, 1), 1);
     ASSERT_EQ(Kv_TQModule_93C56_Read(1, 3, 1), 1);
     const int index = LookupPortIndex(1, g_Session.PortIndex, 3, 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return g_Session.PortEeprom[index].ModelName[0] != 0; }, 3000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return g_Session.PortEeprom[index].ModelName[0] != 0; }, kEventDeadlineMs));
     EXPECT_STREQ(g_Session.PortEeprom[index].ModelName, "QM-M08");
     EXPECT_EQ(std::string(g_Session.PortEeprom[index].ManufactureDate, 12).size(), 12u);
     EXPECT_EQ(g_Session.FirmwareOutdated[index], 1);
@@ -180,13 +186,13 @@ TEST_F(HardwareSessionTest, PortChangingCallsNeedTheLock)
     EXPECT_EQ(Kv_TQModule_MediaType(1, 2, 1, 3, 0), 0);
     ASSERT_NE(Kv_LockPortStatus(portSet({{2, 1}})), 0);
     EXPECT_EQ(Kv_TQModule_MediaType(1, 2, 1, 3, 0), 1);
-    EXPECT_TRUE(QTest::qWaitFor([] { return g_Session.PortHwInfo[0].SpeedMedia == 3; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return g_Session.PortHwInfo[0].SpeedMedia == 3; }, kEventDeadlineMs));
     KvMediaChangeBlock change{};
     change.Media = 9;
     change.Word6 = 0x20;
     change.Role = 1;
     EXPECT_EQ(Kv_TQModule_MediaTypeChange(1, 2, 1, change, 0), 1);
-    EXPECT_TRUE(QTest::qWaitFor([] { return g_Session.PortHwInfo[0].SpeedMedia == 9; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return g_Session.PortHwInfo[0].SpeedMedia == 9; }, kEventDeadlineMs));
     KvPortConfigBlock config;
     std::memset(&config, 0xFF, sizeof config);
     config.Port = {1, 2, 1};

@@ -1,5 +1,6 @@
 // The test plan's steps against the simulated chassis and device under test, in simulated time moved
 // by the test: what the hosts receive is exactly what the engine's streams and joins make of it.
+#include "common/EventDeadline.h"
 #include "common/SimulatorPlanTest.h"
 #include "engine/EngineHost.h"
 #include "engine/IGMPTestPlan.h"
@@ -236,7 +237,7 @@ TEST_F(TestPlanEndToEnd, JoinAndLeaveStampsGiveTheConfiguredDelays)
     ASSERT_EQ(plan.StopRxCapture(0), 1);
     ASSERT_EQ(plan.StopRxCaptureNext(), 1);
     WaitPumping(1000);
-    ASSERT_TRUE(QTest::qWaitFor(stampsArrived, 3000));
+    ASSERT_TRUE(QTest::qWaitFor(stampsArrived, kEventDeadlineMs));
     for (double delay : delaysMs())
         EXPECT_NEAR(delay, 3.0, 0.01);
 
@@ -247,7 +248,7 @@ TEST_F(TestPlanEndToEnd, JoinAndLeaveStampsGiveTheConfiguredDelays)
     advance(10ms);
     ASSERT_EQ(plan.StopRxCapture(1), 1);
     WaitPumping(3000);
-    ASSERT_TRUE(QTest::qWaitFor(stampsArrived, 3000));
+    ASSERT_TRUE(QTest::qWaitFor(stampsArrived, kEventDeadlineMs));
     for (double delay : delaysMs())
         EXPECT_NEAR(delay, 2.0, 0.01);
 }

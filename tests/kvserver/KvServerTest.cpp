@@ -1,5 +1,6 @@
 // The server's side of the protocol, spoken directly over a socket.
 #include "kvserver/KvServer.h"
+#include "common/EventDeadline.h"
 #include "common/KvWireClient.h"
 #include "platform/kvapi/KvAPI.h"
 
@@ -123,8 +124,8 @@ TEST_F(KvServerTest, ClientsBeyondTheLimitAndClientsThatNeverGreetAreClosed)
     KvWireClient extra(server->port());
     EXPECT_TRUE(extra.closedByServer(std::chrono::milliseconds(5000)));
     clients.pop_back();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return server->clientCount() == int(KvServer::MaxClients) - 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->clientCount() == int(KvServer::MaxClients) - 1; },
+                                kEventDeadlineMs));
     KvWireClient silent(server->port());
     EXPECT_TRUE(silent.closedByServer(std::chrono::milliseconds(5000)));
     EXPECT_EQ(clients.front()->call(Op::Kv_SYS_QueryNumOfClient), 1);

@@ -1,5 +1,6 @@
 // The server program: bad arguments, environment and configuration are refused with a reason and exit
 // code 2, and running out of descriptors does not make it spin.
+#include "common/EventDeadline.h"
 #include "common/FifoGuard.h"
 #include "common/KvWireClient.h"
 
@@ -122,7 +123,7 @@ TEST(ServerProgramTest, RefusesBadValuesWithAReasonAndExitCodeTwo)
         QProcess program;
         program.setProcessEnvironment(environment);
         program.start(QCoreApplication::applicationDirPath() + "/KvServerAP", arguments);
-        ASSERT_TRUE(program.waitForFinished(10000)) << refusal.reason.constData();
+        ASSERT_TRUE(program.waitForFinished(kEventDeadlineMs)) << refusal.reason.constData();
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << refusal.reason.constData();
         EXPECT_EQ(program.exitCode(), 2) << refusal.reason.constData();
         const QByteArray said = program.readAllStandardError();
@@ -162,7 +163,7 @@ TEST(ServerProgramTest, OutOfDescriptorsTheServerRestsInsteadOfSpinning)
         ::setrlimit(RLIMIT_NOFILE, &few);
     });
     program.start(QCoreApplication::applicationDirPath() + "/KvServerAP", {"--port", "0", "--verbose"});
-    ASSERT_TRUE(program.waitForReadyRead(10000));
+    ASSERT_TRUE(program.waitForReadyRead(kEventDeadlineMs));
     const QByteArray announced = program.readAllStandardOutput().trimmed();
     const uint16_t port = uint16_t(announced.mid(announced.lastIndexOf(':') + 1).toUInt());
     ASSERT_NE(port, 0) << announced.toStdString();
@@ -182,6 +183,6 @@ TEST(ServerProgramTest, OutOfDescriptorsTheServerRestsInsteadOfSpinning)
     KvWireClient late(port);
     EXPECT_EQ(late.hello(), 1);
     program.terminate();
-    ASSERT_TRUE(program.waitForFinished(10000));
+    ASSERT_TRUE(program.waitForFinished(kEventDeadlineMs));
     EXPECT_TRUE(program.readAllStandardError().contains("cannot accept a client: Too many open files"));
 }

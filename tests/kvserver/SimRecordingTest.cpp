@@ -2,6 +2,7 @@
 // written here, apart from the simulator's writer.
 #include "SimTestKit.h"
 #include "common/CaptureReadBack.h"
+#include "common/EventDeadline.h"
 #include "common/FileSizeLimit.h"
 #include "common/LoopbackListener.h"
 #include "common/TestFiles.h"
@@ -39,8 +40,8 @@ void startRecordingProgram(QProcess &program, const QString &capture, const QStr
                   QStringList{QStringLiteral("--port"), QString::number(port), QStringLiteral("--pcap"),
                               capture, QStringLiteral("--time-scale"), QStringLiteral("0")} +
                       moreArguments);
-    ASSERT_TRUE(program.waitForStarted(5000));
-    ASSERT_TRUE(program.waitForReadyRead(5000)) << program.readAllStandardError().toStdString();
+    ASSERT_TRUE(program.waitForStarted(kEventDeadlineMs));
+    ASSERT_TRUE(program.waitForReadyRead(kEventDeadlineMs)) << program.readAllStandardError().toStdString();
     Kv_SYS_Init(nullptr, 0xFF);
     KvClient::instance().setServerPort(port);
     const char address[32] = "127.0.0.1";
@@ -69,7 +70,7 @@ protected:
     static void endRecordingProgram(QProcess &program)
     {
         EXPECT_EQ(Kv_SYS_TerminateServer(), 1);
-        ASSERT_TRUE(program.waitForFinished(5000));
+        ASSERT_TRUE(program.waitForFinished(kEventDeadlineMs));
     }
 
     // The source (2,1) sends the group 100-byte frames, counted rather than one by one.

@@ -1,5 +1,6 @@
 // The hardware library's transport: results, timeouts, and the order and thread of server messages.
 #include "platform/kvapi/KvClient.h"
+#include "common/EventDeadline.h"
 #include "common/LoopbackListener.h"
 #include "common/TestFiles.h"
 #include "kvserver/KvServer.h"
@@ -118,7 +119,7 @@ TEST_F(KvClientTest, MessagesArriveOnTheMainThreadInServerOrderAndCallsWorkInsid
     startServer();
     ASSERT_EQ(connect(), 1);
     EXPECT_TRUE(g_received.empty()) << "messages wait for the event loop";
-    ASSERT_TRUE(QTest::qWaitFor([] { return g_received.size() >= 2; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return g_received.size() >= 2; }, kEventDeadlineMs));
     EXPECT_EQ(g_received[0].code, KvProtocol::MsgInventory);
     EXPECT_EQ(g_received[1].code, KvProtocol::MsgLinkStatus); // answer of the call made inside
     EXPECT_EQ(g_resultInsideCallback, 1);
@@ -135,7 +136,7 @@ TEST_F(KvClientTest, MessagesArriveOnTheMainThreadInServerOrderAndCallsWorkInsid
             EXPECT_EQ(Kv_TQModule_LinkStatus(1, 2, 1), 1);
         }
         const size_t expected = callFollows ? 21 : 20;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return g_received.size() >= expected; }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return g_received.size() >= expected; }, kEventDeadlineMs));
         ASSERT_EQ(g_received.size(), expected);
         // The call's own answer comes last: the link is up by then.
         for (size_t i = 0; i < g_received.size(); ++i)
@@ -158,13 +159,13 @@ TEST_F(KvClientTest, CallsFromAnotherThreadWhileTheMainThreadReadsMessages)
     // Another port's link flaps meanwhile, so messages come between the calls and during them.
     for (int i = 0; i < 20; ++i)
         server->setLinkUp(2, 2, i % 2 == 1);
-    const bool finished = QTest::qWaitFor([&] { return done.load(); }, 10000);
+    const bool finished = QTest::qWaitFor([&] { return done.load(); }, kEventDeadlineMs);
     caller.join();
     ASSERT_TRUE(finished);
     EXPECT_EQ(answered, Calls);
     // The inventory with the answer of the call inside it, one answer a call, and the flaps.
     const size_t expected = 2 + Calls + 20;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return g_received.size() >= expected; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g_received.size() >= expected; }, kEventDeadlineMs));
     EXPECT_EQ(g_received.size(), expected);
     for (const Received &received : g_received)
         EXPECT_TRUE(received.onMainThread);
@@ -253,12 +254,12 @@ TEST_F(KvClientTest, FramesSplitAcrossReadsArriveWholeAndAnOversizedFrameBreaksT
     PiecewiseServer piecewise;
     KvClient::instance().setServerPort(piecewise.port);
     ASSERT_EQ(connect(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([] { return !g_received.empty(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !g_received.empty(); }, kEventDeadlineMs));
     EXPECT_EQ(g_received[0].code, KvProtocol::MsgClientCount);
     EXPECT_EQ(g_received[0].length, PiecewiseServer::MessageLength);
     EXPECT_TRUE(KvClient::instance().isConnected());
     piecewise.sendOversizedFrame();
-    EXPECT_TRUE(QTest::qWaitFor([] { return !KvClient::instance().isConnected(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !KvClient::instance().isConnected(); }, kEventDeadlineMs));
     EXPECT_EQ(g_received.size(), 1u);
 }
 
@@ -309,7 +310,7 @@ TEST_F(KvClientTest, CallWaitingWhenTheServerDiesReturnsZero)
     startServer();
     ASSERT_EQ(connect(), 1);
     server->dropClients();
-    EXPECT_TRUE(QTest::qWaitFor([] { return !KvClient::instance().isConnected(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !KvClient::instance().isConnected(); }, kEventDeadlineMs));
     EXPECT_EQ(Kv_TQModule_LinkStatus(1, 2, 1), 0);
     ASSERT_EQ(connect(), 1); // a new connection works
     EXPECT_EQ(Kv_TQModule_LinkStatus(1, 2, 1), 1);
@@ -320,7 +321,7 @@ TEST_F(KvClientTest, TerminateServerEndsTheServer)
     startServer();
     ASSERT_EQ(connect(), 1);
     EXPECT_EQ(Kv_SYS_TerminateServer(), 1);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !server->isRunning(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !server->isRunning(); }, kEventDeadlineMs));
     EXPECT_EQ(Kv_SYS_QueryNumOfClient(), 0);
 }
 
@@ -349,13 +350,13 @@ TEST_F(KvClientTest, ServerProgramOnLoopback)
     program.setArguments({QStringLiteral("--port"), QString::number(port)});
     program.setChildProcessModifier([] {});
     program.start();
-    ASSERT_TRUE(program.waitForStarted(5000));
-    ASSERT_TRUE(program.waitForReadyRead(5000)) << "the server announces its port";
+    ASSERT_TRUE(program.waitForStarted(kEventDeadlineMs));
+    ASSERT_TRUE(program.waitForReadyRead(kEventDeadlineMs)) << "the server announces its port";
     KvClient::instance().setServerPort(port);
     EXPECT_EQ(connect(), 1);
-    EXPECT_TRUE(QTest::qWaitFor([] { return !g_received.empty(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !g_received.empty(); }, kEventDeadlineMs));
     EXPECT_EQ(Kv_SYS_TerminateServer(), 1);
-    EXPECT_TRUE(program.waitForFinished(5000));
+    EXPECT_TRUE(program.waitForFinished(kEventDeadlineMs));
     EXPECT_EQ(program.exitCode(), 0);
 }
 
@@ -366,13 +367,13 @@ TEST_F(KvClientTest, ServerProgramKilledThenStartedAgain)
     auto startProgram = [port](QProcess &program) {
         program.start(besideTestProgram(QStringLiteral("KvServerAP")),
                       {QStringLiteral("--port"), QString::number(port)});
-        return program.waitForStarted(5000) && program.waitForReadyRead(5000);
+        return program.waitForStarted(kEventDeadlineMs) && program.waitForReadyRead(kEventDeadlineMs);
     };
     QProcess first;
     ASSERT_TRUE(startProgram(first));
     ASSERT_EQ(connect(), 1);
     first.kill();
-    ASSERT_TRUE(first.waitForFinished(5000));
+    ASSERT_TRUE(first.waitForFinished(kEventDeadlineMs));
     QElapsedTimer elapsed;
     elapsed.start();
     EXPECT_EQ(Kv_SYS_QueryNumOfClient(), 0);
@@ -383,7 +384,7 @@ TEST_F(KvClientTest, ServerProgramKilledThenStartedAgain)
     EXPECT_EQ(connect(), 1);
     EXPECT_EQ(Kv_SYS_QueryNumOfClient(), 1);
     Kv_SYS_TerminateServer();
-    EXPECT_TRUE(second.waitForFinished(5000));
+    EXPECT_TRUE(second.waitForFinished(kEventDeadlineMs));
 }
 
 TEST_F(KvClientTest, ServerPortVariableThatNamesNoPortIsNotReplacedByTheDefault)
@@ -506,6 +507,15 @@ std::vector<uint8_t> replyBody(uint32_t sequence, uint16_t result)
 TEST_F(KvClientTest, MalformedAnswerOrFloodEndsTheConnectionAndTheCallAtOnce)
 {
     using KvProtocol::FrameKind;
+    // The flood is made before the call, so that only the client's reading of it is timed.
+    std::vector<uint8_t> flood;
+    {
+        std::vector<uint8_t> message(60'000, 0);
+        KvProtocol::writeBigEndian16(message.data(), KvProtocol::MsgPortCounters);
+        const std::vector<uint8_t> one = serverFrame(FrameKind::Message, message);
+        while (flood.size() <= KvClient::MaxQueuedBytes + one.size())
+            flood.insert(flood.end(), one.begin(), one.end());
+    }
     const struct
     {
         const char *name;
@@ -523,29 +533,24 @@ TEST_F(KvClientTest, MalformedAnswerOrFloodEndsTheConnectionAndTheCallAtOnce)
          [](uint32_t sequence) { return serverFrame(FrameKind::Reply, replyBody(sequence + 5, 1)); }},
         {"message without a code", [](uint32_t) { return serverFrame(FrameKind::Message, {0x01}); }},
         {"messages beyond the queue's bound, then the reply",
-         [](uint32_t sequence) {
-             std::vector<uint8_t> message(60'000, 0);
-             KvProtocol::writeBigEndian16(message.data(), KvProtocol::MsgPortCounters);
-             const std::vector<uint8_t> one = serverFrame(FrameKind::Message, message);
-             std::vector<uint8_t> flood;
-             while (flood.size() <= KvClient::MaxQueuedBytes + one.size())
-                 flood.insert(flood.end(), one.begin(), one.end());
+         [&flood](uint32_t sequence) {
+             std::vector<uint8_t> answer = flood;
              const std::vector<uint8_t> reply = serverFrame(FrameKind::Reply, replyBody(sequence, 1));
-             flood.insert(flood.end(), reply.begin(), reply.end());
-             return flood;
+             answer.insert(answer.end(), reply.begin(), reply.end());
+             return answer;
          }},
     };
     for (const auto &each : cases) {
         ScriptedServer scripted(each.answer);
         KvClient::instance().setServerPort(scripted.port);
-        KvClient::instance().setReplyTimeout(std::chrono::seconds(30));
+        KvClient::instance().setReplyTimeout(std::chrono::milliseconds(kEventDeadlineMs));
         ASSERT_EQ(connect(), 1) << each.name;
         QElapsedTimer elapsed;
         elapsed.start();
         EXPECT_EQ(Kv_TQModule_LinkStatus(1, 2, 1), 0) << each.name;
-        EXPECT_LT(elapsed.elapsed(), 15000) << each.name << ": well before the reply timeout";
+        EXPECT_LT(elapsed.elapsed(), kEventDeadlineMs / 2) << each.name << ": well before the reply timeout";
         EXPECT_FALSE(KvClient::instance().isConnected()) << each.name;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return scripted.clientEnded(); }, 5000)) << each.name;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return scripted.clientEnded(); }, kEventDeadlineMs)) << each.name;
         Kv_SYS_TerminateProcess();
     }
 }

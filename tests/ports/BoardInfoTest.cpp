@@ -1,6 +1,7 @@
 // The reservation dialog against the chassis simulator: the tree it builds from the inventory and the
 // server's locks, its clicks and group boxes, Lock, Cancel and the presets of a loaded configuration.
 #include "ports/BoardInfo.h"
+#include "common/EventDeadline.h"
 #include "common/KvWireClient.h"
 #include "controls/widgets/TreeCtrlEx.h"
 #include "engine/PortSet.h"
@@ -95,7 +96,8 @@ protected:
         ASSERT_EQ(other->call(Op::Kv_LockPortStatus, setBytes(ports)), 1);
         for (auto [card, port] : ports) {
             const int index = indexOf(std::uint8_t(card), std::uint8_t(port));
-            ASSERT_TRUE(QTest::qWaitFor([index] { return g_Session.PortAddr[index].Status != 0; }, 3000));
+            ASSERT_TRUE(
+                QTest::qWaitFor([index] { return g_Session.PortAddr[index].Status != 0; }, kEventDeadlineMs));
         }
     }
 

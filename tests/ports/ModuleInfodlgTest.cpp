@@ -1,6 +1,7 @@
 // The module information window: every field read back from the simulator's records through the grid,
 // the marks of outdated and lite modules, the controller reads per model and the demo values.
 #include "ports/ModuleInfodlg.h"
+#include "common/EventDeadline.h"
 #include "controls/grid/MyCug.h"
 #include "controls/grid/UGCell.h"
 #include "engine/RecordingKvServer.h"
@@ -67,7 +68,8 @@ TEST_F(ModuleInfoTest, EveryFieldComesFromTheSimulatorsRecords)
         config.modules = {{4, 88, 4}, {2, 53, 4}, {3, 55, 4}}; // reported out of slot order
         connect(config);
         ASSERT_NE(Kv_LockPortStatus({1, {0x00010000, 0, 0, 0}}), 0); // port (1,4,1)
-        ASSERT_TRUE(QTest::qWaitFor([this] { return g_Session.PortAddr[indexOf(4, 1)].Status != 0; }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return g_Session.PortAddr[indexOf(4, 1)].Status != 0; },
+                                    kEventDeadlineMs));
         CModuleInfodlg window;
         window.ReadBoardInfo();
         window.FillHardwareInfo();

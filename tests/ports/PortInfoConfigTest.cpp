@@ -4,6 +4,7 @@
 #include "common/SimulatorPlanTest.h"
 #include "engine/RecordingKvServer.h"
 
+#include "common/EventDeadline.h"
 #include "controls/grid/MyCug.h"
 #include "controls/widgets/NumEdit.h"
 #include "engine/EngineHost.h"
@@ -349,7 +350,7 @@ TEST_F(PortInfoConfigOnTheSimulator, ApplyChangesTheSimulatedLinks)
     page.SettingsGrid->SetCellText(6, 5, "Fiber");
     page.SettingsGrid->SetCellText(5, 5, "Force");
     page.OnApply();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() >= 2; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() >= 2; }, kEventDeadlineMs));
     EXPECT_EQ(seen[0], 0xFF);
     EXPECT_EQ(seen[1], 0x8009);
     ASSERT_TRUE(QTest::qWaitFor(

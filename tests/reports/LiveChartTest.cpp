@@ -1,6 +1,7 @@
 // The live chart dialogs: the values they take from the per-port tables, their chart and layout, the
 // timer that redraws them while shown, and their updates during a run against the simulated chassis.
 #include "common/EnglishTexts.h"
+#include "common/EventDeadline.h"
 #include "common/SimulatorProcedureTest.h"
 #include "controls/grid/MyCug.h"
 #include "engine/EngineHost.h"
@@ -220,7 +221,7 @@ TEST_F(LiveChartTest, TimerRedrawsOnlyWhileShown)
     dialog.RedrawTimer.setInterval(5);
     dialog.show();
     ASSERT_TRUE(dialog.RedrawTimer.isActive());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.Points().PointCount() == 4; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.Points().PointCount() == 4; }, kEventDeadlineMs));
     EXPECT_EQ(dialog.Viewer->GetChart()->width(), dialog.SizeReference->width());
 
     dialog.hide();

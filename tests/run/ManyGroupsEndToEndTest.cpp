@@ -26,6 +26,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -101,61 +103,72 @@ protected:
     QList<QStringList> gridsAtJoins;
 };
 
+// One frame size against a device group table, with the group counts tried.
+struct TableCase
+{
+    std::uint32_t frameSize, table, initial, step, max;
+};
+
+class ManyGroupsAtFrameSize : public ManyGroupsEndToEnd, public testing::WithParamInterface<TableCase>
+{
+};
+
+void PrintTo(const TableCase &c, std::ostream *out)
+{
+    *out << c.frameSize << " bytes, table " << c.table;
+}
+
 } // namespace
 
 // Three hosts, the table at the counts tried: every count up to the table passes and the next fails,
 // whatever the frame size. The counter page shows the bursts' full line rate, and no count stands in the
-// grid before a step has read its own.
-TEST_F(ManyGroupsEndToEnd, CapacityIsTheDeviceGroupTableAtEveryFrameSize)
+// grid before a step has read its own. Each frame size is a test of its own: the largest tries 8000
+// groups, thousands of calls.
+TEST_P(ManyGroupsAtFrameSize, CapacityIsTheDeviceGroupTable)
 {
-    struct Case
-    {
-        std::uint32_t frameSize, table, initial, step, max;
-    };
-    const Case cases[] = {
-        {64, 70, 33, 37, 107},
-        {1518, 1000, 999, 1, 1001},
-        {9000, 7999, 7999, 1, 8000},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.frameSize << " bytes, table " << c.table);
-        SimConfig config;
-        config.device.groupTableSize = c.table;
-        ASSERT_NO_FATAL_FAILURE(connect(config));
-        preparePlan({1, 2, 3}, TestCapacity);
-        setSteps(c.initial, c.step, c.max);
-        // What the test before left: a rate and line-rate counts.
-        plan.CurrentRate = 25;
-        for (const UtTestPort &host : plan.HostPorts)
-            g_Session.PortStates[std::size_t(TestPlanSupport::hardwareIndex(host.Id))].RxCountA = 1488095;
+    const TableCase &c = GetParam();
+    SimConfig config;
+    config.device.groupTableSize = c.table;
+    ASSERT_NO_FATAL_FAILURE(connect(config));
+    preparePlan({1, 2, 3}, TestCapacity);
+    setSteps(c.initial, c.step, c.max);
+    // What the test before left: a rate and line-rate counts.
+    plan.CurrentRate = 25;
+    for (const UtTestPort &host : plan.HostPorts)
+        g_Session.PortStates[std::size_t(TestPlanSupport::hardwareIndex(host.Id))].RxCountA = 1488095;
 
-        ASSERT_TRUE(report.PerformCapacityTest(c.frameSize)) << logText();
-        EXPECT_EQ(page.CapacityLabel->text(), QString::number(c.table)) << logText();
-        // The failing step: every host got the table's groups, not one more.
-        const QString table = QString::number(c.table);
-        EXPECT_EQ(gridCounts(), QStringList({table, table, table})) << logText();
-        EXPECT_EQ(counterPageCounts(), gridCounts());
-        EXPECT_TRUE(log.contains(QStringLiteral("============     Number of  Group %1  Leave in trail - 1 "
-                                                "===========\n")
-                                     .arg(c.max)))
-            << logText();
+    ASSERT_TRUE(report.PerformCapacityTest(c.frameSize)) << logText();
+    EXPECT_EQ(page.CapacityLabel->text(), QString::number(c.table)) << logText();
+    // The failing step: every host got the table's groups, not one more.
+    const QString table = QString::number(c.table);
+    EXPECT_EQ(gridCounts(), QStringList({table, table, table})) << logText();
+    EXPECT_EQ(counterPageCounts(), gridCounts());
+    EXPECT_TRUE(log.contains(QStringLiteral("============     Number of  Group %1  Leave in trail - 1 "
+                                            "===========\n")
+                                 .arg(c.max)))
+        << logText();
 
-        const UtTestPort &source = plan.SourcePorts.front();
-        const std::uint64_t lineRate = TestPlanSupport::fullLoadFps(125'000'000, c.frameSize);
-        EXPECT_EQ(counterCell(source, CCounterLog::ColFrameGap), "96");
-        EXPECT_EQ(counterCell(source, CCounterLog::ColPercent), "100.00");
-        EXPECT_EQ(counterCell(source, CCounterLog::ColRate), QString::number(lineRate));
+    const UtTestPort &source = plan.SourcePorts.front();
+    const std::uint64_t lineRate = TestPlanSupport::fullLoadFps(125'000'000, c.frameSize);
+    EXPECT_EQ(counterCell(source, CCounterLog::ColFrameGap), "96");
+    EXPECT_EQ(counterCell(source, CCounterLog::ColPercent), "100.00");
+    EXPECT_EQ(counterCell(source, CCounterLog::ColRate), QString::number(lineRate));
 
-        // While the joins of a step go out: nothing before the first step, the step before after it.
-        ASSERT_EQ(gridsAtJoins.size(), qsizetype((c.max - c.initial) / c.step + 1));
-        EXPECT_EQ(gridsAtJoins[0], QStringList({"", "", ""}));
-        for (qsizetype step = 1; step < gridsAtJoins.size(); ++step) {
-            const QString before = QString::number(c.initial + (step - 1) * c.step);
-            EXPECT_EQ(gridsAtJoins[step], QStringList({before, before, before}));
-        }
-        stopSimulator();
+    // While the joins of a step go out: nothing before the first step, the step before after it.
+    ASSERT_EQ(gridsAtJoins.size(), qsizetype((c.max - c.initial) / c.step + 1));
+    EXPECT_EQ(gridsAtJoins[0], QStringList({"", "", ""}));
+    for (qsizetype step = 1; step < gridsAtJoins.size(); ++step) {
+        const QString before = QString::number(c.initial + (step - 1) * c.step);
+        EXPECT_EQ(gridsAtJoins[step], QStringList({before, before, before}));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryFrameSize, ManyGroupsAtFrameSize,
+                         testing::Values(TableCase{64, 70, 33, 37, 107}, TableCase{1518, 1000, 999, 1, 1001},
+                                         TableCase{9000, 7999, 7999, 1, 8000}),
+                         [](const testing::TestParamInfo<TableCase> &info) {
+                             return "Bytes" + std::to_string(info.param.frameSize);
+                         });
 
 // A full batch of 32 groups to three hosts: every group forwarded at the full rate.
 TEST_F(ManyGroupsEndToEnd, ScaleGroupForwardsAFullBatchToEveryHost)

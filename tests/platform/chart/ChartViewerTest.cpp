@@ -1,5 +1,6 @@
 // The chart viewer with real mouse events offscreen: zooming, drag-scrolling, the update hold, tips.
 #include "platform/chart/ChartViewer.h"
+#include "common/EventDeadline.h"
 #include "platform/chart/ChartCursors.h"
 
 #include <QApplication>
@@ -52,7 +53,7 @@ TEST_F(ViewerFixture, UpdateHoldMergesChangesUntilTheIntervalEnds)
     viewer.UpdateViewPort(true, true);
     viewer.UpdateViewPort(false, false); // the chart request accumulates, the map's is replaced
     EXPECT_EQ(changed.size(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return changed.size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changed.size() == 2; }, kEventDeadlineMs));
     EXPECT_TRUE(chartFlag);
     EXPECT_FALSE(mapFlag);
     EXPECT_FALSE(viewer.NeedUpdateChart()); // cleared once handled
