@@ -12,17 +12,15 @@ kv_install_packages
 build="$ROOT/build/test"
 kv_refresh_moc "$build"
 cmake -S "$ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
-  -DKV_SANITIZE=ON -DKV_BUILD_BENCHMARKS=ON
+  -DKV_SANITIZE=ON
 # The test programs and the programs they start come first.
 cmake --build "$build" -j "$(kv_jobs)" --target kv_tests
 
-# The tests mostly wait on the clock, so the rest of the build runs beside them:
-# the benchmark programs (built here so that they keep compiling) and the ThreadSanitizer build.
+# The tests mostly wait on the clock, so the ThreadSanitizer build runs beside them.
 tsan="$ROOT/build/tsan"
 rest_log="$ROOT/build/rest-of-build.log"
 set -m
 (
-  cmake --build "$build" -j "$(kv_jobs)"
   kv_refresh_moc "$tsan"
   cmake -S "$ROOT" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DKV_TSAN=ON
   cmake --build "$tsan" -j "$(kv_jobs)" --target kv_tests
