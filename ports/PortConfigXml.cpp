@@ -237,9 +237,10 @@ void CPortConfig::readPairs(ConfigFieldReader &reader, XmlDocument &xml, int cou
     // count, each port once, only ports the chassis has, and none a later pair took for its own.
     for (const auto &[number, element] : receiverCounts) {
         UtTestPair &pair = Plan().TestPairs[std::size_t(number - 1)];
+        const auto pairNumber = std::uint8_t(number);
         const auto hosts = std::count_if(
             g_Session.Ports.begin(), g_Session.Ports.end(),
-            [number](const UtPortRecord &record) { return IsHostOfPair(record, std::uint8_t(number)); });
+            [pairNumber](const UtPortRecord &record) { return IsHostOfPair(record, pairNumber); });
         if (hosts != pair.num_of_destmember) {
             reader.refuseElement(element);
             pair.num_of_destmember = std::uint16_t(hosts);
