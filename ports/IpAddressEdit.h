@@ -1,4 +1,5 @@
-// An IPv4 address field: four dot-separated bytes, each clamped to 0..255 when read or left.
+// An IPv4 address field: four dot-separated numbers of 0 to 255. What is typed stays as typed; the
+// page that reads the field refuses a text that is no such address, naming the field and the text.
 #pragma once
 
 #include <QLineEdit>
@@ -13,8 +14,7 @@ public:
 
     // Bytes in a.b.c.d order.
     void SetAddress(const std::uint8_t address[4]);
-    void GetAddress(std::uint8_t address[4]) const;
-
-protected:
-    void focusOutEvent(QFocusEvent *event) override;
+    // The bytes of the address the text holds (spaces either side aside); false, with the bytes left
+    // as they were, when the text is not four dotted numbers of 0 to 255.
+    bool GetAddress(std::uint8_t address[4]) const;
 };

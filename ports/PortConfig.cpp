@@ -588,7 +588,14 @@ CPortConfig::SetResult CPortConfig::ApplyPairSettings(int pair, bool tellUser)
         return SetResult::GroupsRefused;
     }
     std::uint8_t firstGroup[4];
-    GroupAddress->GetAddress(firstGroup);
+    if (!GroupAddress->GetAddress(firstGroup)) {
+        if (tellUser) {
+            Prompter::current().messageBox(
+                languageText("PortDlg_Group_Not_Address").arg(GroupAddress->text().trimmed()));
+            GroupAddress->setFocus();
+        }
+        return SetResult::GroupsRefused;
+    }
     if (!IsMulticastGroupRange(firstGroup, std::uint32_t(groups))) {
         if (tellUser) {
             Prompter::current().messageBox(

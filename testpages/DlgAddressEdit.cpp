@@ -5,6 +5,7 @@
 #include "platform/Prompter.h"
 #include "testpages/DlgSourceFilter.h"
 #include "testpages/Ipv4Edit.h"
+#include "testpages/PortSettings.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -60,8 +61,16 @@ void CDlgAddressEdit::OnApply()
 {
     if (!Owner)
         return;
-    Address = AddressCtrl->address();
-    const QString address = AddressCtrl->addressText();
+    const std::optional<std::uint32_t> typed = AddressCtrl->address();
+    if (!typed) {
+        Prompter::current().messageBox(CTestPageBase::AddressRefusal(m_addressLabel, AddressCtrl->text()));
+        AddressCtrl->setFocus();
+        return;
+    }
+    Address = *typed;
+    std::uint8_t bytes[4];
+    BytesOfAddress(Address, bytes);
+    const QString address = DottedText(bytes);
     QTreeWidgetItem *selected = Owner->AddressTree->currentItem();
     const int level = selected ? CDlgSourceFilter::LevelOf(selected) : CDlgSourceFilter::HostLevel;
     QTreeWidgetItem *group = level == CDlgSourceFilter::GroupLevel    ? selected

@@ -343,7 +343,8 @@ void CDlgSourceFilter::exchangeFields()
     DelayStart = toIntPrefix(DelayEdit->text());
     TestDuration = toIntPrefix(DurationEdit->text());
     NumberGroup = toIntPrefix(GroupCountEdit->text());
-    GroupIP = GroupAddressCtrl->address();
+    if (const auto group = GroupAddressCtrl->address())
+        GroupIP = *group;
 }
 
 QStringList CDlgSourceFilter::GroupAddressesOf(std::uint32_t initialAddress, int count)
@@ -371,7 +372,9 @@ void CDlgSourceFilter::readGroupFields()
     qint64 count = 0;
     if (parseDecimalPrefix(GroupCountEdit->text(), count))
         NumberGroup = std::int32_t(count);
-    GroupIP = GroupAddressCtrl->address();
+    // A text that is no address leaves the groups as they were; Run names it.
+    if (const auto group = GroupAddressCtrl->address())
+        GroupIP = *group;
 }
 
 void CDlgSourceFilter::OnGroupCountChanged()
@@ -406,8 +409,10 @@ void CDlgSourceFilter::onGroupSpinChanged()
 
 void CDlgSourceFilter::onGroupAddressEdited()
 {
-    // A new initial address names other groups: the settings made for the old ones go with them.
-    if (!m_loading && GroupAddressCtrl->address() != GroupIP)
+    // A new initial address names other groups: the settings made for the old ones go with them. A
+    // text that is no address names no groups and changes nothing.
+    const auto group = GroupAddressCtrl->address();
+    if (!m_loading && group && *group != GroupIP)
         OnGroupCountChanged();
 }
 
@@ -811,6 +816,10 @@ bool CDlgSourceFilter::CheckFieldsValid()
             return refuse(RangeRefusal(number.label, number.field->text(), formatInt(number.minimum),
                                        formatInt(number.maximum)));
         }
+    }
+    if (!GroupAddressCtrl->address()) {
+        GroupAddressCtrl->setFocus();
+        return refuse(AddressRefusal(m_groupAddressLabel, GroupAddressCtrl->text()));
     }
     exchangeFields();
     // Every group, the first to the last, is a multicast address: none is wrapped into another.

@@ -1,7 +1,6 @@
 #include "testpages/PortSettings.h"
 
 #include "engine/SessionRecords.h"
-#include "platform/NumberText.h"
 
 #include <cstring>
 
@@ -21,21 +20,6 @@ UtPortProtocolSettings PortSettingsOf(const UtPortRecord &record)
     settings.UniCFI = record.UniCFI;
     settings.UniVLanID = record.UniVLanID;
     return settings;
-}
-
-void ParseDottedText(QStringView text, std::uint8_t (&bytes)[4])
-{
-    QStringView rest = text;
-    for (int i = 0; i < 3; ++i) {
-        const qsizetype dot = rest.indexOf(u'.');
-        if (dot < 0) {
-            bytes[i] = 0;
-            continue;
-        }
-        bytes[i] = std::uint8_t(toIntPrefix(rest.left(dot)));
-        rest = rest.mid(dot + 1);
-    }
-    bytes[3] = std::uint8_t(toIntPrefix(rest));
 }
 
 QString DottedText(const std::uint8_t (&bytes)[4])

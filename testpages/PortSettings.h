@@ -35,10 +35,6 @@ constexpr int kMaxVLanPriority = 7;
 // four bytes a.b.c.d in memory order.
 UtPortProtocolSettings PortSettingsOf(const UtPortRecord &record);
 
-// Dotted text to four bytes: three times the number before the next '.' (that part and the '.' are
-// then removed; with no '.' left the part is empty and reads 0), then the rest of the text; each
-// number keeps its low 8 bits. "10.1.2" gives 10.1.0.2, "10.1" gives 10.0.0.1.
-void ParseDottedText(QStringView text, std::uint8_t (&bytes)[4]);
 // "%d.%d.%d.%d" of four bytes.
 QString DottedText(const std::uint8_t (&bytes)[4]);
 // Between the four bytes a.b.c.d and an address value with a in the most significant byte.

@@ -210,6 +210,11 @@ QString CTestPageBase::NotBelowRefusal(const QLabel *field, const QString &value
     return orderRefusal("TestPage_Refuse_Not_Below", field, value, other, otherValue);
 }
 
+QString CTestPageBase::AddressRefusal(const QLabel *field, const QString &value)
+{
+    return languageText("TestPage_Refuse_Address").arg(fieldName(field), value.trimmed());
+}
+
 QString CTestPageBase::LastGroupRefusal(const QLabel *groupField, const QString &group,
                                         const QLabel *countField, const QString &count,
                                         const QString &lastGroup)

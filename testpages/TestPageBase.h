@@ -172,6 +172,8 @@ public:
                                 const QString &otherValue);
     static QString NotBelowRefusal(const QLabel *field, const QString &value, const QLabel *other,
                                    const QString &otherValue);
+    // A text that is no IPv4 address a.b.c.d with each part from 0 to 255.
+    static QString AddressRefusal(const QLabel *field, const QString &value);
     // Groups counted from a first group that run past the last multicast address.
     static QString LastGroupRefusal(const QLabel *groupField, const QString &group, const QLabel *countField,
                                     const QString &count, const QString &lastGroup);

@@ -28,6 +28,7 @@
 #include "ports/BoardInfo.h"
 #include "ports/IpAddressEdit.h"
 #include "ports/PortConfig.h"
+#include "testpages/DlgAddressEdit.h"
 #include "testpages/DlgAggregate.h"
 #include "testpages/DlgCapacity.h"
 #include "testpages/DlgJoinLeave.h"
@@ -35,6 +36,9 @@
 #include "testpages/DlgMixClass.h"
 #include "testpages/DlgScale.h"
 #include "testpages/DlgSourceFilter.h"
+#include "testpages/Ipv4Edit.h"
+#include "testpages/PortSettings.h"
+#include "testpages/StandardDlg.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -475,6 +479,133 @@ TEST_F(PageEntryInDemoModeTest, TypedPortCellsStayAsTypedAndAreRefusedAtRun)
     EXPECT_EQ(runMessages(), "Test Finished!");
     EXPECT_EQ(g_Session.Ports[0].IPAddress, qFromBigEndian<std::uint32_t>(0x0A090807));
     EXPECT_EQ(std::uint16_t{g_Session.Ports[0].VLanID}, 123);
+}
+
+// Every address field keeps what is typed in it when it is left: Set, Apply or Run refuses a text that is
+// no address a.b.c.d, naming the field and the text as typed in the language on show, and nothing takes
+// another address in its place. An address typed the same way is taken.
+TEST_F(PageEntryInDemoModeTest, TypedAddressesStayAsTypedAndAreRefusedWhereTaken)
+{
+    PairOnePages::readyEveryPage(*view, app->TestPlan);
+    std::fill(std::begin(view->TestSelected), std::end(view->TestSelected), std::uint8_t(0));
+    view->TestSelected[TestSourceFilter] = 1;
+    CPortConfig *ports = view->PortConfigPage;
+    CDlgSourceFilter *filter = view->SourceFilterPage;
+
+    // Types over the field's text as the user does and leaves the field with Tab; the text stays.
+    const auto typeAndLeave = [](QLineEdit *field, const QString &typed) {
+        field->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(field->window()));
+        field->setFocus(Qt::MouseFocusReason);
+        QTest::keySequence(field, QKeySequence::SelectAll);
+        QTest::keyClicks(field, typed);
+        QTest::keyClick(field, Qt::Key_Tab);
+        EXPECT_FALSE(field->hasFocus());
+        EXPECT_EQ(field->text().toStdString(), typed.toStdString());
+    };
+    const auto messagesOf = [&](const std::function<void()> &press) {
+        const qsizetype before = prompter.messages().size();
+        press();
+        return prompter.messages().mid(before).join(u'|').toStdString();
+    };
+    // The sources of the first host's first group; none once a new first group took the hosts away.
+    const auto firstSources = [&] {
+        const std::vector<UtFilterHost> &hosts = filter->AddressSettings;
+        return hosts.empty() || hosts[0].Groups.empty() ? QString() : hosts[0].Groups[0].Sources.join(u',');
+    };
+    struct Field
+    {
+        const char *name;
+        // Shows the field, types the text into it, leaves it and presses the button that takes it; the
+        // messages this adds.
+        std::function<std::string(const QString &typed)> enter;
+        // The address the field's page holds.
+        std::function<QString()> stored;
+        // The refusal in each language, %1 the typed text; none for a field that nothing takes.
+        QString english;
+        QString chinese;
+    };
+    const QString addressRule =
+        QStringLiteral("\"%1\", but it must be an IPv4 address a.b.c.d with each part from 0 to 255.");
+    const QString chineseRule =
+        QStringLiteral("“%1”，但必须是 a.b.c.d 形式的 IPv4 地址，每部分在 0 到 255 之间。");
+    const Field fields[] = {
+        {"Port Config, initial group address",
+         [&](const QString &typed) {
+             clickNode(TreeNode::PortConfig);
+             ports->SelectTestPair(0);
+             typeAndLeave(ports->GroupAddress, typed);
+             return messagesOf([&] { click(ports->SetButton); });
+         },
+         [&] { return DottedText(app->TestPlan.TestPairs[0].GroupIP); },
+         "Initial Group Address is " + addressRule, QStringLiteral("初始组地址为") + chineseRule},
+        {"Source Filter, source address editor",
+         [&](const QString &typed) {
+             clickNode(TreeNode::SourceFilter);
+             QTreeWidgetItem *host = filter->AddressTree->topLevelItem(0);
+             if (!host || host->childCount() == 0) {
+                 ADD_FAILURE() << "no group of a host port to add a source to";
+                 return std::string();
+             }
+             filter->AddressTree->setCurrentItem(host->child(0));
+             filter->RunAddressEditor = [&](CDlgAddressEdit &editor) {
+                 editor.show();
+                 typeAndLeave(editor.AddressCtrl, typed);
+                 click(editor.ApplyButton);
+                 return editor.result();
+             };
+             return messagesOf([&] { filter->OnAddAddress(); });
+         },
+         firstSources, "Source Address is " + addressRule, QStringLiteral("源地址 为") + chineseRule},
+        {"Source Filter, initial group address",
+         [&](const QString &typed) {
+             clickNode(TreeNode::SourceFilter);
+             typeAndLeave(filter->GroupAddressCtrl, typed);
+             return runMessages();
+         },
+         [&] { return filter->GroupList.At(0) + u' ' + firstSources(); },
+         "Configuration of IGMP V3 Source Filter Test is not setting correctly\nInitial Group Address is " +
+             addressRule,
+         QStringLiteral("IGMP V3 源过滤测试的配置不正确。\n起始组地址 为") + chineseRule},
+        // No tree node shows a parameter page and no button takes its field: shown here, the field only
+        // keeps what is typed.
+        {"Standard parameters, group address",
+         [&](const QString &typed) {
+             view->HideAllPages();
+             view->StandardPage->show();
+             typeAndLeave(view->StandardPage->GroupAddress, typed);
+             return std::string();
+         },
+         [] { return QString(); }, QString(), QString()},
+    };
+    const char *const unfit[] = {"239.300.1.1", "224.0.1", "300.9.8.7", "239.1.1", "10.9.8", "10", "abc"};
+    for (const bool chinese : {false, true}) {
+        if (chinese)
+            frame->commandAction(CMainFrame::ID_LANGUAGE_CHINESE)->trigger();
+        for (const Field &field : fields) {
+            const QString before = field.stored();
+            for (const char *typed : unfit) {
+                SCOPED_TRACE(std::string(field.name) + ": " + typed + (chinese ? " (Chinese)" : ""));
+                const QString rule = chinese ? field.chinese : field.english;
+                EXPECT_EQ(field.enter(QString::fromLatin1(typed)),
+                          rule.isEmpty() ? std::string() : rule.arg(QLatin1String(typed)).toStdString());
+                EXPECT_EQ(field.stored().toStdString(), before.toStdString());
+            }
+        }
+    }
+
+    // Addresses typed with spaces either side are taken as the addresses they name.
+    frame->commandAction(CMainFrame::ID_LANGUAGE_ENGLISH)->trigger();
+    EXPECT_EQ(fields[0].enter(QStringLiteral(" 239.1.2.3 ")), "");
+    EXPECT_EQ(fields[0].stored(), "239.1.2.3");
+    EXPECT_EQ(fields[1].enter(QStringLiteral(" 10.1.2.3")), "");
+    EXPECT_EQ(firstSources(), "10.1.2.3");
+    // A new first group names other groups: the page's ports go with the old ones and are chosen again.
+    typeAndLeave(filter->GroupAddressCtrl, QStringLiteral("225.9.8.7 "));
+    EXPECT_EQ(filter->GroupList.At(0), "225.9.8.7");
+    PairOnePages::sourceFilterRunsPairOne(*view);
+    EXPECT_EQ(runMessages(), "Test Finished!");
+    EXPECT_EQ(DottedText(app->TestPlan.FilterParams.V3GroupAddress), "225.9.8.7");
 }
 
 // A save writes what the grid shows: a typed id or address that fits no setting goes into the file as

@@ -97,9 +97,6 @@ TEST_F(DlgAddressEditTest, EditingNullAddsAndAHostItemClosesWithoutChange)
     EXPECT_EQ(sources(), QStringList{"192.168.1.9"});
     EXPECT_TRUE(apply(CDlgAddressEdit::kAddMode, page->AddressTree->topLevelItem(0), "1.1.1.1"));
     EXPECT_EQ(sources(), QStringList{"192.168.1.9"});
-    // A partial address is taken the pages' way, and shown whole.
-    EXPECT_TRUE(apply(CDlgAddressEdit::kAddMode, group(), "10.1.2"));
-    EXPECT_EQ(sources().back(), "10.1.0.2");
     EXPECT_TRUE(prompter.messages().isEmpty());
 }
 

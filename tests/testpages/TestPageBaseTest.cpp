@@ -498,17 +498,8 @@ TEST(TestPageConversions, ComboIndexesGiveThePlanCodes)
         EXPECT_EQ(CTestPageBase::IgmpVersionOfIndex(index), version) << index;
 }
 
-TEST(TestPageConversions, DottedTextKeepsEachPartToEightBits)
+TEST(TestPageConversions, OnlyTheExactEnableTextSetsAFlag)
 {
-    const std::pair<const char *, const char *> cases[] = {
-        {"192.168.1.10", "192.168.1.10"}, {"10.1", "10.0.0.1"},    {"192.168.1.300", "192.168.1.44"},
-        {"10.1.2", "10.1.0.2"},           {"", "0.0.0.0"},         {"a.b.c.d", "0.0.0.0"},
-        {"-1.2.3.4", "255.2.3.4"},        {"1.2.3.4.5", "1.2.3.4"}};
-    for (const auto &[input, expected] : cases) {
-        std::uint8_t bytes[4] = {9, 9, 9, 9};
-        ParseDottedText(QString::fromLatin1(input), bytes);
-        EXPECT_EQ(DottedText(bytes), expected) << input;
-    }
     EXPECT_EQ(FlagOfText(u"Enable"), 1);
     EXPECT_EQ(FlagOfText(u"enable"), 0);
 }
