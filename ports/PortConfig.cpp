@@ -11,7 +11,7 @@
 #include "engine/Session.h"
 #include "platform/NumberText.h"
 #include "platform/Prompter.h"
-#include "ports/IpAddressEdit.h"
+#include "ports/Ipv4Edit.h"
 #include "ports/PageDirectory.h"
 #include "ports/PortArt.h"
 #include "ports/PortCheckGrid.h"
@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabBar>
+#include <QtEndian>
 #include <algorithm>
 #include <cstring>
 
@@ -114,7 +115,7 @@ CPortConfig::CPortConfig(QWidget *parent) : QWidget(parent)
     AddButton = new CButtonST(this);
     RemoveButton = new CButtonST(this);
     RemoveAllButton = new CButtonST(this);
-    GroupAddress = new IpAddressEdit(this);
+    GroupAddress = new Ipv4Edit(this);
     GroupCountEdit = new CNumEdit(this);
     GroupCountSpin = new CNumSpinCtrl(this);
     SetButton = new QPushButton(this);
@@ -326,7 +327,7 @@ QString CPortConfig::portText(std::uint16_t chassis, std::uint8_t card, std::uin
 
 void CPortConfig::showPairAddress(const UtTestPair &pair)
 {
-    GroupAddress->SetAddress(pair.GroupIP);
+    GroupAddress->setAddress(qFromBigEndian<std::uint32_t>(pair.GroupIP));
     GroupCountEdit->setText(formatInt(pair.NumofGroup));
 }
 
@@ -587,8 +588,8 @@ CPortConfig::SetResult CPortConfig::ApplyPairSettings(int pair, bool tellUser)
         }
         return SetResult::GroupsRefused;
     }
-    std::uint8_t firstGroup[4];
-    if (!GroupAddress->GetAddress(firstGroup)) {
+    const std::optional<std::uint32_t> typedGroup = GroupAddress->address();
+    if (!typedGroup) {
         if (tellUser) {
             Prompter::current().messageBox(
                 languageText("PortDlg_Group_Not_Address").arg(GroupAddress->text().trimmed()));
@@ -596,6 +597,8 @@ CPortConfig::SetResult CPortConfig::ApplyPairSettings(int pair, bool tellUser)
         }
         return SetResult::GroupsRefused;
     }
+    std::uint8_t firstGroup[4];
+    qToBigEndian(*typedGroup, firstGroup);
     if (!IsMulticastGroupRange(firstGroup, std::uint32_t(groups))) {
         if (tellUser) {
             Prompter::current().messageBox(

@@ -15,7 +15,7 @@ class CKvSelGrid;
 class CButtonST;
 class CNumEdit;
 class CNumSpinCtrl;
-class IpAddressEdit;
+class Ipv4Edit;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -120,7 +120,7 @@ public:
     CButtonST *AddButton = nullptr;
     CButtonST *RemoveButton = nullptr;
     CButtonST *RemoveAllButton = nullptr;
-    IpAddressEdit *GroupAddress = nullptr;
+    Ipv4Edit *GroupAddress = nullptr;
     CNumEdit *GroupCountEdit = nullptr;
     CNumSpinCtrl *GroupCountSpin = nullptr;
     QPushButton *SetButton = nullptr;

@@ -3,8 +3,8 @@
 #include "engine/EngineHost.h"
 #include "engine/LanguageText.h"
 #include "platform/Prompter.h"
+#include "ports/Ipv4Edit.h"
 #include "testpages/DlgSourceFilter.h"
-#include "testpages/Ipv4Edit.h"
 #include "testpages/PortSettings.h"
 
 #include <QHBoxLayout>

@@ -11,9 +11,9 @@
 #include "engine/Session.h"
 #include "platform/NumberText.h"
 #include "platform/Prompter.h"
+#include "ports/Ipv4Edit.h"
 #include "ports/PortCheckGrid.h"
 #include "testpages/DlgAddressEdit.h"
-#include "testpages/Ipv4Edit.h"
 #include "testpages/PageNumberField.h"
 
 #include <QComboBox>

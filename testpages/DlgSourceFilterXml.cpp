@@ -10,9 +10,9 @@
 #include "platform/ConfigFieldReader.h"
 #include "platform/NumberText.h"
 #include "platform/Prompter.h"
+#include "ports/Ipv4Edit.h"
 #include "ports/PortCheckGrid.h"
 #include "testpages/DlgSourceFilter.h"
-#include "testpages/Ipv4Edit.h"
 #include "testpages/PortSettings.h"
 
 #include <QLineEdit>

@@ -5,7 +5,7 @@
 #include "engine/EngineHost.h"
 #include "engine/LanguageText.h"
 #include "platform/NumberText.h"
-#include "testpages/Ipv4Edit.h"
+#include "ports/Ipv4Edit.h"
 #include "testpages/PageNumberField.h"
 
 #include <QComboBox>

@@ -14,6 +14,7 @@
 #include "controls/grid/UGGridInfo.h"
 #include "controls/widgets/StaticEx.h"
 #include "platform/ScriptedPrompter.h"
+#include "ports/Ipv4Edit.h"
 #include "ports/ModuleInfodlg.h"
 #include "ports/PortInfoConfig.h"
 #include "reports/DlgButton.h"
@@ -23,7 +24,6 @@
 #include "testpages/DlgCapacity.h"
 #include "testpages/DlgJoinLeave.h"
 #include "testpages/DlgSourceFilter.h"
-#include "testpages/Ipv4Edit.h"
 
 #include <QComboBox>
 #include <QFontMetrics>

@@ -26,7 +26,7 @@
 #include "platform/ScriptedPrompter.h"
 #include "platform/XmlDocument.h"
 #include "ports/BoardInfo.h"
-#include "ports/IpAddressEdit.h"
+#include "ports/Ipv4Edit.h"
 #include "ports/PortConfig.h"
 #include "testpages/DlgAddressEdit.h"
 #include "testpages/DlgAggregate.h"
@@ -36,7 +36,6 @@
 #include "testpages/DlgMixClass.h"
 #include "testpages/DlgScale.h"
 #include "testpages/DlgSourceFilter.h"
-#include "testpages/Ipv4Edit.h"
 #include "testpages/PortSettings.h"
 #include "testpages/StandardDlg.h"
 

@@ -9,7 +9,7 @@
 #include "controls/widgets/ButtonST.h"
 #include "controls/widgets/NumEdit.h"
 #include "engine/IGMPTestPlan.h"
-#include "ports/IpAddressEdit.h"
+#include "ports/Ipv4Edit.h"
 #include "ports/PortConfig.h"
 
 #include <QComboBox>
@@ -125,8 +125,7 @@ TEST(PortConfig, SetStoresThePairAndItsPortsStreams)
     PairPage p;
     p.showTab(1);
     ASSERT_EQ(p.page.PairCount(), 2);
-    const std::uint8_t address[4] = {239, 1, 2, 3};
-    p.page.GroupAddress->SetAddress(address);
+    p.page.GroupAddress->setText(QStringLiteral("239.1.2.3"));
     p.setPair(1, pairPortLabel(2, 1), {pairPortLabel(3, 1), pairPortLabel(3, 2)});
     EXPECT_TRUE(p.prompter.messages().isEmpty()) << p.prompter.messages().join("|").toStdString();
     const UtTestPair &second = p.pair(2);
@@ -266,9 +265,8 @@ TEST(PortConfig, DeletingAPairMovesTheLaterPairsUp)
     PairPage p;
     p.setPair(0, pairPortLabel(2, 1), {pairPortLabel(2, 2)});
     p.setPair(1, pairPortLabel(2, 3), {pairPortLabel(2, 4)});
-    const std::uint8_t address[4] = {239, 255, 255, 250};
     p.showTab(2);
-    p.page.GroupAddress->SetAddress(address);
+    p.page.GroupAddress->setText(QStringLiteral("239.255.255.250"));
     p.setPair(2, pairPortLabel(3, 1), {pairPortLabel(3, 2), pairPortLabel(3, 3)});
     p.showTab(3); // a fourth tab whose pair is not set
     ASSERT_EQ(p.page.PairCount(), 4);

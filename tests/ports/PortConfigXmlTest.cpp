@@ -6,7 +6,7 @@
 #include "controls/grid/KvSelGrid.h"
 #include "engine/IGMPTestPlan.h"
 #include "platform/XmlDocument.h"
-#include "ports/IpAddressEdit.h"
+#include "ports/Ipv4Edit.h"
 #include "ports/PortConfig.h"
 
 #include <QComboBox>
@@ -126,8 +126,7 @@ TEST(PortConfigXml, PairsAndPortsComeBack)
     XmlPage p;
     p.setPair(0, xmlPortLabel(2, 1), {xmlPortLabel(2, 2)});
     p.page.TabCtrl->setCurrentIndex(1);
-    const std::uint8_t address[4] = {239, 255, 255, 250};
-    p.page.GroupAddress->SetAddress(address);
+    p.page.GroupAddress->setText(QStringLiteral("239.255.255.250"));
     p.setPair(1, xmlPortLabel(2, 3), {xmlPortLabel(3, 1), xmlPortLabel(3, 2)});
     p.setPair(2, xmlPortLabel(3, 3), {xmlPortLabel(3, 4)});
     const QString path = p.file(kShell);

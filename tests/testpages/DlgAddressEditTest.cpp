@@ -4,9 +4,9 @@
 
 #include "controls/grid/KvAvlGrid.h"
 #include "platform/ScriptedPrompter.h"
+#include "ports/Ipv4Edit.h"
 #include "testpages/DlgAddressEdit.h"
 #include "testpages/DlgSourceFilter.h"
-#include "testpages/Ipv4Edit.h"
 
 #include <QTreeWidget>
 #include <gtest/gtest.h>

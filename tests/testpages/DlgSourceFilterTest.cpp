@@ -8,9 +8,9 @@
 #include "controls/widgets/NumEdit.h"
 #include "controls/widgets/NumSpinCtrl.h"
 #include "platform/ScriptedPrompter.h"
+#include "ports/Ipv4Edit.h"
 #include "run/TestReportDlg.h"
 #include "testpages/DlgSourceFilter.h"
-#include "testpages/Ipv4Edit.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -7,8 +7,8 @@
 #include "controls/widgets/NumEdit.h"
 #include "platform/ScriptedPrompter.h"
 #include "platform/XmlDocument.h"
+#include "ports/Ipv4Edit.h"
 #include "testpages/DlgSourceFilter.h"
-#include "testpages/Ipv4Edit.h"
 
 #include <QTreeWidget>
 #include <gtest/gtest.h>

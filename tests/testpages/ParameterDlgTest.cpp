@@ -4,8 +4,8 @@
 
 #include "controls/widgets/NumEdit.h"
 #include "controls/widgets/NumSpinCtrl.h"
+#include "ports/Ipv4Edit.h"
 #include "testpages/DynamicDlg.h"
-#include "testpages/Ipv4Edit.h"
 #include "testpages/MaxThroughputDlg.h"
 #include "testpages/StandardDlg.h"
 

@@ -10,11 +10,11 @@
 #include "engine/Session.h"
 #include "kvserver/KvServer.h"
 #include "platform/ScriptedPrompter.h"
+#include "ports/Ipv4Edit.h"
 #include "reports/ReportFilter.h"
 #include "run/TestReportDlg.h"
 #include "testpages/DlgAddressEdit.h"
 #include "testpages/DlgSourceFilter.h"
-#include "testpages/Ipv4Edit.h"
 
 #include <QComboBox>
 #include <QTreeWidget>

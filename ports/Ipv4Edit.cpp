@@ -1,7 +1,6 @@
-#include "testpages/Ipv4Edit.h"
+#include "ports/Ipv4Edit.h"
 
 #include "engine/IGMPTestPlan.h"
-#include "testpages/PortSettings.h"
 
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -22,9 +21,11 @@ std::optional<std::uint32_t> Ipv4Edit::address() const
 
 void Ipv4Edit::setAddress(std::uint32_t address)
 {
-    std::uint8_t bytes[4];
-    BytesOfAddress(address, bytes);
-    setText(DottedText(bytes));
+    setText(QStringLiteral("%1.%2.%3.%4")
+                .arg(address >> 24)
+                .arg((address >> 16) & 0xFF)
+                .arg((address >> 8) & 0xFF)
+                .arg(address & 0xFF));
 }
 
 QSize Ipv4Edit::minimumSizeHint() const
