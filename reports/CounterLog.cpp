@@ -261,35 +261,35 @@ void CCounterLog::UpdateCounterRows(const CIGMPTestPlan &plan)
 {
     const bool sourceFilter = plan.TestType == TestSourceFilter;
     for (const UtTestPort &source : plan.SourcePorts) {
-        UpdateCounterRow(plan, counterHardwareIndex(source.Id.CID, source.Id.BID, source.Id.PID),
-                         source.PortIndex);
+        UpdateCounterRow(counterHardwareIndex(source.Id.CID, source.Id.BID, source.Id.PID), source.PortIndex);
         const UtPortRecord *sourceRecord = g_Session.RecordOf(source);
         if (sourceFilter || !sourceRecord || sourceRecord->SourcePair == 0)
             continue;
         for (std::size_t index = 0; index < g_Session.Ports.size(); ++index) {
             const UtPortRecord &host = g_Session.Ports[index];
             if (IsHostOfPair(host, sourceRecord->SourcePair))
-                UpdateCounterRow(plan, counterHardwareIndex(host.CID, host.BID, host.PID), index);
+                UpdateCounterRow(counterHardwareIndex(host.CID, host.BID, host.PID), index);
         }
     }
     if (sourceFilter) {
         for (const UtTestPort &host : plan.HostPorts)
-            UpdateCounterRow(plan, counterHardwareIndex(host.Id.CID, host.Id.BID, host.Id.PID),
-                             host.PortIndex);
+            UpdateCounterRow(counterHardwareIndex(host.Id.CID, host.Id.BID, host.Id.PID), host.PortIndex);
     }
 }
 
-void CCounterLog::UpdateCounterRow(const CIGMPTestPlan &plan, int hardwareIndex, std::size_t recordIndex)
+void CCounterLog::UpdateCounterRow(int hardwareIndex, std::size_t recordIndex)
 {
     if (hardwareIndex < 0 || std::size_t(hardwareIndex) >= g_Session.PortCounters.size() ||
         std::size_t(hardwareIndex) >= g_Session.PortStates.size() || recordIndex >= g_Session.Ports.size())
         return;
     const UtPortCounters &cnt = g_Session.PortCounters[std::size_t(hardwareIndex)];
     const UtPortState &st = g_Session.PortStates[std::size_t(hardwareIndex)];
-    const std::uint64_t txPackets = plan.TestType == TestCapacity ? cnt.TxPackets : st.TxCountA + st.TxCountB;
+    // Tx Packet and Tx Byte come from the one port record: every frame the port sent, the IGMP reports
+    // of a host among them, read at the same moment. The stream counts hold only the streams that have
+    // a counter of their own, and arrive in a reading of their own.
     List->SetItemTexts(int(g_Session.Ports[recordIndex].CounterRow), ColTxPacket,
                        {
-                           counterCountText(txPackets, true),
+                           counterCountText(cnt.TxPackets, true),
                            counterCountText(cnt.TxBytes, false),
                            counterCountText(cnt.Undersize + cnt.Oversize + cnt.NormalSize, true),
                            counterCountText(cnt.RxBytes, false),

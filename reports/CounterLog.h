@@ -58,7 +58,7 @@ public:
     void UpdateCounterRows(const CIGMPTestPlan &plan);
     // One port's counters from the per-port tables at the hardware index into the row its port record
     // shows; nothing when the index names no table entry.
-    void UpdateCounterRow(const CIGMPTestPlan &plan, int hardwareIndex, std::size_t recordIndex);
+    void UpdateCounterRow(int hardwareIndex, std::size_t recordIndex);
     // Takes one latency sample of every host port (its largest latency, in uncompensated microseconds):
     // a sample above the module's own latency updates the port's maximum, minimum, sum and count,
     // and the row of its port record shows maximum, minimum and average.

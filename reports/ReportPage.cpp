@@ -30,7 +30,7 @@ constexpr int kButtonWidth = 95;
 constexpr int kTallButtonHeight = 25;
 constexpr int kToggleHeight = 24;
 constexpr int kImageSize = 18;
-// Beside its text a column title needs room for its right border and the grid line.
+// Beside its text a cell needs room for its right border and the grid line.
 constexpr int kTitleBorderWidth = 2;
 // What no page shows: the empty entry list of a page without a run state or a list of its own.
 const std::vector<UtPairFrame> kNoEntries;
@@ -328,10 +328,11 @@ void ReportPage::StampTestTime(ResultEnd end)
     Grid->GetCellTextTo(ValueColumn, kTestIntervalRow, interval);
     interval += reportTime(QDateTime::currentDateTime());
     Grid->SetCellText(ValueColumn, kTestIntervalRow, EndText(interval, end));
-    if (ValueColumn < 0)
-        Grid->RepaintAllParts();
-    else
-        Grid->RepaintCell(ValueColumn, kTestIntervalRow);
+    // The end and its mark, the last words of the text, show whatever the language: the value cell
+    // reaches to the last column, which widens to take it.
+    if (ValueColumn >= 0 && ValueColumn < Grid->GetColumnCount())
+        widenToShowText(ValueColumn, kTestIntervalRow, Grid->GetColumnCount() - 1);
+    Grid->RepaintAllParts();
 }
 
 void ReportPage::SetCell(int row, int column, const QString &text)
@@ -558,14 +559,22 @@ void ReportPage::writeColumnTitles(const QStringList &titles)
         writeText(column, kColumnTitleRow, titles[column]);
         setBorder(column, kColumnTitleRow, kTitleBorder, nullptr);
         // A title wider than its column widens the column: a centred title would lose both ends.
-        CUGCell cell;
-        Grid->GetCellComposite(column, kColumnTitleRow, &cell);
-        QSize needed;
-        Grid->GetCellTypeOfCell(column, kColumnTitleRow)->MeasureContent(&needed, &cell);
-        const int width = needed.width() + kTitleBorderWidth;
-        if (width > Grid->GetColumnWidth(column))
-            Grid->ChangeColumnWidth(column, width);
+        widenToShowText(column, kColumnTitleRow, column);
     }
+}
+
+void ReportPage::widenToShowText(int column, int row, int lastColumn)
+{
+    CUGCell cell;
+    Grid->GetCellComposite(column, row, &cell);
+    QSize needed;
+    Grid->GetCellTypeOfCell(column, row)->MeasureContent(&needed, &cell);
+    int shown = 0;
+    for (int c = column; c <= lastColumn; ++c)
+        shown += Grid->GetColumnWidth(c);
+    const int missing = needed.width() + kTitleBorderWidth - shown;
+    if (missing > 0)
+        Grid->ChangeColumnWidth(lastColumn, Grid->GetColumnWidth(lastColumn) + missing);
 }
 
 void ReportPage::alignTable(int firstRow, int lastRow)

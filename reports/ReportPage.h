@@ -194,6 +194,9 @@ protected:
     void writeHeaderRows(const char *titleKey, int valueColumn);
     // Row 11: the column titles.
     void writeColumnTitles(const QStringList &titles);
+    // Widens lastColumn until the cells from column to lastColumn of the row show the text of the
+    // cell at (column, row) whole.
+    void widenToShowText(int column, int row, int lastColumn);
     // A text cell (an empty text leaves the cell as it is), optionally joined down to lastRow.
     void writeText(int column, int row, const QString &text, int lastRow = -1);
     void setBorder(int column, int row, std::uint16_t style, const QPen *pen);

@@ -254,6 +254,7 @@ bool CTestReportDlg::runRepetitions(std::uint32_t trial, const RepetitionSteps &
         TrialSeconds = 0;
         plan.CurrentRate = search.current();
         CounterPage->InsertTrialRows(plan, QString(), trial, repetition, plan.TestDuration);
+        showTrialRate(page, plan.CurrentRate);
         if (!resetTrialCounters())
             return false;
         status("Stat_Fill_Addentry");
@@ -278,12 +279,11 @@ bool CTestReportDlg::runRepetitions(std::uint32_t trial, const RepetitionSteps &
 
         page->CollectResults();
         page->BuildChartArrays();
-        const QString rate = QString::asprintf("%.2f", search.current());
-        writeResultCell(page, ReportPage::kRateRow, page->ValueColumn, rate);
         showTrialOnChart(page, steps.chartStep);
         if (pass) {
             CounterPage->SetRowResult(int(CounterPage->LastRow), QStringLiteral("Pass"), kPassColor);
-            writeResultCell(page, int(reportRow()), steps.passedRateColumn, rate);
+            writeResultCell(page, int(reportRow()), steps.passedRateColumn,
+                            QString::asprintf("%.2f", search.current()));
         } else {
             CounterPage->SetRowResult(int(CounterPage->LastRow), QStringLiteral("Failed"), kFailColor);
         }
@@ -302,6 +302,11 @@ void CTestReportDlg::writeResultCell(ReportPage *page, int row, int column, cons
 {
     std::lock_guard<std::recursive_mutex> lock(g_ChartLock);
     page->SetCell(row, column, text);
+}
+
+void CTestReportDlg::showTrialRate(ReportPage *page, double rate)
+{
+    writeResultCell(page, ReportPage::kRateRow, page->ValueColumn, QString::asprintf("%.2f", rate));
 }
 
 void CTestReportDlg::showTrialOnChart(ReportPage *page, std::uint32_t step)

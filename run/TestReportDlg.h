@@ -201,6 +201,9 @@ private:
     void waitAfterJoin();
     // A result-page cell, written under the lock the runners take around their grid rows.
     void writeResultCell(ReportPage *page, int row, int column, const QString &text);
+    // The "Load Rate%:" value of the page, written as a trial starts: a result stopped or cut short
+    // states the rate it ran at.
+    void showTrialRate(ReportPage *page, double rate);
     // After a trial: the view moved to the frame size under test and the chart redrawn, with the page's
     // scroll lock held so that neither the user nor a relayout scrolls or redraws in between.
     void showTrialOnChart(ReportPage *page, std::uint32_t step);

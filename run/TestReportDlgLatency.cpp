@@ -49,6 +49,7 @@ bool CTestReportDlg::PerformLatencyTest(double rate)
         TrialSeconds = 0;
         plan.CurrentRate = rate;
         CounterPage->InsertTrialRows(plan, QString(), trial, 1, plan.TestDuration);
+        showTrialRate(LatencyPage, rate);
         status("Stat_Clear_Counter");
         if (!plan.ClearAllCounters()) {
             failureStatus("Stat_Clear_Counter_Fail", QStringLiteral("ReSetAllCounterState Fail"));
@@ -66,8 +67,6 @@ bool CTestReportDlg::PerformLatencyTest(double rate)
             return false;
         }
         startTrialCounters();
-        writeResultCell(LatencyPage, ReportPage::kRateRow, LatencyPage->ValueColumn,
-                        QString::asprintf("%.2f", rate));
         LatencyTimer.start(1000);
         for (std::uint32_t second = 0; second < plan.TestDuration; ++second) {
             if (stopped()) {

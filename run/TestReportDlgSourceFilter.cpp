@@ -67,7 +67,9 @@ bool CTestReportDlg::PerformSourceFilterTest()
             log(QString::asprintf("* ===============        Test Trail - %d, Frame Size %d bytes, Group:%s   "
                                   "     ===============\n",
                                   int(trial + 1), int(plan.FrameSize), group.toLatin1().constData()));
-            CounterPage->InsertTrialRows(plan, group, trial, 0, plan.TestDuration);
+            // Each trial sends to each group once: one repetition.
+            CounterPage->InsertTrialRows(plan, group, trial, 1, plan.TestDuration);
+            showTrialRate(FilterPage, plan.CurrentRate);
             const std::uint32_t firstRow = CounterPage->FirstRow;
             const std::uint32_t lastRow = CounterPage->LastRow;
             TrialSeconds = 0;
@@ -135,8 +137,6 @@ bool CTestReportDlg::PerformSourceFilterTest()
             setReportRow(std::uint32_t(ReportPage::kFirstResultRow) + std::uint32_t(k) * hosts);
             writeResultCell(FilterPage, int(reportRow()), CReportFilter::kVerdictColumn,
                             pass ? QStringLiteral("Pass") : QStringLiteral("Fail"));
-            writeResultCell(FilterPage, ReportPage::kRateRow, FilterPage->ValueColumn,
-                            QString::asprintf("%.2f", plan.CurrentRate));
         }
     }
 

@@ -266,6 +266,32 @@ TEST_P(LayoutFitTest, ResultTablesShowTheirColumnTitlesWhole)
     }
 }
 
+// The testing interval of every result page shows whole with the mark of a test cut short: the text
+// within the cells it spans.
+TEST_P(LayoutFitTest, ResultPagesShowTheMarkedTestingIntervalWhole)
+{
+    view->ShowReportPage();
+    CTestReportDlg *report = view->ReportDlg;
+    for (const ResultEnd end : {ResultEnd::Stopped, ResultEnd::ConnectionLost}) {
+        for (int index = 0; index < CTestReportDlg::kCounterPage; ++index) {
+            auto *page = static_cast<ReportPage *>(report->PropSheet->widget(index));
+            page->FillReportGrid();
+            page->StampTestTime(end);
+            CUGCtrl *grid = page->Grid;
+            CUGCell cell;
+            grid->GetCellComposite(page->ValueColumn, ReportPage::kTestIntervalRow, &cell);
+            const QString *interval = cell.GetDisplayText();
+            ASSERT_TRUE(interval && interval->endsWith(ReportPage::EndText(QString(), end)));
+            const QFont font = cell.Has(CellProp::Font) && cell.m_font ? *cell.m_font : grid->font();
+            int spanned = 0;
+            for (int column = page->ValueColumn; column < grid->GetColumnCount(); ++column)
+                spanned += grid->GetColumnWidth(column);
+            EXPECT_LE(QFontMetrics(font).horizontalAdvance(*interval) + 2 * CUGCellType::kTextMargin, spanned)
+                << index << ": " << interval->toStdString();
+        }
+    }
+}
+
 // Module Information and Port Information show their two-line headings whole.
 TEST_P(LayoutFitTest, ModuleAndPortInformationHeadingsFit)
 {

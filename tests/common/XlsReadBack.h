@@ -33,3 +33,13 @@ inline QJsonArray xlsCell(const QJsonObject &sheet, int row, int column)
     }
     return {};
 }
+
+// The first read-back sheet whose cell (row, column) holds the text, or an empty object.
+inline QJsonObject xlsSheetWithCell(const QJsonObject &book, int row, int column, const QString &text)
+{
+    for (const QJsonValue &sheet : book[QStringLiteral("sheets")].toArray()) {
+        if (xlsCell(sheet.toObject(), row, column).at(3).toString() == text)
+            return sheet.toObject();
+    }
+    return {};
+}

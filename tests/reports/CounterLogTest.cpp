@@ -240,21 +240,20 @@ TEST_F(CounterLogTest, CounterColumnsOfEveryPortOfTheBlock)
             cells << page.CellText(row, column);
         return cells.join(u'|');
     };
-    EXPECT_EQ(counterCells(3), "4090 |5124095576030430|6012 |2006|4050 |2030|2020|2007|2008 |2009|2010 |"
+    // Tx Packet is the port's own count, as Tx Byte: the stream counts (TxCountA/B) cover only the
+    // counted streams.
+    EXPECT_EQ(counterCells(3), "2001 |5124095576030430|6012 |2006|4050 |2030|2020|2007|2008 |2009|2010 |"
                                "2011|2003|2012 |2013|2014 |2015|2016 |2017|2004 ");
-    EXPECT_EQ(counterCells(2).section(u'|', 0, 0), "2090 ");
-    EXPECT_EQ(counterCells(7).section(u'|', 0, 0), "12090 ");
+    EXPECT_EQ(counterCells(2).section(u'|', 0, 0), "1001 ");
+    EXPECT_EQ(counterCells(7).section(u'|', 0, 0), "6001 ");
     // The host without hardware tables and the rows outside the block keep their texts.
     EXPECT_EQ(counterCells(8), QString(19, u'|'));
     EXPECT_EQ(counterCells(1), QString(19, u'|'));
 
-    plan.TestType = TestCapacity;
-    page.UpdateCounterRows(plan);
-    EXPECT_EQ(counterCells(3).section(u'|', 0, 0), "2001 ");
     // A port record or hardware index outside the tables is skipped.
-    page.UpdateCounterRow(plan, -1, 1);
-    page.UpdateCounterRow(plan, 1, 99);
-    page.UpdateCounterRow(plan, g_Session.PortCount, 1);
+    page.UpdateCounterRow(-1, 1);
+    page.UpdateCounterRow(1, 99);
+    page.UpdateCounterRow(g_Session.PortCount, 1);
     EXPECT_EQ(counterCells(3).section(u'|', 0, 0), "2001 ");
 }
 

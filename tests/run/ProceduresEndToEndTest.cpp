@@ -241,16 +241,6 @@ TEST_F(ProceduresEndToEnd, SourceFilterVerdictFollowsTheDevice)
 
 namespace {
 
-// The sheet with this text at (row, column), or an empty object.
-QJsonObject sheetWithCell(const QJsonObject &book, int row, int column, const QString &text)
-{
-    for (const QJsonValue &sheet : book[QStringLiteral("sheets")].toArray()) {
-        if (xlsCell(sheet.toObject(), row, column).at(3).toString() == text)
-            return sheet.toObject();
-    }
-    return {};
-}
-
 // The words of the PDF on the line of the first word with this text (same page, overlapping heights).
 QStringList pdfLineOf(const PdfReadBack &pdf, const QString &text)
 {
@@ -325,8 +315,8 @@ TEST_F(ProceduresEndToEnd, SourceFilterGroupPassesOnlyWhenItPassedEveryTrial)
     EXPECT_EQ(page.MulticastData[0], double(sent));
 
     const Exported reports = exportReports();
-    const QJsonObject sheet = sheetWithCell(reports.xls, ReportPage::kColumnTitleRow,
-                                            CReportFilter::kVerdictColumn, QStringLiteral("Test Result"));
+    const QJsonObject sheet = xlsSheetWithCell(reports.xls, ReportPage::kColumnTitleRow,
+                                               CReportFilter::kVerdictColumn, QStringLiteral("Test Result"));
     EXPECT_EQ(xlsCell(sheet, 12, CReportFilter::kVerdictColumn).at(3).toString(), "Fail");
     EXPECT_EQ(xlsCell(sheet, 14, CReportFilter::kVerdictColumn).at(3).toString(), "Pass");
     EXPECT_TRUE(pdfLineOf(reports.pdf, QStringLiteral("239.2.2.2")).contains(QStringLiteral("Fail")));
