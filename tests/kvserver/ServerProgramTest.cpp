@@ -190,7 +190,8 @@ TEST(ServerProgramTest, RefusesBadValuesWithAReasonAndExitCodeTwo)
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << refusal.reason.constData();
         EXPECT_EQ(program.exitCode(), 2) << refusal.reason.constData();
         const QByteArray said = program.readAllStandardError();
-        EXPECT_TRUE(said.contains(refusal.reason)) << said.constData();
+        EXPECT_TRUE(said.contains(refusal.reason))
+            << refusal.reason.constData() << " not in: " << said.constData();
     }
     EXPECT_FALSE(fifoGuard.readerWaited());
 }
