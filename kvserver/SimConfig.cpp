@@ -371,8 +371,11 @@ bool loadChassis(SimIniFile &ini, SimConfig &config, std::string &error)
             return refuseValue(*timeScale, error, std::string(" (") + TimeScaleRange + ")");
         config.timeScale = scale;
     }
-    if (const SimIniEntry *pcapFile = ini.find(section, "PcapFile"))
+    if (const SimIniEntry *pcapFile = ini.find(section, "PcapFile")) {
+        if (pcapFile->value.isEmpty())
+            return refuseValue(*pcapFile, error, " (names no file)");
         config.pcapFile = pcapFile->value.toStdString();
+    }
     unsigned pcapLimit = static_cast<unsigned>(std::min(config.pcapFrameLimit, MaxPcapFrameLimit));
     if (!readNumber(ini, section, "PcapFrameLimit", 0, MaxPcapFrameLimit, pcapLimit, error))
         return false;
@@ -478,11 +481,20 @@ std::string readSimConfigFile(const std::string &path, QByteArray &bytes)
         return std::strerror(errno);
     if (std::string refusal = notRegularFileReason(status.st_mode); !refusal.empty())
         return refusal;
-    // Read one byte past the limit, so that a file that grows meanwhile is refused as well.
-    bytes = file.read(MaxSimConfigFileSize + 1);
-    if (status.st_size > MaxSimConfigFileSize || bytes.size() > MaxSimConfigFileSize)
-        return std::string(std::strerror(EFBIG)) + " (more than " + std::to_string(MaxSimConfigFileSize) +
-               " bytes)";
+    const std::string tooLarge =
+        std::string(std::strerror(EFBIG)) + " (more than " + std::to_string(MaxSimConfigFileSize) + " bytes)";
+    if (status.st_size > MaxSimConfigFileSize)
+        return tooLarge;
+    // Piece by piece up to one byte past the limit: a file that grows meanwhile, or one whose size the
+    // system does not tell (in /proc), is refused as well, and no more memory is taken than it holds.
+    while (bytes.size() <= MaxSimConfigFileSize) {
+        const QByteArray piece = file.read(64 * 1024);
+        if (piece.isEmpty())
+            break;
+        bytes += piece;
+    }
+    if (bytes.size() > MaxSimConfigFileSize)
+        return tooLarge;
     if (file.error() != QFileDevice::NoError)
         return file.errorString().toStdString();
     return {};

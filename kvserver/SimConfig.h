@@ -89,6 +89,6 @@ inline constexpr int64_t MaxSimConfigFileSize = 16 * 1024 * 1024;
 // comment after a section header among them), a key before any section, a key written twice in a section,
 // an unknown section or key or one spelled in another case ("[modules]", "version"), a module slot named
 // twice or holding the controller, a value out of range (Number, ControllerCard and ControllerPort start
-// at 1), a value holding a control character, or a text longer than the field the chassis serves it in
-// (Version 10 bytes, ModelName 15). Its time grows in proportion to the file's size.
+// at 1), an empty PcapFile, a value holding a control character, or a text longer than the field the chassis
+// serves it in (Version 10 bytes, ModelName 15). Its time grows in proportion to the file's size.
 bool loadSimConfig(const std::string &path, SimConfig &config, std::string &error);

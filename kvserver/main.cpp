@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -15,14 +16,14 @@
 
 namespace {
 
-KvServer *runningServer = nullptr;
+std::atomic<KvServer *> runningServer = nullptr;
 
 // A signal that would end the server ends it as a terminate request does, so that the recording is
 // complete.
 void stopOnSignal(int)
 {
-    if (runningServer)
-        runningServer->stop();
+    if (KvServer *server = runningServer)
+        server->stop();
 }
 
 // Every signal whose default action ends the process stops the server instead, apart from those that
@@ -162,5 +163,8 @@ int main(int argc, char *argv[])
     stopOnEndingSignals();
     std::printf("KvServerAP listening on %s:%u\n", address.c_str(), unsigned(server.port()));
     std::fflush(stdout);
-    return server.exec();
+    const int exitCode = server.exec();
+    // The server closes its capture as it goes; a signal meanwhile is let pass, so that it closes whole.
+    runningServer = nullptr;
+    return exitCode;
 }

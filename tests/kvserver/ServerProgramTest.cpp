@@ -97,6 +97,7 @@ TEST(ServerProgramTest, RefusesBadValuesWithAReasonAndExitCodeTwo)
          nullptr,
          "cannot write /dev/full: No space left on device"},
         {{}, {}, "[Chassis]\nPcapFile=/no/such/dir/x.pcapng\n", "cannot write /no/such/dir/x.pcapng"},
+        {{}, {}, "[Chassis]\nPcapFile=\"\"\n", "bad value of PcapFile at line 2 (names no file)"},
         {{}, {}, "[Chassis]\nTimeScale=nan\n", "bad value of TimeScale"},
         {{}, {}, "[Chassis]\nTimeScale=0.5\n", "bad value of TimeScale at line 2 (0, or 1 to 1000000)"},
         {{}, {}, manySections, "section [S0] at line 1 is unknown"},
