@@ -124,7 +124,15 @@ std::optional<PcapWriter::Clock::time_point> PcapWriter::flushDue() const
 bool PcapWriter::flushIfDue(std::string &error)
 {
     const std::optional<Clock::time_point> due = flushDue();
-    return !due || Clock::now() < *due || flush(error);
+    if (!due || Clock::now() < *due)
+        return true;
+    if (!flush(error))
+        return false;
+    // Down to the disk, so that a power cut too loses at most the last second. A file that cannot be
+    // synced (a FIFO, a device) has its frames with the system already; a disk that fails shows in the
+    // next write.
+    [[maybe_unused]] const int synced = ::fdatasync(m_fd);
+    return true;
 }
 
 bool PcapWriter::flush(std::string &error)

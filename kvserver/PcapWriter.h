@@ -18,8 +18,9 @@ public:
     };
 
     using Clock = std::chrono::steady_clock;
-    // Frames reach the file at the latest this long after they were recorded, when flushIfDue is called,
-    // so that a server killed at any moment keeps what it recorded up to a second before.
+    // Frames reach the file, and the disk, at the latest this long after they were recorded when
+    // flushIfDue is called, so that a server killed at any moment (or a power cut) keeps what it
+    // recorded up to a second before.
     static constexpr std::chrono::seconds FlushInterval{1};
 
     PcapWriter() = default;
