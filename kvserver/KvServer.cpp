@@ -116,7 +116,6 @@ void KvServer::start()
 
 int KvServer::exec()
 {
-    m_stopRequested = false;
     m_running = true;
     run();
     return 0;
@@ -240,6 +239,8 @@ void KvServer::setHelloTimeout(std::chrono::milliseconds timeout)
 int KvServer::msUntilHousekeeping(Clock::time_point now) const
 {
     int timeout = now < m_acceptResumes ? msUntil(m_acceptResumes, now) : -1;
+    if (const auto flushDue = m_chassis.recordingFlushDue())
+        timeout = soonerTimeout(timeout, msUntil(*flushDue, now));
     const std::chrono::milliseconds helloTimeout{m_helloTimeoutMs.load()};
     for (const auto &client : m_clients) {
         if (!client->greeted)
@@ -289,6 +290,7 @@ void KvServer::serveRound(int timeoutMs)
             flush(client);
     }
     closeSilentClients();
+    m_chassis.flushRecordingIfDue();
     for (size_t i = m_clients.size(); i-- > 0;) {
         if (m_clients[i]->broken)
             closeClient(i);

@@ -45,7 +45,9 @@ public:
     uint16_t port() const { return m_port; }
 
     void start(); // serves on a thread of its own until stop() or a terminate request
-    int exec();   // serves on this thread until a terminate request; returns 0
+    // Serves on this thread until a terminate request or stop(), one that came before it among them (a
+    // signal right after the server started); returns 0.
+    int exec();
     void stop();
     // Serves on the calling thread instead of a thread of its own: waits up to `timeoutMs` (-1: no
     // limit) for a connection, a request or a posted command, and handles what came. A test that
@@ -90,7 +92,8 @@ private:
     void runCommands();
     void acceptClients();
     void closeSilentClients();
-    // Real milliseconds until the listener is watched again or a connection's greeting is overdue.
+    // Real milliseconds until the listener is watched again, a connection's greeting is overdue or the
+    // capture's buffered frames are due in its file.
     int msUntilHousekeeping(Clock::time_point now) const;
     bool readFrom(Client &client);
     bool serveFrame(Client &client, const uint8_t *frame, size_t size);

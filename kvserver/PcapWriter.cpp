@@ -108,8 +108,31 @@ bool PcapWriter::write(size_t interfaceIndex, uint64_t nanoseconds, Direction di
 void PcapWriter::block(uint32_t type, const std::vector<uint8_t> &body)
 {
     const uint32_t total = static_cast<uint32_t>(12 + body.size());
+    if (m_buffer.empty())
+        m_bufferedSince = Clock::now();
     Writer(m_buffer).u32(type).u32(total).bytes(body.data(), body.size()).u32(total);
     m_blockEnds.push_back(m_buffer.size());
+}
+
+std::optional<PcapWriter::Clock::time_point> PcapWriter::flushDue() const
+{
+    if (!isOpen() || m_buffer.empty())
+        return std::nullopt;
+    return m_bufferedSince + FlushInterval;
+}
+
+bool PcapWriter::flushIfDue(std::string &error)
+{
+    const std::optional<Clock::time_point> due = flushDue();
+    if (!due || Clock::now() < *due)
+        return true;
+    if (!flush(error))
+        return false;
+    // Down to the disk, so that a power cut too loses at most the last second. A file that cannot be
+    // synced (a FIFO, a device) has its frames with the system already; a disk that fails shows in the
+    // next write.
+    [[maybe_unused]] const int synced = ::fdatasync(m_fd);
+    return true;
 }
 
 bool PcapWriter::flush(std::string &error)

@@ -2,7 +2,9 @@
 // time stamps, and the direction of each frame (sent by the port or delivered to it).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,12 @@ public:
         Delivered = 1, // inbound at the tester port
         Sent = 2,      // outbound from the tester port
     };
+
+    using Clock = std::chrono::steady_clock;
+    // Frames reach the file, and the disk, at the latest this long after they were recorded when
+    // flushIfDue is called, so that a server killed at any moment (or a power cut) keeps what it
+    // recorded up to a second before.
+    static constexpr std::chrono::seconds FlushInterval{1};
 
     PcapWriter() = default;
     ~PcapWriter();
@@ -29,6 +37,10 @@ public:
     // file can no longer be written: it is then cut after its last whole block and closed.
     bool write(size_t interfaceIndex, uint64_t nanoseconds, Direction direction, const uint8_t *frame,
                size_t size, std::string &error);
+    // When the frames buffered are due in the file; none while nothing is buffered.
+    std::optional<Clock::time_point> flushDue() const;
+    // Writes what is buffered once it is due; false with a reason when that fails, as write.
+    bool flushIfDue(std::string &error);
     // Writes what is buffered and closes; false with a reason when that fails (the file is then cut
     // after its last whole block). True when nothing is open.
     bool close(std::string &error);
@@ -41,7 +53,8 @@ private:
 
     int m_fd = -1;
     std::string m_path;
-    std::vector<uint8_t> m_buffer;   // whole blocks not yet written
-    std::vector<size_t> m_blockEnds; // the end of each block in the buffer
-    uint64_t m_written = 0;          // bytes in the file, all of them whole blocks
+    std::vector<uint8_t> m_buffer;     // whole blocks not yet written
+    std::vector<size_t> m_blockEnds;   // the end of each block in the buffer
+    uint64_t m_written = 0;            // bytes in the file, all of them whole blocks
+    Clock::time_point m_bufferedSince; // when the oldest block in the buffer was made
 };

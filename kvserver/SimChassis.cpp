@@ -299,6 +299,12 @@ SimAnswer SimChassis::removeClient(int client)
     m_traffic.advanceTo(now());
     SimAnswer answer = dueReports();
     m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), client), m_clients.end());
+    for (Port &port : m_ports) {
+        if (port.tableOwner == client) {
+            m_traffic.dropTransmitTable(indexOf(port));
+            port.tableOwner = 0;
+        }
+    }
     if (!m_config.releaseLocksOnDisconnect)
         return answer;
     for (Port &port : m_ports) {
@@ -687,6 +693,8 @@ SimAnswer SimChassis::portCall(int client, Op op, const uint8_t *arguments, size
         return {};
     if (!isQuery(op) && m_config.requireLock && port->lockOwner != client)
         return {};
+    if (op == Op::Kv_TQModule_FillTxPkt_AddEntry || op == Op::Kv_TQModule_StartTxPkt)
+        port->tableOwner = client;
 
     const KvPortId id{chassis, card, portNumber};
     SimAnswer answer;

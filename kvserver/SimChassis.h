@@ -53,6 +53,12 @@ public:
     bool startRecording(std::string &error) { return m_traffic.startRecording(error); }
     // Why the configured capture file could not be created; empty when fine.
     const std::string &recordingError() const { return m_traffic.recordingError(); }
+    // When the capture's buffered frames are due in its file, and writing them once they are.
+    std::optional<PcapWriter::Clock::time_point> recordingFlushDue() const
+    {
+        return m_traffic.recordingFlushDue();
+    }
+    void flushRecordingIfDue() { m_traffic.flushRecordingIfDue(); }
 
     // Simulated time in picoseconds. With a time scale X, it keeps the pace of real time while a port
     // transmits, so that traffic lasts as long as the program's real-time waits expect, and runs X
@@ -68,7 +74,8 @@ public:
     int msUntilNextReport() const;
 
     // Clients are counted once they greeted the server. A client that leaves (disconnect or terminate)
-    // first has everything due by the present sent and recorded: time moves lazily, by requests.
+    // first has everything due by the present sent and recorded: time moves lazily, by requests. Then
+    // what it set up and did not start is dropped (its locks are freed unless configured otherwise).
     void addClient(int client);
     SimAnswer removeClient(int client);
     int clientCount() const { return static_cast<int>(m_clients.size()); }
@@ -97,6 +104,7 @@ private:
         bool fibre = false; // a port of type 54 or 55 set to its fibre interface
         uint8_t role = 1;   // 1 master, 2 slave
         int lockOwner = 0;  // client id, 0 free
+        int tableOwner = 0; // the client that last added an entry or started a job, 0 none
         uint8_t sfpMode = 0;
     };
     struct Reporting

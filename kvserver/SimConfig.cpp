@@ -1,6 +1,9 @@
 #include "kvserver/SimConfig.h"
 
+#include "platform/kvapi/KvProtocol.h"
+
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 
@@ -63,11 +66,13 @@ struct SimIniEntry
 // The configuration file's sections and keys, read line by line as written: no escapes, no value lists,
 // no line continuations. The reader looks sections and keys up by their exact names, and afterwards
 // refuses what it never looked for, so a misspelt key or section cannot leave a default in place.
+// Sections and keys are found through hashes, so reading takes time in proportion to the file's size.
 class SimIniFile
 {
 public:
-    // False with a reason naming the line for a line that is no "[Section]", "Key=Value" or comment, a
-    // key before any section and a key written twice in a section.
+    // False with a reason naming the line for a line that is no UTF-8 text, no "[Section]", "Key=Value"
+    // or comment, a key before any section, a key written twice in a section and a value holding a
+    // control character.
     bool parse(const QByteArray &bytes, std::string &error);
     // The key of the section, spelled exactly so; null when the file does not give it.
     const SimIniEntry *find(const QString &section, const QString &key);
@@ -83,11 +88,14 @@ private:
         QString name;
         int line = 0; // of its first header
         std::vector<SimIniEntry> entries;
+        QHash<QString, size_t> entryIndex; // of each key in entries
         bool allKnown = false;
     };
     Section *section(const QString &name);
+    bool parseLine(QStringView line, int lineNumber, Section *&current, std::string &error);
 
     std::vector<Section> m_sections; // a section taken up again adds to its first header's
+    QHash<QString, size_t> m_sectionIndex;
     QSet<QString> m_knownSections;
     QSet<QString> m_knownKeys; // "section/key"
 };
@@ -101,62 +109,83 @@ std::string simIniKeyAt(const QString &section, const SimIniEntry &entry)
 
 SimIniFile::Section *SimIniFile::section(const QString &name)
 {
-    const auto found = std::find_if(m_sections.begin(), m_sections.end(),
-                                    [&](const Section &section) { return section.name == name; });
-    return found == m_sections.end() ? nullptr : &*found;
+    const auto found = m_sectionIndex.constFind(name);
+    return found == m_sectionIndex.cend() ? nullptr : &m_sections[*found];
 }
 
 bool SimIniFile::parse(const QByteArray &bytes, std::string &error)
 {
-    QString text = QString::fromUtf8(bytes);
-    if (text.startsWith(QChar(0xFEFF))) // a byte order mark, as some editors write
-        text.remove(0, 1);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n'); // a line may end in either
+    QByteArrayView rest(bytes);
+    if (rest.startsWith("\xEF\xBB\xBF")) // a byte order mark, as some editors write
+        rest = rest.sliced(3);
     Section *current = nullptr;
-    int lineNumber = 0;
-    for (const QStringView rawLine : QStringView(text).split(u'\n')) {
-        ++lineNumber;
-        const QStringView line = rawLine.trimmed();
-        const std::string at = " at line " + std::to_string(lineNumber);
-        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
-            continue;
-        if (line.startsWith(u'[')) {
-            // A comment or anything else after the closing bracket makes it no header.
-            if (!line.endsWith(u']') || line.count(u']') != 1) {
-                error = "bad section header" + at + ": " + line.toString().toStdString();
-                return false;
-            }
-            const QString name = line.mid(1, line.size() - 2).trimmed().toString();
-            current = section(name);
-            if (!current) {
-                m_sections.push_back({name, lineNumber, {}, false});
-                current = &m_sections.back();
-            }
-            continue;
-        }
-        const qsizetype equals = line.indexOf(u'=');
-        const QString key = equals < 0 ? QString() : line.first(equals).trimmed().toString();
-        if (key.isEmpty()) {
-            error = "line " + std::to_string(lineNumber) + " is no [Section], Key=Value or comment";
+    for (int lineNumber = 1;; ++lineNumber) {
+        // A line ends in "\r\n", "\n" or "\r".
+        qsizetype end = 0;
+        while (end < rest.size() && rest[end] != '\n' && rest[end] != '\r')
+            ++end;
+        const QByteArrayView line = rest.first(end);
+        if (!line.isValidUtf8()) {
+            error = "line " + std::to_string(lineNumber) + " is no UTF-8 text";
             return false;
         }
-        if (!current) {
-            error = "key " + key.toStdString() + at + " is outside any section";
+        if (!parseLine(QString::fromUtf8(line), lineNumber, current, error))
             return false;
-        }
-        const bool written = std::any_of(current->entries.begin(), current->entries.end(),
-                                         [&](const SimIniEntry &entry) { return entry.key == key; });
-        if (written) {
-            error = key.toStdString() + " written twice in [" + current->name.toStdString() + "]" + at;
-            return false;
-        }
-        QStringView value = line.sliced(equals + 1).trimmed();
-        if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
-            value.back() == value.front())
-            value = value.sliced(1, value.size() - 2);
-        current->entries.push_back({key, value.toString(), lineNumber});
+        if (end == rest.size())
+            return true;
+        rest = rest.sliced(rest.sliced(end).startsWith("\r\n") ? end + 2 : end + 1);
     }
+}
+
+bool SimIniFile::parseLine(QStringView rawLine, int lineNumber, Section *&current, std::string &error)
+{
+    const QStringView line = rawLine.trimmed();
+    const std::string at = " at line " + std::to_string(lineNumber);
+    if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
+        return true;
+    if (line.startsWith(u'[')) {
+        // A comment or anything else after the closing bracket makes it no header.
+        if (!line.endsWith(u']') || line.count(u']') != 1) {
+            error = "bad section header" + at + ": " + line.toString().toStdString();
+            return false;
+        }
+        const QString name = line.mid(1, line.size() - 2).trimmed().toString();
+        current = section(name);
+        if (!current) {
+            m_sectionIndex.insert(name, m_sections.size());
+            m_sections.push_back({name, lineNumber, {}, {}, false});
+            current = &m_sections.back();
+        }
+        return true;
+    }
+    const qsizetype equals = line.indexOf(u'=');
+    const QString key = equals < 0 ? QString() : line.first(equals).trimmed().toString();
+    if (key.isEmpty()) {
+        error = "line " + std::to_string(lineNumber) + " is no [Section], Key=Value or comment";
+        return false;
+    }
+    if (!current) {
+        error = "key " + key.toStdString() + at + " is outside any section";
+        return false;
+    }
+    if (current->entryIndex.contains(key)) {
+        error = key.toStdString() + " written twice in [" + current->name.toStdString() + "]" + at;
+        return false;
+    }
+    QStringView value = line.sliced(equals + 1).trimmed();
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+        value.back() == value.front())
+        value = value.sliced(1, value.size() - 2);
+    // A control character (a NUL among them) would end the value early for some readers and not for
+    // others, so no value holds one.
+    if (std::any_of(value.begin(), value.end(),
+                    [](QChar c) { return c.category() == QChar::Other_Control; })) {
+        error = "bad value of " + key.toStdString() + at + ": " + value.toString().toStdString() +
+                " holds a control character";
+        return false;
+    }
+    current->entryIndex.insert(key, current->entries.size());
+    current->entries.push_back({key, value.toString(), lineNumber});
     return true;
 }
 
@@ -167,9 +196,8 @@ const SimIniEntry *SimIniFile::find(const QString &sectionName, const QString &k
     const Section *named = section(sectionName);
     if (!named)
         return nullptr;
-    const auto found = std::find_if(named->entries.begin(), named->entries.end(),
-                                    [&](const SimIniEntry &entry) { return entry.key == key; });
-    return found == named->entries.end() ? nullptr : &*found;
+    const auto found = named->entryIndex.constFind(key);
+    return found == named->entryIndex.cend() ? nullptr : &named->entries[*found];
 }
 
 std::vector<SimIniEntry> SimIniFile::keysOf(const QString &sectionName)
@@ -228,24 +256,42 @@ bool refuseValue(const SimIniEntry &entry, std::string &error, const std::string
     return false;
 }
 
-bool readNumber(SimIniFile &ini, const QString &section, const char *key, unsigned maximum, unsigned &value,
-                std::string &error)
+// A decimal number from minimum to maximum; the refusal names the range.
+bool readNumber(SimIniFile &ini, const QString &section, const char *key, unsigned minimum, unsigned maximum,
+                unsigned &value, std::string &error)
 {
     const SimIniEntry *entry = ini.find(section, key);
     if (!entry)
         return true;
     bool ok = false;
     const unsigned read = entry->value.toUInt(&ok);
-    if (!ok || read > maximum)
-        return refuseValue(*entry, error);
+    if (!ok || read < minimum || read > maximum)
+        return refuseValue(*entry, error,
+                           " (" + std::to_string(minimum) + " to " + std::to_string(maximum) + ")");
     value = read;
+    return true;
+}
+
+// A text the chassis serves in a field of maxBytes bytes (UTF-8); a longer one is refused, not cut.
+bool readText(SimIniFile &ini, const QString &section, const char *key, size_t maxBytes, std::string &text,
+              std::string &error)
+{
+    const SimIniEntry *entry = ini.find(section, key);
+    if (!entry)
+        return true;
+    const std::string read = entry->value.toStdString();
+    if (read.size() > maxBytes)
+        return refuseValue(*entry, error,
+                           " (" + std::to_string(read.size()) + " bytes; the field holds at most " +
+                               std::to_string(maxBytes) + ")");
+    text = read;
     return true;
 }
 
 bool readFlag(SimIniFile &ini, const QString &section, const char *key, bool &flag, std::string &error)
 {
     unsigned value = flag ? 1 : 0;
-    if (!readNumber(ini, section, key, 1, value, error))
+    if (!readNumber(ini, section, key, 0, 1, value, error))
         return false;
     flag = value != 0;
     return true;
@@ -270,23 +316,21 @@ bool loadDevice(SimIniFile &ini, SimDeviceProfile &device, std::string &error)
         {"BaseLatencyNs", device.baseLatency, Ns}, {"QueueingLatencyNs", device.queueingLatency, Ns}};
     for (const Duration &duration : durations) {
         unsigned value = static_cast<unsigned>(duration.value / duration.unit);
-        if (!readNumber(ini, section, duration.key, 100'000'000, value, error))
+        if (!readNumber(ini, section, duration.key, 0, 100'000'000, value, error))
             return false;
         duration.value = int64_t(value) * duration.unit;
     }
     unsigned count = device.lastMemberQueryCount, groups = device.groupTableSize,
              percent = device.smallFrameForwardingPercent, loss = device.lossPpm, seed = device.seed;
-    if (!readNumber(ini, section, "LastMemberQueryCount", 10, count, error) ||
-        !readNumber(ini, section, "GroupTableSize", 1'000'000, groups, error) ||
-        !readNumber(ini, section, "SmallFrameForwardingPercent", 100, percent, error) ||
-        !readNumber(ini, section, "LossPpm", 1'000'000, loss, error) ||
-        !readNumber(ini, section, "Seed", 0xFFFFFFFFu, seed, error) ||
+    if (!readNumber(ini, section, "LastMemberQueryCount", 0, 10, count, error) ||
+        !readNumber(ini, section, "GroupTableSize", 0, 1'000'000, groups, error) ||
+        !readNumber(ini, section, "SmallFrameForwardingPercent", 1, 100, percent, error) ||
+        !readNumber(ini, section, "LossPpm", 0, 1'000'000, loss, error) ||
+        !readNumber(ini, section, "Seed", 0, 0xFFFFFFFFu, seed, error) ||
         !readFlag(ini, section, "FastLeave", device.fastLeave, error) ||
         !readFlag(ini, section, "SourceFiltering", device.sourceFiltering, error) ||
         !readFlag(ini, section, "FloodUnregistered", device.floodUnregistered, error))
         return false;
-    if (percent == 0)
-        return refuseValue(*ini.find(section, "SmallFrameForwardingPercent"), error);
     device.lastMemberQueryCount = count;
     device.groupTableSize = groups;
     device.smallFrameForwardingPercent = percent;
@@ -299,9 +343,9 @@ bool loadChassis(SimIniFile &ini, SimConfig &config, std::string &error)
 {
     const QString section = QStringLiteral("Chassis");
     unsigned chassis = config.chassis, card = config.controllerCard, port = config.controllerPort;
-    if (!readNumber(ini, section, "Number", 255, chassis, error) ||
-        !readNumber(ini, section, "ControllerCard", 16, card, error) ||
-        !readNumber(ini, section, "ControllerPort", 4, port, error) ||
+    if (!readNumber(ini, section, "Number", 1, 255, chassis, error) ||
+        !readNumber(ini, section, "ControllerCard", 1, 16, card, error) ||
+        !readNumber(ini, section, "ControllerPort", 1, 4, port, error) ||
         !readFlag(ini, section, "OutdatedFirmware", config.outdatedFirmware, error) ||
         !readFlag(ini, section, "RequireLock", config.requireLock, error) ||
         !readFlag(ini, section, "ReleaseLocksOnDisconnect", config.releaseLocksOnDisconnect, error) ||
@@ -316,10 +360,10 @@ bool loadChassis(SimIniFile &ini, SimConfig &config, std::string &error)
             return refuseValue(*controller, error);
         config.controller = character.at(0).toLatin1();
     }
-    if (const SimIniEntry *version = ini.find(section, "Version"))
-        config.versionText = version->value.left(10).toStdString();
-    if (const SimIniEntry *model = ini.find(section, "ModelName"))
-        config.chassisModelName = model->value.left(15).toStdString();
+    if (!readText(ini, section, "Version", KvProtocol::MaxVersionLength, config.versionText, error) ||
+        !readText(ini, section, "ModelName", KvProtocol::Layout::Eeprom::ModelNameSize - 1,
+                  config.chassisModelName, error))
+        return false;
     if (const SimIniEntry *timeScale = ini.find(section, "TimeScale")) {
         bool ok = false;
         const double scale = timeScale->value.toDouble(&ok);
@@ -327,10 +371,13 @@ bool loadChassis(SimIniFile &ini, SimConfig &config, std::string &error)
             return refuseValue(*timeScale, error, std::string(" (") + TimeScaleRange + ")");
         config.timeScale = scale;
     }
-    if (const SimIniEntry *pcapFile = ini.find(section, "PcapFile"))
+    if (const SimIniEntry *pcapFile = ini.find(section, "PcapFile")) {
+        if (pcapFile->value.isEmpty())
+            return refuseValue(*pcapFile, error, " (names no file)");
         config.pcapFile = pcapFile->value.toStdString();
+    }
     unsigned pcapLimit = static_cast<unsigned>(std::min(config.pcapFrameLimit, MaxPcapFrameLimit));
-    if (!readNumber(ini, section, "PcapFrameLimit", MaxPcapFrameLimit, pcapLimit, error))
+    if (!readNumber(ini, section, "PcapFrameLimit", 0, MaxPcapFrameLimit, pcapLimit, error))
         return false;
     config.pcapFrameLimit = pcapLimit;
     return true;
@@ -355,19 +402,27 @@ bool loadModules(SimIniFile &ini, SimConfig &config, std::string &error)
             error = simIniKeyAt("Modules", entry) + " must be written Card" + slotText.toStdString();
             return false;
         }
-        bool ok = false;
-        const unsigned slot = slotText.toUInt(&ok);
+        const unsigned slot = slotText.toUInt();
         const QStringList parts = entry.value.split(u',');
         bool typeOk = false, portsOk = parts.size() < 2;
         const unsigned type = parts.value(0).trimmed().toUInt(&typeOk);
         const unsigned ports = parts.size() < 2 ? 4 : parts.value(1).trimmed().toUInt(&portsOk);
         const QString mark = parts.value(2).trimmed();
-        const bool markOk =
-            parts.size() < 3 || (parts.size() == 3 && mark.compare("outdated", Qt::CaseInsensitive) == 0);
-        if (!ok || slot < 2 || slot > 16 || slot == config.controllerCard || !typeOk || type > 255 ||
-            !isSimulatedModuleType(static_cast<uint8_t>(type)) || !portsOk || ports < 1 || ports > 4 ||
-            !markOk) {
-            error = "bad module entry " + key.toStdString() + " at line " + std::to_string(entry.line);
+        std::string why;
+        if (slot < 2 || slot > 16)
+            why = "card slots are 2 to 16";
+        else if (slot == config.controllerCard)
+            why = "slot " + std::to_string(slot) + " holds the controller (ControllerCard)";
+        else if (!typeOk || type > 255 || !isSimulatedModuleType(static_cast<uint8_t>(type)))
+            why = "no simulated module type";
+        else if (!portsOk || ports < 1 || ports > 4)
+            why = "a module has 1 to 4 ports";
+        else if (parts.size() > 3 ||
+                 (parts.size() == 3 && mark.compare("outdated", Qt::CaseInsensitive) != 0))
+            why = "the third field may only be outdated";
+        if (!why.empty()) {
+            error = "bad module entry " + key.toStdString() + " at line " + std::to_string(entry.line) +
+                    " (" + why + ")";
             return false;
         }
         // Keys with leading zeros ("Card2", "Card02") name the same slot.
@@ -381,6 +436,15 @@ bool loadModules(SimIniFile &ini, SimConfig &config, std::string &error)
         config.modules.push_back({static_cast<uint8_t>(slot), static_cast<uint8_t>(type),
                                   static_cast<uint8_t>(ports), parts.size() == 3});
     }
+    // The default inventory stays when [Modules] lists nothing: the controller may not take one of its slots.
+    const auto displaced =
+        std::find_if(config.modules.begin(), config.modules.end(),
+                     [&](const SimModule &module) { return module.card == config.controllerCard; });
+    if (displaced != config.modules.end())
+        return refuseValue(
+            *ini.find(QStringLiteral("Chassis"), "ControllerCard"), error,
+            " (slot " + std::to_string(displaced->card) +
+                " holds a module of the default inventory; [Modules] lists the modules in its place)");
     std::sort(config.modules.begin(), config.modules.end(),
               [](const SimModule &a, const SimModule &b) { return a.card < b.card; });
     return true;
@@ -417,7 +481,20 @@ std::string readSimConfigFile(const std::string &path, QByteArray &bytes)
         return std::strerror(errno);
     if (std::string refusal = notRegularFileReason(status.st_mode); !refusal.empty())
         return refusal;
-    bytes = file.readAll();
+    const std::string tooLarge =
+        std::string(std::strerror(EFBIG)) + " (more than " + std::to_string(MaxSimConfigFileSize) + " bytes)";
+    if (status.st_size > MaxSimConfigFileSize)
+        return tooLarge;
+    // Piece by piece up to one byte past the limit: a file that grows meanwhile, or one whose size the
+    // system does not tell (in /proc), is refused as well, and no more memory is taken than it holds.
+    while (bytes.size() <= MaxSimConfigFileSize) {
+        const QByteArray piece = file.read(64 * 1024);
+        if (piece.isEmpty())
+            break;
+        bytes += piece;
+    }
+    if (bytes.size() > MaxSimConfigFileSize)
+        return tooLarge;
     if (file.error() != QFileDevice::NoError)
         return file.errorString().toStdString();
     return {};

@@ -70,6 +70,9 @@ inline constexpr const char *TimeScaleRange = "0, or 1 to 1000000";
 // True when the module type code is one the simulator offers.
 bool isSimulatedModuleType(uint8_t type);
 
+// The largest configuration file read, as the program's own readers take.
+inline constexpr int64_t MaxSimConfigFileSize = 16 * 1024 * 1024;
+
 // Reads an INI file over the defaults of config. Sections and keys:
 //   [Chassis] Number, Controller (character), ControllerCard, ControllerPort, Version, ModelName,
 //             OutdatedFirmware, RequireLock, ReleaseLocksOnDisconnect, FamilyMustMatch
@@ -81,8 +84,11 @@ bool isSimulatedModuleType(uint8_t type);
 //             SmallFrameForwardingPercent, LossPpm, Seed
 // Lines are "[Section]", "Key=Value" (the value trimmed, one pair of enclosing quotes taken off) or
 // comments starting with ';' or '#'; names are written exactly as above. Returns false with a reason,
-// naming the file and the line, for a file that cannot be read or is no regular file (a FIFO is never
-// waited on), any other line (a comment after a section header among them), a key before any section, a
-// key written twice in a section, an unknown section or key or one spelled in another case ("[modules]",
-// "version"), a module slot named twice, or a value out of range.
+// naming the file and the line, for a file that cannot be read, is no regular file (a FIFO is never
+// waited on) or is larger than MaxSimConfigFileSize, a line that is no UTF-8 text, any other line (a
+// comment after a section header among them), a key before any section, a key written twice in a section,
+// an unknown section or key or one spelled in another case ("[modules]", "version"), a module slot named
+// twice or holding the controller, a value out of range (Number, ControllerCard and ControllerPort start
+// at 1), an empty PcapFile, a value holding a control character, or a text longer than the field the chassis
+// serves it in (Version 10 bytes, ModelName 15). Its time grows in proportion to the file's size.
 bool loadSimConfig(const std::string &path, SimConfig &config, std::string &error);

@@ -245,6 +245,12 @@ bool SimTraffic::addEntry(size_t port, const UtTxEntry &entry)
     return true;
 }
 
+void SimTraffic::dropTransmitTable(size_t port)
+{
+    m_ports[port].pending.clear();
+    m_ports[port].armed.reset();
+}
+
 std::optional<SimTraffic::Job> SimTraffic::buildJob(size_t port, const UtTxStartBlock &start)
 {
     Port &p = m_ports[port];
@@ -758,6 +764,12 @@ void SimTraffic::record(size_t port, int64_t t, PcapWriter::Direction direction,
     }
     if (++m_pcapRecorded == m_config.pcapFrameLimit)
         warnFrameLimitReached();
+}
+
+void SimTraffic::flushRecordingIfDue()
+{
+    if (!m_pcap.flushIfDue(m_recordingError))
+        warn("capture stopped: " + m_recordingError);
 }
 
 void SimTraffic::closeRecording()

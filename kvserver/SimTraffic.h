@@ -48,6 +48,10 @@ public:
     // Why the configured capture file could not be created or stopped being written; empty when it
     // records or none was asked for.
     const std::string &recordingError() const { return m_recordingError; }
+    // When the capture's buffered frames are due in its file; none while none are buffered.
+    std::optional<PcapWriter::Clock::time_point> recordingFlushDue() const { return m_pcap.flushDue(); }
+    // Writes the capture's buffered frames once they are due; a failure is warned of.
+    void flushRecordingIfDue();
     // Writes the rest of the capture and closes it; a failure is warned of.
     void closeRecording();
 
@@ -59,6 +63,9 @@ public:
     void setLink(size_t port, uint16_t linkCode); // 255: link down
 
     bool addEntry(size_t port, const UtTxEntry &entry);
+    // Drops the port's entries not started yet and its armed job, whose client has left; a running job
+    // runs on to its end.
+    void dropTransmitTable(size_t port);
     bool startTxPkt(size_t port, const UtTxStartBlock &start);
     void startArmed(size_t port); // the global start
     void stopTx(size_t port);     // the global stop

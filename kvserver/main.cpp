@@ -4,30 +4,84 @@
 #include "kvserver/KvServer.h"
 
 #include <QCoreApplication>
-#include <QStringList>
+#include <QString>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <string>
 
 namespace {
 
-KvServer *runningServer = nullptr;
+std::atomic<KvServer *> runningServer = nullptr;
 
-// SIGTERM and SIGINT end the server as a terminate request does, so that the recording is complete.
+// A signal that would end the server ends it as a terminate request does, so that the recording is
+// complete.
 void stopOnSignal(int)
 {
-    if (runningServer)
-        runningServer->stop();
+    if (KvServer *server = runningServer)
+        server->stop();
+}
+
+// Every signal whose default action ends the process stops the server instead, apart from those that
+// tell of a fault of the program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT) and
+// SIGQUIT, which asks for a core dump: they keep their default, and the capture loses at most what it
+// recorded in its last second. SIGPIPE and SIGXFSZ are ignored from the start.
+void stopOnEndingSignals()
+{
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO,
+                             SIGPWR, SIGSTKFLT, SIGXCPU})
+        std::signal(signal, stopOnSignal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        std::signal(signal, stopOnSignal);
 }
 
 // The exit code of a bad argument, environment value or configuration.
 constexpr int BadUsage = 2;
 
+// Writes a line to standard error with its control bytes shown as \xNN: a reason that quotes a file
+// (a key holding a NUL) is printed whole, and cannot break the line.
+void tell(const std::string &text)
+{
+    std::string line = "KvServerAP: ";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", unsigned(byte));
+            line += escaped;
+        } else {
+            line += c;
+        }
+    }
+    line += '\n';
+    std::fputs(line.c_str(), stderr);
+}
+
 int refuse(const std::string &reason)
 {
-    std::fprintf(stderr, "KvServerAP: %s\n", reason.c_str());
+    tell(reason);
+    return BadUsage;
+}
+
+int usage()
+{
+    const SimConfig defaults;
+    std::fprintf(
+        stderr,
+        "usage: KvServerAP [--port N] [--listen ADDRESS] [--config FILE] [--pcap FILE] "
+        "[--time-scale X] [--verbose]\n"
+        "  Each option is given at most once. --pcap and --time-scale win over the --config file's\n"
+        "    PcapFile and TimeScale, whatever the order of the arguments.\n"
+        "  --pcap FILE records at most %llu frames and says so on standard error when it stops;\n"
+        "    PcapFrameLimit in the [Chassis] section of a --config file sets the limit, up to %llu.\n"
+        "    The file is opened once the server listens, and refused while another process records "
+        "to it.\n",
+        static_cast<unsigned long long>(defaults.pcapFrameLimit),
+        static_cast<unsigned long long>(MaxPcapFrameLimit));
     return BadUsage;
 }
 
@@ -38,8 +92,29 @@ int main(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN); // a capture past the file size limit fails its write, not the server
-    const QStringList arguments = application.arguments();
-    SimConfig config;
+    // The arguments as their bytes: a path that is no UTF-8 text names the file it names.
+    std::map<std::string, std::string> options;
+    bool verbose = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--verbose") {
+            if (verbose)
+                return refuse("--verbose given twice");
+            verbose = true;
+        } else if ((argument == "--port" || argument == "--listen" || argument == "--config" ||
+                    argument == "--pcap" || argument == "--time-scale") &&
+                   i + 1 < argc) {
+            if (!options.emplace(argument, argv[++i]).second)
+                return refuse(argument + " given twice");
+        } else {
+            return usage();
+        }
+    }
+    const auto option = [&](const char *name) -> std::optional<std::string> {
+        const auto found = options.find(name);
+        return found == options.end() ? std::nullopt : std::optional(found->second);
+    };
+
     uint16_t port = KvProtocol::DefaultPort;
     if (const char *fromEnvironment = std::getenv("KV_SERVER_PORT")) {
         const auto named = KvProtocol::portFromText(fromEnvironment);
@@ -47,62 +122,49 @@ int main(int argc, char *argv[])
             return refuse(std::string("KV_SERVER_PORT is not a port number: ") + fromEnvironment);
         port = *named;
     }
-    std::string address = "127.0.0.1";
-    bool verbose = false;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString &argument = arguments[i];
-        const bool hasValue = i + 1 < arguments.size();
-        if (argument == "--port" && hasValue) {
-            const std::string text = arguments[++i].toStdString();
-            const auto named = KvProtocol::portFromText(text);
-            if (!named)
-                return refuse("bad port: " + text);
-            port = *named;
-        } else if (argument == "--listen" && hasValue) {
-            address = arguments[++i].toStdString();
-            if (!KvServer::ipv4Address(address))
-                return refuse("not an IPv4 address: " + address);
-        } else if (argument == "--config" && hasValue) {
-            std::string error;
-            if (!loadSimConfig(arguments[++i].toStdString(), config, error))
-                return refuse(error);
-        } else if (argument == "--pcap" && hasValue) {
-            config.pcapFile = arguments[++i].toStdString();
-        } else if (argument == "--time-scale" && hasValue) {
-            bool ok = false;
-            config.timeScale = arguments[++i].toDouble(&ok);
-            if (!ok || !isValidTimeScale(config.timeScale))
-                return refuse("bad time scale: " + arguments[i].toStdString() + " (" + TimeScaleRange + ")");
-        } else if (argument == "--verbose") {
-            verbose = true;
-        } else {
-            const SimConfig defaults;
-            std::fprintf(
-                stderr,
-                "usage: KvServerAP [--port N] [--listen ADDRESS] [--config FILE] [--pcap FILE] "
-                "[--time-scale X] [--verbose]\n"
-                "  --pcap FILE records at most %llu frames and says so on standard error when it stops;\n"
-                "    PcapFrameLimit in the [Chassis] section of a --config file sets the limit, up to %llu.\n"
-                "    The file is opened once the server listens, and refused while another process records "
-                "to it.\n",
-                static_cast<unsigned long long>(defaults.pcapFrameLimit),
-                static_cast<unsigned long long>(MaxPcapFrameLimit));
-            return BadUsage;
-        }
+    if (const auto text = option("--port")) {
+        const auto named = KvProtocol::portFromText(*text);
+        if (!named)
+            return refuse("bad port: " + *text);
+        port = *named;
     }
+    const std::string address = option("--listen").value_or("127.0.0.1");
+    if (!KvServer::ipv4Address(address))
+        return refuse("not an IPv4 address: " + address);
+    SimConfig config;
+    if (const auto path = option("--config")) {
+        std::string error;
+        if (!loadSimConfig(*path, config, error))
+            return refuse(error);
+    }
+    // The command line wins over the configuration file.
+    if (const auto path = option("--pcap")) {
+        if (path->empty())
+            return refuse("--pcap names no file");
+        config.pcapFile = *path;
+    }
+    if (const auto text = option("--time-scale")) {
+        bool ok = false;
+        config.timeScale = QString::fromStdString(*text).toDouble(&ok);
+        if (!ok || !isValidTimeScale(config.timeScale))
+            return refuse("bad time scale: " + *text + " (" + TimeScaleRange + ")");
+    }
+
     KvServer server(config);
     server.setLogStream(stderr, verbose ? KvServer::LogLines::All : KvServer::LogLines::Warnings);
     std::string error;
     if (!server.listen(port, address, error)) {
         if (!server.recordingError().empty())
             return refuse(error);
-        std::fprintf(stderr, "KvServerAP: %s\n", error.c_str());
+        tell(error);
         return 1;
     }
     runningServer = &server;
-    std::signal(SIGTERM, stopOnSignal);
-    std::signal(SIGINT, stopOnSignal);
+    stopOnEndingSignals();
     std::printf("KvServerAP listening on %s:%u\n", address.c_str(), unsigned(server.port()));
     std::fflush(stdout);
-    return server.exec();
+    const int exitCode = server.exec();
+    // The server closes its capture as it goes; a signal meanwhile is let pass, so that it closes whole.
+    runningServer = nullptr;
+    return exitCode;
 }

@@ -83,7 +83,7 @@ uint16_t Kv_SYS_GetVerNum(char *buffer)
 {
     if (!buffer)
         return 0;
-    constexpr size_t MaxLength = 10;
+    constexpr size_t MaxLength = KvProtocol::MaxVersionLength;
     std::vector<uint8_t> text;
     if (!KvClient::instance().isConnected()) {
         // Without a server the library names its own version.

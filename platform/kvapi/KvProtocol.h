@@ -43,6 +43,8 @@ constexpr uint32_t MaxFrameSize = 64 * 1024;
 constexpr uint32_t ProtocolVersion = 1;
 // The client library's own version, which Kv_SYS_GetVerNum names while no server is connected.
 constexpr std::string_view LibraryVersion = "1.0.3";
+// The longest version text Kv_SYS_GetVerNum gives; its caller's buffer holds one character more.
+constexpr size_t MaxVersionLength = 10;
 
 enum class FrameKind : uint8_t
 {

@@ -1,10 +1,14 @@
 // The server's side of the protocol, spoken directly over a socket.
 #include "kvserver/KvServer.h"
+#include "common/CaptureReadBack.h"
 #include "common/EventDeadline.h"
 #include "common/KvWireClient.h"
+#include "kvserver/SimTraffic.h"
 #include "platform/kvapi/KvAPI.h"
 
+#include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using KvProtocol::Op;
@@ -137,4 +141,68 @@ TEST_F(KvServerTest, ClientsBeyondTheLimitAndClientsThatNeverGreetAreClosed)
     };
     EXPECT_TRUE(logged("client refused: 64 clients are connected already"));
     EXPECT_TRUE(logged("closed: no greeting within 200 ms"));
+}
+
+namespace {
+
+// The arguments of a per-port call: the port (chassis 1), then the call's block as its bytes.
+template <typename Block> std::vector<uint8_t> portArguments(uint8_t card, uint8_t port, const Block &block)
+{
+    std::vector<uint8_t> bytes;
+    KvProtocol::Writer(bytes).u16(1).u8(card).u8(port).bytes(&block, sizeof block);
+    return bytes;
+}
+
+std::vector<uint8_t> entryOfPort21()
+{
+    auto entry = std::make_unique<UtTxEntry>();
+    std::memset(entry.get(), 0, sizeof *entry);
+    entry->Port = {1, 2, 1};
+    entry->Gap = 96;
+    entry->FrameLength = 60;
+    std::memset(entry->Frame, 0x55, 60);
+    return portArguments(2, 1, *entry);
+}
+
+} // namespace
+
+// A client that fills a port's transmit table to its limit and arms a job, then leaves, leaves neither
+// behind: the next client fills the table afresh, and a global start sends nothing of the old job.
+TEST_F(KvServerTest, ALeavingClientsTransmitTableAndArmedJobAreDropped)
+{
+    QTemporaryDir folder;
+    const QString capture = folder.filePath("wire.pcapng");
+    SimConfig config;
+    config.timeScale = 0;
+    config.pcapFile = capture.toStdString();
+    start(config);
+    const std::vector<uint8_t> port21 = bytesOf({1, {1, 0, 0, 0}});
+    const std::vector<uint8_t> entry = entryOfPort21();
+    {
+        KvWireClient leaves(server->port());
+        ASSERT_EQ(leaves.hello(), 1);
+        ASSERT_EQ(leaves.call(Op::Kv_LockPortStatus, port21), 1);
+        ASSERT_EQ(leaves.call(Op::Kv_TQModule_FillTxPkt_AddEntry, entry), 1);
+        const UtTxStartBlock armed{{1, 2, 1}, 0, 0, 5, 0, 0, 0};
+        ASSERT_EQ(leaves.call(Op::Kv_TQModule_StartTxPkt, portArguments(2, 1, armed)), 1);
+        for (size_t added = 0; added < SimTraffic::MaxPendingEntries; ++added)
+            ASSERT_EQ(leaves.call(Op::Kv_TQModule_FillTxPkt_AddEntry, entry), 1) << added;
+        ASSERT_EQ(leaves.call(Op::Kv_TQModule_FillTxPkt_AddEntry, entry), 0) << "the table is full";
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->clientCount() == 0; }, kEventDeadlineMs));
+
+    KvWireClient next(server->port());
+    ASSERT_EQ(next.hello(), 1);
+    ASSERT_EQ(next.call(Op::Kv_LockPortStatus, port21), 1);
+    EXPECT_EQ(next.call(Op::Kv_TQModule_FillTxPkt_AddEntry, entry), 1);
+    std::vector<uint8_t> mask;
+    KvProtocol::Writer(mask).u16(1).u32(1).u32(0); // port 2/1
+    ASSERT_EQ(next.call(Op::Kv_QMC4_GlobalCmd_StartTx, mask), 1);
+    server->advanceTime(std::chrono::milliseconds(10));
+    ASSERT_EQ(next.call(Op::Kv_SYS_QueryNumOfClient), 1); // the time moved on before it was served
+    server.reset();
+
+    const CaptureReadBack::Capture recorded = CaptureReadBack::readCapture(capture);
+    ASSERT_TRUE(recorded.valid);
+    EXPECT_TRUE(recorded.packets.empty()) << recorded.packets.size() << " frames of the armed job sent";
 }

@@ -11,8 +11,11 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -343,4 +346,47 @@ TEST_F(SimRecordingTest, ServerProgramTellsOnceThatTheCaptureReachedItsFrameLimi
         EXPECT_TRUE(capture.valid);
         EXPECT_EQ(capture.packets.size(), limited.recorded);
     }
+}
+
+// Every signal that ends the server unless handled ends it as a terminate request does: the capture holds
+// every frame recorded before it came.
+TEST_F(SimRecordingTest, ServerProgramEndedByASignalKeepsItsWholeCapture)
+{
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGPROF, SIGRTMIN}) {
+        SCOPED_TRACE(::strsignal(signal));
+        QTemporaryDir folder;
+        const QString path = folder.filePath("signalled.pcapng");
+        QProcess program;
+        ASSERT_NO_FATAL_FAILURE(startRecordingProgram(program, path));
+        const Bytes join = programJoin();
+        for (int frame = 0; frame < 100; ++frame)
+            ASSERT_EQ(sendNic({2, 1}, join), 1);
+        ASSERT_EQ(::kill(pid_t(program.processId()), signal), 0);
+        ASSERT_TRUE(program.waitForFinished(kEventDeadlineMs));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        const Capture capture = readCapture(path);
+        EXPECT_TRUE(capture.valid);
+        EXPECT_EQ(capture.packets.size(), 100u);
+    }
+}
+
+// The frames recorded reach the file within about a second while the server serves on, so that a server
+// killed without a chance to close its capture (SIGKILL, a power cut) loses at most that second.
+TEST_F(SimRecordingTest, RecordedFramesReachTheFileWhileTheServerServesOn)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("killed.pcapng");
+    QProcess program;
+    ASSERT_NO_FATAL_FAILURE(startRecordingProgram(program, path));
+    const Bytes join = programJoin();
+    for (int frame = 0; frame < 100; ++frame)
+        ASSERT_EQ(sendNic({2, 1}, join), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readCapture(path).packets.size() == 100; }, kEventDeadlineMs))
+        << readCapture(path).packets.size() << " frames in the file";
+    program.kill();
+    ASSERT_TRUE(program.waitForFinished(kEventDeadlineMs));
+    const Capture capture = readCapture(path);
+    EXPECT_TRUE(capture.valid);
+    EXPECT_EQ(capture.packets.size(), 100u);
 }
