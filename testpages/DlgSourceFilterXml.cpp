@@ -178,46 +178,19 @@ QStringList CDlgSourceFilter::alignHostGroups()
     return changedHosts;
 }
 
-void CDlgSourceFilter::LoadXml(CDlgSourceFilter &page, XmlDocument &xml, bool &selected, QStringList &refused)
+void CDlgSourceFilter::LoadXml(CDlgSourceFilter &page, XmlDocument &xml, bool &selected,
+                               ConfigLoadNotes &notes)
 {
-    ConfigFieldReader reader(xml, refused);
-    xml.ResetPos();
-    if (!xml.FindElement() || !xml.FindChildElement(kFilterSection)) {
-        page.FillPortInfoGrid();
-        page.StorePortSettings();
-        return;
-    }
+    ConfigFieldReader reader(xml, notes);
     page.ClearPortListsAndAddresses();
     page.InitPortLists();
-    xml.EnterElement();
-    if (const auto flag = reader.readFlag(u"isSelected"))
-        selected = *flag;
-    // Labels are taken as they stand; only the available lists follow the inventory.
-    readSelection(xml, reader, "SourcePortNumber", "SourcePort", page.SelectedSourceGrid,
-                  page.SelectedSourceList);
-    readSelection(xml, reader, "HostPortNumber", "HostPort", page.SelectedHostGrid, page.SelectedHostList);
-    page.m_loading = true;
-    for (const SectionField &field : page.SectionFields()) {
-        if (!xml.FindChildElement(QString::fromLatin1(field.element)))
-            continue;
-        if (field.control != page.GroupAddressCtrl) {
-            LoadFieldText(*static_cast<QLineEdit *>(field.control), xml.GetChildText(), reader);
-        } else if (const auto group = filterFirstGroupOf(xml.GetChildText())) {
-            page.GroupAddressCtrl->setAddress(*group);
-        } else {
-            reader.refuseChild();
-        }
-    }
-    page.m_loading = false;
-    page.ReadPortBlock(xml, reader);
-    // The port block's search runs to the section's end: the address settings are looked up afresh.
-    if (xml.LeaveElement())
-        xml.EnterElement();
-    if (xml.FindChildElement(u"SourceAddressSettings")) {
-        xml.EnterElement();
-        page.readAddressSettings(xml, reader);
-        xml.LeaveElement();
-    }
+    page.RestoreDefaults();
+    selected = false;
+    xml.ResetPos();
+    if (xml.FindElement() && xml.FindChildElement(kFilterSection))
+        page.readSection(xml, reader, selected);
+    else
+        reader.noteMissing(kFilterSection);
     // The group list follows the loaded fields; the host records follow the group list.
     page.readGroupFields();
     page.BuildGroupList();
@@ -231,4 +204,36 @@ void CDlgSourceFilter::LoadXml(CDlgSourceFilter &page, XmlDocument &xml, bool &s
     page.RefreshAddressTree();
     page.FillPortInfoGrid();
     page.StorePortSettings();
+}
+
+void CDlgSourceFilter::readSection(XmlDocument &xml, ConfigFieldReader &reader, bool &selected)
+{
+    xml.EnterElement();
+    if (const auto flag = reader.readFlag(u"isSelected"))
+        selected = *flag;
+    // Labels are taken as they stand; only the available lists follow the inventory.
+    readSelection(xml, reader, "SourcePortNumber", "SourcePort", SelectedSourceGrid, SelectedSourceList);
+    readSelection(xml, reader, "HostPortNumber", "HostPort", SelectedHostGrid, SelectedHostList);
+    m_loading = true;
+    for (const SectionField &field : SectionFields()) {
+        if (!xml.FindChildElement(QString::fromLatin1(field.element)))
+            continue;
+        if (field.control != GroupAddressCtrl) {
+            LoadFieldText(*static_cast<QLineEdit *>(field.control), xml.GetChildText(), reader);
+        } else if (const auto group = filterFirstGroupOf(xml.GetChildText())) {
+            GroupAddressCtrl->setAddress(*group);
+        } else {
+            reader.refuseChild();
+        }
+    }
+    m_loading = false;
+    ReadPortBlock(xml, reader);
+    // The port block's search runs to the section's end: the address settings are looked up afresh.
+    if (xml.LeaveElement())
+        xml.EnterElement();
+    if (xml.FindChildElement(u"SourceAddressSettings")) {
+        xml.EnterElement();
+        readAddressSettings(xml, reader);
+        xml.LeaveElement();
+    }
 }

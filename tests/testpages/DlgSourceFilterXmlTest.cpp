@@ -5,6 +5,7 @@
 
 #include "controls/grid/KvAvlGrid.h"
 #include "controls/widgets/NumEdit.h"
+#include "platform/ConfigFieldReader.h"
 #include "platform/ScriptedPrompter.h"
 #include "platform/XmlDocument.h"
 #include "testpages/DlgSourceFilter.h"
@@ -44,9 +45,9 @@ protected:
     {
         XmlDocument xml;
         EXPECT_TRUE(xml.ParseText(text));
-        QStringList refused;
-        CDlgSourceFilter::LoadXml(page, xml, selected, refused);
-        return refused;
+        ConfigLoadNotes notes;
+        CDlgSourceFilter::LoadXml(page, xml, selected, notes);
+        return notes.refused;
     }
     // A file whose section holds the given children.
     static QString sectionFile(const QString &children)
@@ -148,7 +149,7 @@ TEST_F(DlgSourceFilterXmlTest, HandEditedSectionsLoadWhatTheyHoldWithinTheLimits
                      "SourceFilterConfig/SourceAddressSettings/HostPort1/GroupAddress2/FilterType = 7",
                      "SourceFilterConfig/SourceAddressSettings/HostPort1/GroupAddress3/FilterType = 2abc"}));
     EXPECT_EQ(page.DurationEdit->text(), duration);
-    EXPECT_TRUE(selected); // no "isSelected": the flag stays
+    EXPECT_FALSE(selected); // no "isSelected": the test is not selected
     // A missing number is skipped; a label outside the inventory is kept as it stands.
     EXPECT_EQ(rowNames(page.SelectedSourceGrid), (QStringList{label(1), "(  9, 9,1) - QM-M13"}));
     const QStringList groupList{"225.0.0.1", "225.0.0.2", "225.0.0.3"};
@@ -268,18 +269,30 @@ TEST_F(DlgSourceFilterXmlTest, AlignedHostsAreToldInTheLanguageOnShow)
     }
 }
 
-TEST_F(DlgSourceFilterXmlTest, AFileWithoutTheSectionLeavesThePage)
+// A file without the section leaves nothing of the set-up before: the page as made, and the section named.
+TEST_F(DlgSourceFilterXmlTest, AFileWithoutTheSectionLeavesThePageAtItsDefaults)
 {
     CDlgSourceFilter page;
+    page.RememberFieldDefaults();
+    const QString duration = page.DurationEdit->text();
     page.SourceAvailableGrid->SetRowChecked(0, 1);
     page.OnAddSourcePorts();
     page.OnAddAllHostPorts();
-    bool selected = false;
-    EXPECT_EQ(load(page, kRootStart + "<LatencyConfig/>" + kRootEnd, selected), QStringList());
-    EXPECT_EQ(page.SelectedSourceList.Items(), QStringList{label(1)});
-    EXPECT_EQ(page.AddressTree->topLevelItemCount(), 3);
+    page.DurationEdit->setText("77");
+    ASSERT_EQ(page.AddressSettings.size(), 3u);
+    XmlDocument xml;
+    ASSERT_TRUE(xml.ParseText(kRootStart + "<LatencyConfig/>" + kRootEnd));
+    bool selected = true;
+    ConfigLoadNotes notes;
+    CDlgSourceFilter::LoadXml(page, xml, selected, notes);
+    EXPECT_EQ(notes.missing, QStringList{"SourceFilterConfig"});
+    EXPECT_TRUE(notes.refused.isEmpty());
     EXPECT_FALSE(selected);
-    EXPECT_EQ(page.AddressSettings.size(), 3u);
+    EXPECT_TRUE(page.SelectedSourceList.Items().isEmpty());
+    EXPECT_TRUE(page.SelectedHostList.Items().isEmpty());
+    EXPECT_EQ(page.AddressTree->topLevelItemCount(), 0);
+    EXPECT_TRUE(page.AddressSettings.empty());
+    EXPECT_EQ(page.DurationEdit->text(), duration);
 
     XmlDocument outside;
     outside.ParseText(kRootStart + kRootEnd);
