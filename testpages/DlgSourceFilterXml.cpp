@@ -16,6 +16,7 @@
 #include "testpages/PortSettings.h"
 
 #include <QLineEdit>
+#include <QSet>
 #include <algorithm>
 #include <climits>
 #include <optional>
@@ -41,7 +42,8 @@ void writeSelection(XmlDocument &xml, const char *countName, const char *entryNa
     }
 }
 
-// Entries 1..N that are present, in order, as unchecked rows of the grid and into its list.
+// Entries 1..N that are present, in order, as unchecked rows of the grid and into its list; a port
+// listed again is named as repeated.
 void readSelection(XmlDocument &xml, ConfigFieldReader &reader, const char *countName, const char *entryName,
                    CKvAvlGrid *grid, SortedStringList &list)
 {
@@ -53,6 +55,10 @@ void readSelection(XmlDocument &xml, ConfigFieldReader &reader, const char *coun
         if (!xml.FindChildElement(filterElement(entryName, i)))
             continue;
         const QString label = xml.GetChildText();
+        if (list.Contains(label)) {
+            reader.noteRepeated(xml.GetChildPos());
+            continue;
+        }
         grid->AddCheckRow(grid->GetRowCount(), label, 0, nullptr, CTestPageBase::kPairCheckStyle);
         list.AddString(label);
     }
@@ -116,11 +122,25 @@ bool CDlgSourceFilter::SaveXml(CDlgSourceFilter &page, bool selected, XmlDocumen
 void CDlgSourceFilter::readAddressSettings(XmlDocument &xml, ConfigFieldReader &reader)
 {
     const EngineHost &engine = EngineHost::instance();
+    // A host, or a group of a host, given again is named as repeated: the first one is taken.
+    QSet<QString> hosts;
+    for (const UtFilterHost &host : AddressSettings)
+        hosts.insert(host.PortLabel);
     for (int h = 1; xml.FindChildElement(filterElement("HostPort", h)); ++h) {
         UtFilterHost host{xml.GetChildAttribute(u"HostPort"), {}};
+        if (hosts.contains(host.PortLabel)) {
+            reader.noteRepeated(xml.GetChildPos());
+            continue;
+        }
         xml.EnterElement();
         for (int g = 1; xml.FindChildElement(filterElement("GroupAddress", g)); ++g) {
             UtFilterGroup group{xml.GetChildAttribute(u"GroupAddress"), kIncludeMode, {}};
+            if (std::any_of(host.Groups.begin(), host.Groups.end(), [&group](const UtFilterGroup &taken) {
+                    return taken.GroupAddress == group.GroupAddress;
+                })) {
+                reader.noteRepeated(xml.GetChildPos());
+                continue;
+            }
             xml.EnterElement();
             if (xml.FindChildElement(u"FilterType")) {
                 // Include or exclude, the two modes a report can carry; any other keeps the group's mode.
@@ -152,6 +172,7 @@ void CDlgSourceFilter::readAddressSettings(XmlDocument &xml, ConfigFieldReader &
             host.Groups.push_back(std::move(group));
         }
         xml.LeaveElement();
+        hosts.insert(host.PortLabel);
         AddressSettings.push_back(std::move(host));
     }
 }

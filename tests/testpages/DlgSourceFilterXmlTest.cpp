@@ -111,6 +111,40 @@ TEST_F(DlgSourceFilterXmlTest, TheAddressTreeIsWrittenWithAttributesAndLoadsBack
     EXPECT_EQ(fresh.AddressSettings.size(), 1u);
 }
 
+// A port listed twice in a selection, a host given twice and a group given twice for one host: the first
+// of each is taken and the others are named as repeated.
+TEST_F(DlgSourceFilterXmlTest, WhatIsGivenTwiceIsNamedAndTheFirstTaken)
+{
+    const QString group =
+        QStringLiteral("<GroupAddress%1 GroupAddress=\"224.0.1.1\"><FilterType>%2</FilterType>"
+                       "<SourceAddrNumber>1</SourceAddrNumber><SourceAddr1>%3</SourceAddr1>"
+                       "</GroupAddress%1>");
+    const QString file = sectionFile(
+        "<SourcePortNumber>2</SourcePortNumber><SourcePort1>" + label(1) + "</SourcePort1><SourcePort2>" +
+        label(1) + "</SourcePort2><HostPortNumber>1</HostPortNumber><HostPort1>" + label(2) +
+        "</HostPort1><NumberGroup>2</NumberGroup><GroupIP>224.0.1.1</GroupIP><SourceAddressSettings>"
+        "<HostPort1 HostPort=\"" +
+        label(2) + "\">" + group.arg(1).arg(2).arg("1.1.1.1") + group.arg(2).arg(1).arg("2.2.2.2") +
+        "</HostPort1><HostPort2 HostPort=\"" + label(2) + "\">" + group.arg(1).arg(1).arg("3.3.3.3") +
+        "</HostPort2></SourceAddressSettings>");
+    CDlgSourceFilter page;
+    XmlDocument xml;
+    ASSERT_TRUE(xml.ParseText(file));
+    bool selected = false;
+    ConfigLoadNotes notes;
+    CDlgSourceFilter::LoadXml(page, xml, selected, notes);
+    EXPECT_EQ(notes.repeated, (QStringList{"SourceFilterConfig/SourcePort2 = " + label(1),
+                                           "SourceFilterConfig/SourceAddressSettings/HostPort1/GroupAddress2",
+                                           "SourceFilterConfig/SourceAddressSettings/HostPort2"}));
+    EXPECT_EQ(rowNames(page.SelectedSourceGrid), QStringList{label(1)});
+    ASSERT_EQ(page.AddressSettings.size(), 1u);
+    const UtFilterHost &host = page.AddressSettings[0];
+    ASSERT_EQ(host.Groups.size(), 2u);
+    EXPECT_EQ(host.Groups[0].Mode, 2u);
+    EXPECT_EQ(host.Groups[0].Sources, QStringList{"1.1.1.1"});
+    EXPECT_EQ(page.AddressTree->topLevelItemCount(), 1);
+}
+
 TEST_F(DlgSourceFilterXmlTest, HandEditedSectionsLoadWhatTheyHoldWithinTheLimits)
 {
     CDlgSourceFilter page;
