@@ -175,19 +175,22 @@ BENCHMARK(BM_ConfigOpenPortBlocks)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
-// The Source Filter section's address settings for N hosts of one group with one source each.
+// The Source Filter section's address settings for N hosts, each named once, of one group with one
+// source each.
 void BM_ConfigOpenFilterHosts(benchmark::State &state)
 {
     const int hosts = int(state.range(0));
     QString settings = QStringLiteral("<SourceAddressSettings>\r\n");
     for (int k = 1; k <= hosts; ++k)
         settings +=
-            QStringLiteral("<HostPort%1 HostPort=\"(  1, 2,%2) - QM-M13\">\r\n"
+            QStringLiteral("<HostPort%1 HostPort=\"(%2, %3,%4) - QM-M13\">\r\n"
                            "<GroupAddress1 GroupAddress=\"224.0.1.1\">\r\n<FilterType>1</FilterType>\r\n"
-                           "<SourceAddrNumber>1</SourceAddrNumber>\r\n<SourceAddr1>10.0.0.%3</SourceAddr1>"
+                           "<SourceAddrNumber>1</SourceAddrNumber>\r\n<SourceAddr1>10.0.0.%5</SourceAddr1>"
                            "\r\n</GroupAddress1>\r\n</HostPort%1>\r\n")
                 .arg(k)
-                .arg(k % 4 + 1)
+                .arg(k / 4096 + 1)
+                .arg(k / 64 % 64)
+                .arg(k % 64)
                 .arg(k % 250);
     settings += QStringLiteral("</SourceAddressSettings>\r\n");
     measureOpens(state, program().writeFile("<SourceAddressSettings/>", "\r\n", settings), hosts);
