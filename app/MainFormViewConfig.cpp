@@ -303,6 +303,9 @@ bool CMainFormView::LoadConfigurationFrom(const QString &path)
             showConfigMessage(configText("Reserved_Note_Mismatch"));
             return false;
         }
+    } else {
+        // The reservation dialog then offers no port in advance.
+        notes.missing << QStringLiteral("SystemConfig");
     }
     if (showConfigMessage(configText("Note_LoadConfigFile"), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return false;

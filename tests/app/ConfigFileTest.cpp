@@ -500,8 +500,9 @@ TEST_F(ConfigFileTest, AnOpenedFileKeepsNothingOfTheSetUpBeforeAndNamesWhatItLac
         ASSERT_EQ(text.count(from), 1) << from.toStdString();
         text.replace(from, to);
     };
-    text.remove(QRegularExpression("<CapacityConfig>.*</CapacityConfig>\r\n",
-                                   QRegularExpression::DotMatchesEverythingOption));
+    text.remove(QRegularExpression("<(SystemConfig|CapacityConfig)>.*</\\1>\r\n",
+                                   QRegularExpression::DotMatchesEverythingOption |
+                                       QRegularExpression::InvertedGreedinessOption));
     replace("<PairCount>1</PairCount>", "<PairCount>2</PairCount>");
     replace("<Select_state>2</Select_state>\r\n</DesPort1>\r\n",
             "<Select_state>2</Select_state>\r\n</DesPort1>\r\n<DesPort2><CID>1</CID><BID>9</BID><PID>4</PID>"
@@ -529,7 +530,7 @@ TEST_F(ConfigFileTest, AnOpenedFileKeepsNothingOfTheSetUpBeforeAndNamesWhatItLac
         open(path("odd.xml"));
         const QString expected =
             g_LangMag.GetString("Config_Sections_Missing") +
-            "\nPortPairConfig/PairSettings/Pair2\nCapacityConfig\n\n" +
+            "\nSystemConfig\nPortPairConfig/PairSettings/Pair2\nCapacityConfig\n\n" +
             g_LangMag.GetString("Config_Elements_Repeated") +
             "\nJoinLeaveConfig/NumberOfTrails = 4\nJoinLeaveConfig/AvailablePortSettings3\n\n" +
             g_LangMag.GetString("Config_Entries_Dropped") +
