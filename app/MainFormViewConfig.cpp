@@ -9,6 +9,7 @@
 #include "engine/EngineHost.h"
 #include "engine/EngineUtils.h"
 #include "engine/Session.h"
+#include "platform/ConfigFieldReader.h"
 #include "platform/NumberText.h"
 #include "platform/Prompter.h"
 #include "platform/XmlDocument.h"
@@ -33,8 +34,8 @@ const QString kConfigFileRoot = QStringLiteral("Tavrix-IGMP-TQ_Config");
 constexpr int kMaxConfigPorts = 255;
 // A configuration file is a few kilobytes; a file beyond this is refused unread.
 constexpr std::size_t kMaxConfigFileBytes = 16 * 1024 * 1024;
-// Refused values named one per line in the message after loading, at most.
-constexpr qsizetype kMaxRefusedLines = 20;
+// Elements of one kind named one per line in the message after loading, at most.
+constexpr qsizetype kMaxNotedLines = 20;
 
 // The sections of the six pair pages in file order, each with its test.
 struct PageSection
@@ -88,14 +89,26 @@ QString fileProblemText(const QString &problem, const QString &path)
     return QStringLiteral("\n") + problem + QStringLiteral("\n\"") + path + QLatin1Char('"');
 }
 
-// The values that lay outside their fields' ranges, one per line (the first few), after the text that
-// says their fields kept their values.
-QString refusedValuesText(const QStringList &refused)
+// What loading did not take as the file has it, each kind under its own heading with the first few
+// of its elements one per line.
+QString loadNotesText(const ConfigLoadNotes &notes)
 {
-    QStringList lines = refused.first(std::min(refused.size(), kMaxRefusedLines));
-    if (refused.size() > kMaxRefusedLines)
-        lines << QStringLiteral("... (%1)").arg(refused.size() - kMaxRefusedLines);
-    return configText("Config_Values_Refused") + QLatin1Char('\n') + lines.join(u'\n');
+    const std::pair<const char *, const QStringList *> kinds[] = {
+        {"Config_Values_Refused", &notes.refused},
+        {"Config_Sections_Missing", &notes.missing},
+        {"Config_Elements_Repeated", &notes.repeated},
+        {"Config_Entries_Dropped", &notes.dropped},
+    };
+    QStringList parts;
+    for (const auto &[key, elements] : kinds) {
+        if (elements->isEmpty())
+            continue;
+        QStringList lines = elements->first(std::min(elements->size(), kMaxNotedLines));
+        if (elements->size() > kMaxNotedLines)
+            lines << QStringLiteral("... (%1)").arg(elements->size() - kMaxNotedLines);
+        parts << configText(key) + QLatin1Char('\n') + lines.join(u'\n');
+    }
+    return parts.join(QStringLiteral("\n\n"));
 }
 
 // The integer at the start of the next child of that name; false when there is none.
@@ -270,6 +283,11 @@ bool CMainFormView::LoadConfigurationFrom(const QString &path)
         showConfigMessage(fileProblemText(configText("Config_Not_Well_Formed"), path));
         return false;
     }
+    // Every reader takes the first of elements repeated under one parent; the others are named.
+    ConfigLoadNotes notes;
+    ConfigFieldReader(xml, notes).setAsideRepeatedElements();
+    xml.ResetPos();
+    xml.FindElement(kConfigFileRoot);
 
     // Nothing changes before the user has confirmed the file's reservation.
     CBoardInfo dialog(this);
@@ -285,6 +303,9 @@ bool CMainFormView::LoadConfigurationFrom(const QString &path)
             showConfigMessage(configText("Reserved_Note_Mismatch"));
             return false;
         }
+    } else {
+        // The reservation dialog then offers no port in advance.
+        notes.missing << QStringLiteral("SystemConfig");
     }
     if (showConfigMessage(configText("Note_LoadConfigFile"), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return false;
@@ -310,20 +331,18 @@ bool CMainFormView::LoadConfigurationFrom(const QString &path)
     };
     try {
         PortInfoPage->FillPortGrid();
-        QStringList refused;
-        PortConfigPage->LoadXml(xml, refused);
+        PortConfigPage->LoadXml(xml, notes);
         for (const PageSection &section : kPageSections) {
-            auto *page = TestPage(section.test);
-            bool selected = TestSelected[section.test] != 0;
-            CTestPageBase::LoadXml(*page, section.element, xml, selected, refused);
+            bool selected = false;
+            CTestPageBase::LoadXml(*TestPage(section.test), section.element, xml, selected, notes);
             markSelected(section.test, selected);
         }
         // The Source Filter page's section, last: port selections and address settings.
-        bool selected = TestSelected[TestSourceFilter] != 0;
-        CDlgSourceFilter::LoadXml(*SourceFilterPage, xml, selected, refused);
+        bool selected = false;
+        CDlgSourceFilter::LoadXml(*SourceFilterPage, xml, selected, notes);
         markSelected(TestSourceFilter, selected);
-        if (!refused.isEmpty())
-            showConfigMessage(refusedValuesText(refused));
+        if (!notes.isEmpty())
+            showConfigMessage(loadNotesText(notes));
         return true;
     } catch (const std::exception &) {
         showConfigMessage(configText("Config_Load_Fail"));

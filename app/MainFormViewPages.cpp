@@ -51,6 +51,7 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <algorithm>
+#include <type_traits>
 
 namespace {
 
@@ -239,9 +240,13 @@ void CMainFormView::CreatePages()
     const auto create = [this, &area](auto *&page) {
         if (page)
             return;
-        page = new std::remove_reference_t<decltype(*page)>(this);
+        using Page = std::remove_reference_t<decltype(*page)>;
+        page = new Page(this);
         page->setGeometry(area);
         page->hide();
+        // A test page's fields as made are what an opened file's section falls back to.
+        if constexpr (std::is_base_of_v<CTestPageBase, Page>)
+            page->RememberFieldDefaults();
     };
     create(SysInfoPage);
     if (!m_logPlaced) {

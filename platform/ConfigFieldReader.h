@@ -1,6 +1,7 @@
 // Reads the numbers of a configuration file's section. A value outside its field's range is never
-// narrowed into another value: the field keeps its value and the element is listed, with its text,
-// among the refused values that the loader names once after loading.
+// narrowed into another value: the element is listed, with its text, among the refused values, and
+// what the file lacks, repeats or names wrongly is listed too; the loader names them all once after
+// loading.
 #pragma once
 
 #include "platform/XmlDocument.h"
@@ -9,10 +10,24 @@
 #include <limits>
 #include <optional>
 
+// What a configuration file held that loading did not take as it stands, each element by its path
+// below the file's root.
+struct ConfigLoadNotes
+{
+    QStringList refused;  // values outside their fields' ranges or at odds with the rest of the file
+    QStringList missing;  // sections and numbered entries the file lacks: the page's defaults stand
+    QStringList repeated; // elements given again under the same parent: the first one is taken
+    QStringList dropped;  // entries that name no port of the chassis
+    bool isEmpty() const
+    {
+        return refused.isEmpty() && missing.isEmpty() && repeated.isEmpty() && dropped.isEmpty();
+    }
+};
+
 class ConfigFieldReader
 {
 public:
-    ConfigFieldReader(XmlDocument &xml, QStringList &refused) : m_xml(xml), m_refused(refused) {}
+    ConfigFieldReader(XmlDocument &xml, ConfigLoadNotes &notes) : m_xml(xml), m_notes(notes) {}
 
     // The next child of that name when its text is one whole number within [minimum, maximum]; a child
     // with any other text is refused. False when there is no such child or it was refused.
@@ -33,13 +48,27 @@ public:
     // The next child of that name as a flag: a whole number, 0 for false and any other for true; a
     // child with any other text is refused. Empty when there is no such child or it was refused.
     std::optional<bool> readFlag(QStringView name);
+    // The next child whose tag is the stem followed by decimal digits only, in document order.
+    bool findNumberedChild(QStringView stem);
     // Lists the child found last, with its text, among the refused values.
     void refuseChild() { refuseElement(m_xml.GetChildPos()); }
     // Lists the element at that position of the document, with its text (an element of elements by its
     // path alone): for a value found wrong only once the elements after it are read.
-    void refuseElement(int pos);
+    void refuseElement(int pos) { m_notes.refused << elementText(pos); }
+    // Lists the element at that position among the entries that were not taken.
+    void dropElement(int pos) { m_notes.dropped << elementText(pos); }
+    // Lists the element at that position among the repeated ones.
+    void noteRepeated(int pos) { m_notes.repeated << elementText(pos); }
+    // Lists a section or entry, by its path below the root, among those the file lacks.
+    void noteMissing(const QString &path) { m_notes.missing << path; }
+    // Takes every element that repeats the name of an earlier sibling out of the document's index and
+    // lists it among the repeated ones, so that every reader takes the first of each name.
+    void setAsideRepeatedElements();
 
 private:
+    // The element's path below the file's root and, for an element without children, its text.
+    QString elementText(int pos) const;
+
     XmlDocument &m_xml;
-    QStringList &m_refused;
+    ConfigLoadNotes &m_notes;
 };

@@ -518,6 +518,12 @@ QString XmlDocument::GetTagNameAt(int pos) const
     return toQString(TagNameAt(pos));
 }
 
+QStringView XmlDocument::GetTagNameViewAt(int pos) const
+{
+    const View name = TagNameAt(pos);
+    return QStringView(name.data(), qsizetype(name.size()));
+}
+
 bool XmlDocument::FindElement(QStringView name)
 {
     const View wanted = toView(name);
@@ -570,6 +576,34 @@ bool XmlDocument::LeaveElement()
     m_iPos = m_iPosParent;
     m_iPosParent = m_aPos[m_iPos].parent;
     return true;
+}
+
+void XmlDocument::UnlinkElement(int pos)
+{
+    if (!IsValidPos(pos))
+        return;
+    UtXmlElemPos &rec = m_aPos[pos];
+    const int parent = rec.parent;
+    const int first = m_aPos[parent].firstChild;
+    const int last = m_aPos[first].prevSibling;
+    if (pos == first) {
+        m_aPos[parent].firstChild = rec.nextSibling;
+        if (rec.nextSibling != 0) {
+            m_aPos[rec.nextSibling].flags |= UtXmlElemPos::FirstChild;
+            m_aPos[rec.nextSibling].prevSibling = last;
+        }
+    } else {
+        m_aPos[rec.prevSibling].nextSibling = rec.nextSibling;
+        if (rec.nextSibling != 0)
+            m_aPos[rec.nextSibling].prevSibling = rec.prevSibling;
+        else
+            m_aPos[first].prevSibling = rec.prevSibling;
+    }
+    rec.flags &= ~UtXmlElemPos::FirstChild;
+    rec.nextSibling = rec.prevSibling = 0;
+    // Any position at or below the element would lead back into it.
+    m_iPosParent = parent;
+    m_iPos = m_iPosChild = 0;
 }
 
 QString XmlDocument::GetTextAt(int pos) const

@@ -80,6 +80,10 @@ public:
     bool FindChildElement(QStringView name = {});
     bool EnterElement();
     bool LeaveElement();
+    // Takes the element, with what it holds, out of the index of a document that is read: no search
+    // finds it any more and no edit moves it; its text stays in the document. The positions stand at
+    // its parent's children from the first one again.
+    void UnlinkElement(int pos);
     int GetParentPos() const { return m_iPosParent; }
     int GetCurrentPos() const { return m_iPos; }
     int GetChildPos() const { return m_iPosChild; }
@@ -87,6 +91,8 @@ public:
     QString GetCurrentTagName() const { return GetTagNameAt(m_iPos); }
     QString GetChildTagName() const { return GetTagNameAt(m_iPosChild); }
     QString GetTagNameAt(int pos) const;
+    // The same as a view into the document's text, valid until the document changes.
+    QStringView GetTagNameViewAt(int pos) const;
     QString GetChildText() const { return GetTextAt(m_iPosChild); }
     QString GetXmlNodeText() const { return GetTextAt(m_iPos); }
     QString GetTextAt(int pos) const;

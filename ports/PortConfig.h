@@ -22,6 +22,7 @@ class QLineEdit;
 class QPushButton;
 class QTabBar;
 class ConfigFieldReader;
+struct ConfigLoadNotes;
 class XmlDocument;
 struct UtPortRecord;
 
@@ -84,12 +85,13 @@ public:
 
     // The "PortPairConfig" section of a configuration file: added after the current element of a
     // document standing inside its root element (false when it does not), or read back from the parsed
-    // file into the pairs and port records. A file without the section loads the default pairs; a value
-    // outside its field's range is listed in `refused` and the field keeps its value. A pair count that
-    // is refused, or that numbered pairs of the file lie beyond, is listed and leaves every pair as it
-    // was.
+    // file into the pairs and port records, from the default pairs. A value outside its field's range is
+    // listed among the refused values and the field keeps its default; the section, its count and the
+    // pairs within the count that the file lacks are listed as missing, and the port entries that name
+    // no port of the chassis as dropped. A pair count that is refused, or that numbered pairs of the
+    // file lie beyond, is listed and leaves every pair as it was.
     bool SaveXml(XmlDocument &xml);
-    void LoadXml(XmlDocument &xml, QStringList &refused);
+    void LoadXml(XmlDocument &xml, ConfigLoadNotes &notes);
 
     // Commands of the page.
     void OnTabSelChange();

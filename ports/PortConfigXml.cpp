@@ -77,7 +77,9 @@ bool readPairCount(ConfigFieldReader &reader, XmlDocument &xml, qint64 &count)
 {
     count = 0;
     const bool given = xml.FindChildElement(u"PairCount");
-    if (given && !reader.readFoundChild(0, CPortConfig::kMaxPairs, count))
+    if (!given)
+        reader.noteMissing(kSection + QStringLiteral("/PairCount"));
+    else if (!reader.readFoundChild(0, CPortConfig::kMaxPairs, count))
         return false;
     const int countElement = given ? xml.GetChildPos() : 0;
     restartChildren(xml);
@@ -140,25 +142,23 @@ void CPortConfig::readPortEntries(ConfigFieldReader &reader, XmlDocument &xml, c
     if (!xml.FindChildElement(listName))
         return;
     xml.EnterElement();
-    for (int k = 1;; ++k) {
-        restartChildren(xml);
-        if (!xml.FindChildElement(entryName + formatInt(k)))
-            break;
+    // Every numbered entry in one pass, in document order.
+    while (reader.findNumberedChild(entryName)) {
+        const int entry = xml.GetChildPos();
         xml.EnterElement();
         // An entry without its whole port id names no port.
         const auto cid = reader.readField<std::uint16_t>(u"CID");
         const auto bid = cid ? reader.readField<std::uint8_t>(u"BID") : std::nullopt;
         const auto pid = bid ? reader.readField<std::uint8_t>(u"PID") : std::nullopt;
         xml.LeaveElement();
-        if (!pid || *cid > kMaxChassis || *bid > kMaxCard || *pid > kMaxPort)
+        const std::int32_t index = pid && *cid <= kMaxChassis && *bid <= kMaxCard && *pid <= kMaxPort &&
+                                           LookupPortIndex(*cid, g_Session.PortIndex, *bid, *pid) >= 0
+                                       ? FindPortRecordIndex(*cid, *bid, *pid)
+                                       : -1;
+        if (index < 0 || std::size_t(index) >= g_Session.Ports.size()) {
+            reader.dropElement(entry);
             continue;
-        const std::uint16_t chassis = *cid;
-        const std::uint8_t card = *bid, port = *pid;
-        if (LookupPortIndex(chassis, g_Session.PortIndex, card, port) < 0)
-            continue;
-        const std::int32_t index = FindPortRecordIndex(chassis, card, port);
-        if (index < 0 || std::size_t(index) >= g_Session.Ports.size())
-            continue;
+        }
         UtPortRecord &record = g_Session.Ports[std::size_t(index)];
         (source ? record.SourcePair : record.HostPair) = std::uint8_t(pair);
         UpdatePairFields(record);
@@ -221,12 +221,17 @@ void CPortConfig::readPairs(ConfigFieldReader &reader, XmlDocument &xml, int cou
 {
     std::vector<std::pair<int, int>> receiverCounts; // the pair's number and its count's element
     restartChildren(xml);
-    if (xml.FindChildElement(u"PairSettings")) {
+    const bool listed = count > 0 && xml.FindChildElement(u"PairSettings");
+    if (count > 0 && !listed)
+        reader.noteMissing(kSection + QStringLiteral("/PairSettings"));
+    if (listed) {
         xml.EnterElement();
         for (int i = 1; i <= count; ++i) {
             restartChildren(xml);
-            if (!xml.FindChildElement(numbered("Pair", i)))
+            if (!xml.FindChildElement(numbered("Pair", i))) {
+                reader.noteMissing(kSection + QStringLiteral("/PairSettings/") + numbered("Pair", i));
                 continue;
+            }
             xml.EnterElement();
             if (const int element = readPairSection(reader, xml, i); element >= 0)
                 receiverCounts.emplace_back(i, element);
@@ -254,13 +259,15 @@ void CPortConfig::readPairs(ConfigFieldReader &reader, XmlDocument &xml, int cou
     renameTabs();
 }
 
-void CPortConfig::LoadXml(XmlDocument &xml, QStringList &refused)
+void CPortConfig::LoadXml(XmlDocument &xml, ConfigLoadNotes &notes)
 {
-    ConfigFieldReader reader(xml, refused);
+    ConfigFieldReader reader(xml, notes);
     xml.ResetPos();
     const bool section = xml.FindElement(kRoot) && xml.FindChildElement(kSection);
     if (section)
         xml.EnterElement();
+    else
+        reader.noteMissing(kSection);
     // A count that does not say which pairs the file holds leaves the pairs as they are, as its refusal
     // tells.
     qint64 count = 0;

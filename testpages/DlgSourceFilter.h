@@ -28,6 +28,7 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class ConfigFieldReader;
+struct ConfigLoadNotes;
 class XmlDocument;
 
 class CDlgSourceFilter : public CTestPageBase
@@ -70,12 +71,13 @@ public:
     // The page's section of the configuration file, "SourceFilterConfig". SaveXml adds it after the
     // current element of a document standing inside its root element: the selected flag, the selected
     // source and host ports, the fields, the port block and the address settings; false when the
-    // document does not stand inside the root. LoadXml reads the parsed file from the document's top: a
-    // missing section only refills the port-settings grid; a present one replaces the selections and
-    // the address settings (more than 10 groups or sources are cut, with a log line). A field value
-    // outside its range is listed in `refused` and the field keeps its value.
+    // document does not stand inside the root. LoadXml reads the parsed file from the document's top over
+    // the page's defaults (no port selected, no address setting, the fields as made): a missing section
+    // is listed as missing and leaves the page so; a present one gives the selections and the address
+    // settings (more than 10 groups or sources are cut, with a log line). A field value outside its
+    // range is listed among the refused values and the field keeps its default.
     static bool SaveXml(CDlgSourceFilter &page, bool selected, XmlDocument &xml);
-    static void LoadXml(CDlgSourceFilter &page, XmlDocument &xml, bool &selected, QStringList &refused);
+    static void LoadXml(CDlgSourceFilter &page, XmlDocument &xml, bool &selected, ConfigLoadNotes &notes);
 
     void RefreshAddressTree();
     // Empties the four port grids, both selected lists, the tree and the address settings.
@@ -189,6 +191,9 @@ private:
     void returnToAvailable(bool all, CKvAvlGrid *selected, SortedStringList &list);
     UtFilterGroup *findGroup(const QString &host, const QString &group);
     void installEngineHooks();
+    // The section found last, over the page's defaults: the selected flag, the selections, the fields,
+    // the port block and the address settings.
+    void readSection(XmlDocument &xml, ConfigFieldReader &reader, bool &selected);
     // The host records of the section's "SourceAddressSettings", appended in file order.
     void readAddressSettings(XmlDocument &xml, ConfigFieldReader &reader);
     // Gives every host record the groups of the group list, in its order: a group's mode and sources

@@ -16,6 +16,7 @@
 #include "testpages/PortSettings.h"
 
 #include <QLineEdit>
+#include <QSet>
 #include <algorithm>
 #include <climits>
 #include <optional>
@@ -41,7 +42,8 @@ void writeSelection(XmlDocument &xml, const char *countName, const char *entryNa
     }
 }
 
-// Entries 1..N that are present, in order, as unchecked rows of the grid and into its list.
+// Entries 1..N that are present, in order, as unchecked rows of the grid and into its list; a port
+// listed again is named as repeated.
 void readSelection(XmlDocument &xml, ConfigFieldReader &reader, const char *countName, const char *entryName,
                    CKvAvlGrid *grid, SortedStringList &list)
 {
@@ -53,6 +55,10 @@ void readSelection(XmlDocument &xml, ConfigFieldReader &reader, const char *coun
         if (!xml.FindChildElement(filterElement(entryName, i)))
             continue;
         const QString label = xml.GetChildText();
+        if (list.Contains(label)) {
+            reader.noteRepeated(xml.GetChildPos());
+            continue;
+        }
         grid->AddCheckRow(grid->GetRowCount(), label, 0, nullptr, CTestPageBase::kPairCheckStyle);
         list.AddString(label);
     }
@@ -116,11 +122,25 @@ bool CDlgSourceFilter::SaveXml(CDlgSourceFilter &page, bool selected, XmlDocumen
 void CDlgSourceFilter::readAddressSettings(XmlDocument &xml, ConfigFieldReader &reader)
 {
     const EngineHost &engine = EngineHost::instance();
+    // A host, or a group of a host, given again is named as repeated: the first one is taken.
+    QSet<QString> hosts;
+    for (const UtFilterHost &host : AddressSettings)
+        hosts.insert(host.PortLabel);
     for (int h = 1; xml.FindChildElement(filterElement("HostPort", h)); ++h) {
         UtFilterHost host{xml.GetChildAttribute(u"HostPort"), {}};
+        if (hosts.contains(host.PortLabel)) {
+            reader.noteRepeated(xml.GetChildPos());
+            continue;
+        }
         xml.EnterElement();
         for (int g = 1; xml.FindChildElement(filterElement("GroupAddress", g)); ++g) {
             UtFilterGroup group{xml.GetChildAttribute(u"GroupAddress"), kIncludeMode, {}};
+            if (std::any_of(host.Groups.begin(), host.Groups.end(), [&group](const UtFilterGroup &taken) {
+                    return taken.GroupAddress == group.GroupAddress;
+                })) {
+                reader.noteRepeated(xml.GetChildPos());
+                continue;
+            }
             xml.EnterElement();
             if (xml.FindChildElement(u"FilterType")) {
                 // Include or exclude, the two modes a report can carry; any other keeps the group's mode.
@@ -152,6 +172,7 @@ void CDlgSourceFilter::readAddressSettings(XmlDocument &xml, ConfigFieldReader &
             host.Groups.push_back(std::move(group));
         }
         xml.LeaveElement();
+        hosts.insert(host.PortLabel);
         AddressSettings.push_back(std::move(host));
     }
 }
@@ -178,46 +199,19 @@ QStringList CDlgSourceFilter::alignHostGroups()
     return changedHosts;
 }
 
-void CDlgSourceFilter::LoadXml(CDlgSourceFilter &page, XmlDocument &xml, bool &selected, QStringList &refused)
+void CDlgSourceFilter::LoadXml(CDlgSourceFilter &page, XmlDocument &xml, bool &selected,
+                               ConfigLoadNotes &notes)
 {
-    ConfigFieldReader reader(xml, refused);
-    xml.ResetPos();
-    if (!xml.FindElement() || !xml.FindChildElement(kFilterSection)) {
-        page.FillPortInfoGrid();
-        page.StorePortSettings();
-        return;
-    }
+    ConfigFieldReader reader(xml, notes);
     page.ClearPortListsAndAddresses();
     page.InitPortLists();
-    xml.EnterElement();
-    if (const auto flag = reader.readFlag(u"isSelected"))
-        selected = *flag;
-    // Labels are taken as they stand; only the available lists follow the inventory.
-    readSelection(xml, reader, "SourcePortNumber", "SourcePort", page.SelectedSourceGrid,
-                  page.SelectedSourceList);
-    readSelection(xml, reader, "HostPortNumber", "HostPort", page.SelectedHostGrid, page.SelectedHostList);
-    page.m_loading = true;
-    for (const SectionField &field : page.SectionFields()) {
-        if (!xml.FindChildElement(QString::fromLatin1(field.element)))
-            continue;
-        if (field.control != page.GroupAddressCtrl) {
-            LoadFieldText(*static_cast<QLineEdit *>(field.control), xml.GetChildText(), reader);
-        } else if (const auto group = filterFirstGroupOf(xml.GetChildText())) {
-            page.GroupAddressCtrl->setAddress(*group);
-        } else {
-            reader.refuseChild();
-        }
-    }
-    page.m_loading = false;
-    page.ReadPortBlock(xml, reader);
-    // The port block's search runs to the section's end: the address settings are looked up afresh.
-    if (xml.LeaveElement())
-        xml.EnterElement();
-    if (xml.FindChildElement(u"SourceAddressSettings")) {
-        xml.EnterElement();
-        page.readAddressSettings(xml, reader);
-        xml.LeaveElement();
-    }
+    page.RestoreDefaults();
+    selected = false;
+    xml.ResetPos();
+    if (xml.FindElement() && xml.FindChildElement(kFilterSection))
+        page.readSection(xml, reader, selected);
+    else
+        reader.noteMissing(kFilterSection);
     // The group list follows the loaded fields; the host records follow the group list.
     page.readGroupFields();
     page.BuildGroupList();
@@ -231,4 +225,36 @@ void CDlgSourceFilter::LoadXml(CDlgSourceFilter &page, XmlDocument &xml, bool &s
     page.RefreshAddressTree();
     page.FillPortInfoGrid();
     page.StorePortSettings();
+}
+
+void CDlgSourceFilter::readSection(XmlDocument &xml, ConfigFieldReader &reader, bool &selected)
+{
+    xml.EnterElement();
+    if (const auto flag = reader.readFlag(u"isSelected"))
+        selected = *flag;
+    // Labels are taken as they stand; only the available lists follow the inventory.
+    readSelection(xml, reader, "SourcePortNumber", "SourcePort", SelectedSourceGrid, SelectedSourceList);
+    readSelection(xml, reader, "HostPortNumber", "HostPort", SelectedHostGrid, SelectedHostList);
+    m_loading = true;
+    for (const SectionField &field : SectionFields()) {
+        if (!xml.FindChildElement(QString::fromLatin1(field.element)))
+            continue;
+        if (field.control != GroupAddressCtrl) {
+            LoadFieldText(*static_cast<QLineEdit *>(field.control), xml.GetChildText(), reader);
+        } else if (const auto group = filterFirstGroupOf(xml.GetChildText())) {
+            GroupAddressCtrl->setAddress(*group);
+        } else {
+            reader.refuseChild();
+        }
+    }
+    m_loading = false;
+    ReadPortBlock(xml, reader);
+    // The port block's search runs to the section's end: the address settings are looked up afresh.
+    if (xml.LeaveElement())
+        xml.EnterElement();
+    if (xml.FindChildElement(u"SourceAddressSettings")) {
+        xml.EnterElement();
+        readAddressSettings(xml, reader);
+        xml.LeaveElement();
+    }
 }

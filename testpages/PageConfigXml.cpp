@@ -61,18 +61,6 @@ bool readChildDouble(XmlDocument &xml, ConfigFieldReader &reader, const char16_t
     return true;
 }
 
-// The next child whose tag is the stem followed by digits only, in document order.
-bool findNumberedChild(XmlDocument &xml, QStringView stem)
-{
-    while (xml.FindChildElement()) {
-        const QString tag = xml.GetChildTagName();
-        if (tag.size() > stem.size() && tag.startsWith(stem) &&
-            std::all_of(tag.begin() + stem.size(), tag.end(), [](QChar c) { return c.isDigit(); }))
-            return true;
-    }
-    return false;
-}
-
 // The bounds of a row's rates in the frame-size table's editor.
 constexpr double kMinCustomRate = 0.01;
 constexpr double kMaxCustomRate = 100.0;
@@ -230,15 +218,21 @@ void CTestPageBase::ReadPortBlock(XmlDocument &xml, ConfigFieldReader &reader)
     ensurePortSettings();
     // The file's settings replace what the grid held, typed texts that fitted no setting included.
     m_untakenCellTexts.clear();
-    // Every numbered element, gaps and all: a row skipped by the writer costs no later port.
-    while (findNumberedChild(xml, u"AvailablePortSettings")) {
+    // Every numbered element, gaps and all: a row skipped by the writer costs no later port. The first
+    // block of a port is taken.
+    std::vector<bool> taken(g_Session.Ports.size());
+    while (reader.findNumberedChild(u"AvailablePortSettings")) {
+        const int block = xml.GetChildPos();
         xml.EnterElement();
         const bool named = xml.FindChildElement(u"ModuleName");
         UtPortKey key{};
         std::int32_t index = -1;
         if (named && ParsePortLabel(xml.GetChildText(), key))
             index = FindPortRecordIndex(key.Id.CID, key.Id.BID, key.Id.PID);
-        if (index >= 0 && std::size_t(index) < g_Session.Ports.size()) {
+        const bool known = index >= 0 && std::size_t(index) < g_Session.Ports.size();
+        const bool first = known && !taken[std::size_t(index)];
+        if (first) {
+            taken[std::size_t(index)] = true;
             UtPortProtocolSettings &settings = PortSettingsList[std::size_t(index)];
             qint64 value = 0;
             if (const auto flag = reader.readFlag(u"VLanState"))
@@ -269,9 +263,10 @@ void CTestPageBase::ReadPortBlock(XmlDocument &xml, ConfigFieldReader &reader)
             }
         }
         xml.LeaveElement();
-        // An element without its port label ends the block.
-        if (!named)
-            return;
+        if (!known)
+            reader.dropElement(block);
+        else if (!first)
+            reader.noteRepeated(block);
     }
 }
 
@@ -317,9 +312,11 @@ bool CTestPageBase::SaveXml(CTestPageBase &page, const char *section, bool selec
 }
 
 void CTestPageBase::LoadXml(CTestPageBase &page, const char *section, XmlDocument &xml, bool &selected,
-                            QStringList &refused)
+                            ConfigLoadNotes &notes)
 {
-    ConfigFieldReader reader(xml, refused);
+    ConfigFieldReader reader(xml, notes);
+    page.RestoreDefaults();
+    selected = false;
     xml.ResetPos();
     if (xml.FindElement() && xml.FindChildElement(QString::fromLatin1(section))) {
         xml.EnterElement();
@@ -328,10 +325,9 @@ void CTestPageBase::LoadXml(CTestPageBase &page, const char *section, XmlDocumen
         if (xml.FindChildElement(u"PairSettings")) {
             xml.EnterElement();
             CIGMPTestPlan *plan = EngineHost::instance().testPlan();
-            while (findNumberedChild(xml, u"PairSel")) {
+            while (reader.findNumberedChild(u"PairSel")) {
                 xml.EnterElement();
                 qint64 pair = 0;
-                // Pairs not listed keep their flags.
                 if (reader.readInRange(u"Pair", 1, qint64(kMaxTestPairs), pair)) {
                     page.PairChecked[std::size_t(pair)] = 1;
                     if (page.m_layout == PortLayout::MixClass && plan &&
@@ -353,6 +349,8 @@ void CTestPageBase::LoadXml(CTestPageBase &page, const char *section, XmlDocumen
         if (std::vector<UtCustomFrame> *table = frameTableOf(page))
             readFrameTable(xml, reader, *table, minRateElement(page));
         page.ReadPortBlock(xml, reader);
+    } else {
+        reader.noteMissing(QString::fromLatin1(section));
     }
     // The grids from the flags and the list, then the list from the grids as they now stand.
     page.FillPairGrid();

@@ -161,6 +161,12 @@ void CRateTestPage::SetLanguageText()
     EditButton->setText(languageText("TestPage_Edit"));
 }
 
+void CRateTestPage::RestoreDefaults()
+{
+    CTestPageBase::RestoreDefaults();
+    InitCustomFrameTable();
+}
+
 std::vector<CTestPageBase::SectionField> CRateTestPage::SectionFields()
 {
     std::vector<SectionField> fields = {

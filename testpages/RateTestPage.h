@@ -46,6 +46,8 @@ public:
     // Also the field labels and the choices of the two lists.
     void SetLanguageText() override;
     std::vector<SectionField> SectionFields() override;
+    // Also the default rows of the custom frame-size table.
+    void RestoreDefaults() override;
     // The checks every rate page makes before a run, in order: the port grid rebuilt from the ticked
     // pairs; every listed port serves a pair ticked on this page; a frame-size range that ends; every
     // numeric field within its own range (a loaded file bypasses the edits' limits); the page's own

@@ -12,6 +12,7 @@
 #include "ports/PortCheckGrid.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QColor>
 #include <QComboBox>
 #include <QGridLayout>
@@ -19,9 +20,11 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPalette>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -240,6 +243,41 @@ void CTestPageBase::ensurePortSettings()
 {
     for (std::size_t i = PortSettingsList.size(); i < g_Session.Ports.size(); ++i)
         PortSettingsList.push_back(PortSettingsOf(g_Session.Ports[i]));
+}
+
+void CTestPageBase::RememberFieldDefaults()
+{
+    m_fieldDefaults.clear();
+    for (const SectionField &field : SectionFields()) {
+        if (auto *edit = qobject_cast<QLineEdit *>(field.control))
+            m_fieldDefaults.emplace_back(edit->text());
+        else if (auto *combo = qobject_cast<QComboBox *>(field.control))
+            m_fieldDefaults.emplace_back(combo->currentIndex());
+        else if (auto *check = qobject_cast<QCheckBox *>(field.control))
+            m_fieldDefaults.emplace_back(check->isChecked());
+        else
+            m_fieldDefaults.emplace_back();
+    }
+}
+
+void CTestPageBase::RestoreDefaults()
+{
+    const std::vector<SectionField> fields = SectionFields();
+    for (std::size_t i = 0; i < fields.size() && i < m_fieldDefaults.size(); ++i) {
+        const QSignalBlocker blocker(fields[i].control);
+        if (auto *edit = qobject_cast<QLineEdit *>(fields[i].control))
+            edit->setText(m_fieldDefaults[i].toString());
+        else if (auto *combo = qobject_cast<QComboBox *>(fields[i].control))
+            combo->setCurrentIndex(m_fieldDefaults[i].toInt());
+        else if (auto *check = qobject_cast<QCheckBox *>(fields[i].control))
+            check->setChecked(m_fieldDefaults[i].toBool());
+    }
+    PairChecked.fill(0);
+    m_untakenCellTexts.clear();
+    PortSettingsList.clear();
+    for (const UtPortRecord &record : g_Session.Ports)
+        PortSettingsList.push_back(
+            PortSettingsOf(MakePortRecord(record.Id(), record.ModuleType, record.SpeedMedia)));
 }
 
 void CTestPageBase::SnapshotPortSettings()

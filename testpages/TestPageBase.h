@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QString>
 #include <QStringView>
+#include <QVariant>
 #include <QWidget>
 #include <array>
 #include <cstddef>
@@ -34,6 +35,7 @@ class QRadioButton;
 class QTableWidget;
 class QVBoxLayout;
 class ConfigFieldReader;
+struct ConfigLoadNotes;
 class QLineEdit;
 class XmlDocument;
 struct UtPortRecord;
@@ -136,13 +138,19 @@ public:
     // any): "isSelected", the ticked pairs, the page's fields, the custom frame-size table of a rate
     // page and the port block; the document then stands at the new section. False when the document
     // does not stand inside the root.
-    // LoadXml reads the section back from the parsed file, searched from the document's top (a missing
-    // element leaves its value, a missing section only refills the grids); selected is written only
-    // when the section holds "isSelected". A value outside its field's range is listed in `refused` and
-    // the field keeps its value.
+    // LoadXml reads the section back from the parsed file, searched from the document's top, over the
+    // page's defaults: what the section lacks keeps its default, a missing section (listed as missing)
+    // leaves the whole page at its defaults and the test unselected. A value outside its field's range is
+    // listed among the refused values and the field keeps its default; a port block for a port the
+    // chassis does not have is listed as dropped, a second block for the same port as repeated.
     static bool SaveXml(CTestPageBase &page, const char *section, bool selected, XmlDocument &xml);
     static void LoadXml(CTestPageBase &page, const char *section, XmlDocument &xml, bool &selected,
-                        QStringList &refused);
+                        ConfigLoadNotes &notes);
+    // Keeps the values the page's fields hold now as their defaults: called once the page is made.
+    void RememberFieldDefaults();
+    // Every value of the page's section back to its default: the fields as they were made (once
+    // remembered), no pair ticked, each port's protocol settings those of a fresh port record.
+    virtual void RestoreDefaults();
     // The port block of a section, at the current position inside the section: one
     // "AvailablePortSettings<row + 1>" per grid row down to the first empty label whose port is a port
     // record, and back into the port-settings list (every such element in document order, a port
@@ -272,6 +280,9 @@ private:
 
     PortLayout m_layout;
     Columns m_columns;
+    // The fields' values as made, in SectionFields order: a line edit's text, a combo box's index, a
+    // check box's state.
+    std::vector<QVariant> m_fieldDefaults;
     const char *m_pairBoxKey = "TestPage_Test_Pair";
     QButtonGroup *m_categories = nullptr;
     mutable QString m_refusal;

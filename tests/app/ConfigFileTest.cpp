@@ -448,9 +448,10 @@ TEST_F(ConfigFileTest, ARefusedPairCountKeepsThePairs)
     EXPECT_EQ(view->CapacityPage->MaxGroups.Edit->text(), "300"); // the rest of the file is read
 }
 
-// Values beyond their fields' ranges are never cut into other values: each field keeps what it held,
-// and one message after loading names every such element with its value.
-TEST_F(ConfigFileTest, OutOfRangeValuesKeepTheFieldsAndAreNamedOnce)
+// Values beyond their fields' ranges are never cut into other values, nor left at what the set-up before
+// held: each field takes its page's default, and one message after loading names every such element
+// with its value.
+TEST_F(ConfigFileTest, OutOfRangeValuesGiveTheDefaultsAndAreNamedOnce)
 {
     setUp();
     ASSERT_TRUE(view->SaveConfigurationTo(path("good.xml"), kStamp));
@@ -481,10 +482,75 @@ TEST_F(ConfigFileTest, OutOfRangeValuesKeepTheFieldsAndAreNamedOnce)
     EXPECT_TRUE(lines.filter(QRegularExpression("^JoinLeaveConfig/AvailablePortSettings\\d+/VLanID = 70000$"))
                     .size() == 1)
         << messages[1].toStdString();
-    EXPECT_EQ(view->CapacityPage->FrameSize.Edit->text(), "256");
-    EXPECT_EQ(view->CapacityPage->MaxGroups.Edit->text(), "400");
-    EXPECT_EQ(int(view->JoinLeavePage->PortSettingsList[1].VLanID), 7);
+    EXPECT_EQ(view->CapacityPage->FrameSize.Edit->text(), "64");
+    EXPECT_EQ(view->CapacityPage->MaxGroups.Edit->text(), "110");
+    EXPECT_EQ(int(view->JoinLeavePage->PortSettingsList[1].VLanID), 0);
     EXPECT_EQ(int(view->PortConfigPage->Plan().TestPairs[0].NumofGroup), 1);
+}
+
+// An opened file leaves nothing of the set-up before: a section it lacks gives its page's defaults, of
+// two elements of one name the first is taken, a second port block for a port is not taken, and a port
+// entry for a port the chassis lacks is dropped. One message names each, in the language on show.
+TEST_F(ConfigFileTest, AnOpenedFileKeepsNothingOfTheSetUpBeforeAndNamesWhatItLacks)
+{
+    setUp();
+    ASSERT_TRUE(view->SaveConfigurationTo(path("good.xml"), kStamp));
+    QString text = read(path("good.xml"));
+    const auto replace = [&text](const QString &from, const QString &to) {
+        ASSERT_EQ(text.count(from), 1) << from.toStdString();
+        text.replace(from, to);
+    };
+    text.remove(QRegularExpression("<(SystemConfig|CapacityConfig)>.*</\\1>\r\n",
+                                   QRegularExpression::DotMatchesEverythingOption |
+                                       QRegularExpression::InvertedGreedinessOption));
+    replace("<PairCount>1</PairCount>", "<PairCount>2</PairCount>");
+    replace("<Select_state>2</Select_state>\r\n</DesPort1>\r\n",
+            "<Select_state>2</Select_state>\r\n</DesPort1>\r\n<DesPort2><CID>1</CID><BID>9</BID><PID>4</PID>"
+            "<Select_state>2</Select_state></DesPort2>\r\n");
+    replace("<NumberOfTrails>1</NumberOfTrails>\r\n<DelayAfterJoin>",
+            "<NumberOfTrails>3</NumberOfTrails>\r\n<NumberOfTrails>4</NumberOfTrails>\r\n<DelayAfterJoin>");
+    // A second block for the port of block 2, after the blocks the writer gave.
+    replace("</JoinLeaveConfig>", "<AvailablePortSettings3><ModuleName>(  1, 2,2) - QM-M13</ModuleName>"
+                                  "<VLanID>7</VLanID></AvailablePortSettings3>\r\n</JoinLeaveConfig>");
+    write(path("odd.xml"), text);
+
+    for (const char *language : {"LangEng.lng", "LangChs.lng"}) {
+        SCOPED_TRACE(language);
+        g_LangMag.SetLangFile(folder.languageFile(language));
+        // The set-up before: Group Capacity selected, pair 1 ticked, its fields off their defaults.
+        CDlgCapacity *capacity = view->CapacityPage;
+        capacity->Trials.Edit->setText("5");
+        capacity->FrameSize.Edit->setText("256");
+        capacity->IgmpVersionCombo->setCurrentIndex(2);
+        capacity->PairChecked[1] = 1;
+        capacity->FillPairGrid();
+        view->TestSelected[TestCapacity] = 1;
+
+        const qsizetype shown = prompter.messages().size();
+        open(path("odd.xml"));
+        const QString expected =
+            g_LangMag.GetString("Config_Sections_Missing") +
+            "\nSystemConfig\nPortPairConfig/PairSettings/Pair2\nCapacityConfig\n\n" +
+            g_LangMag.GetString("Config_Elements_Repeated") +
+            "\nJoinLeaveConfig/NumberOfTrails = 4\nJoinLeaveConfig/AvailablePortSettings3\n\n" +
+            g_LangMag.GetString("Config_Entries_Dropped") +
+            "\nPortPairConfig/PairSettings/Pair1/DesPortConfig/DesPort2";
+        EXPECT_EQ(prompter.messages().mid(shown).join(u'|').toStdString(),
+                  (g_LangMag.GetString("Note_LoadConfigFile") + "|" + expected).toStdString());
+
+        EXPECT_EQ(capacity->Trials.Edit->text(), "1");
+        EXPECT_EQ(capacity->FrameSize.Edit->text(), "64");
+        EXPECT_EQ(capacity->MaxGroups.Edit->text(), "110");
+        EXPECT_EQ(capacity->IgmpVersionCombo->currentIndex(), 1);
+        EXPECT_EQ(capacity->PairChecked[1], 0);
+        EXPECT_EQ(view->TestSelected[TestCapacity], 0);
+        EXPECT_EQ(view->TreeItem(CMainFormView::TestNode(TestCapacity))->checkState(0), Qt::Unchecked);
+        EXPECT_EQ(view->JoinLeavePage->Trials.Edit->text(), "3");
+        EXPECT_EQ(int(view->JoinLeavePage->PortSettingsList[1].VLanID), 42);
+        EXPECT_EQ(view->PortConfigPage->PairCount(), 2);
+        EXPECT_EQ(g_Session.Ports[1].HostPair, 1);
+        EXPECT_EQ(app->TestPlan.TestPairs.at(0).num_of_destmember, 1);
+    }
 }
 
 TEST_F(ConfigFileTest, SystemSectionNumbersTheLockedPortsWithoutGaps)
@@ -574,4 +640,43 @@ TEST_F(ConfigFileTest, ReservationStartsFromNewNamesAndARefusedLockEmptiesThePor
     EXPECT_EQ(app->TesterName, "Typed");
     EXPECT_EQ(view->PortInfoPage->SettingsGrid->GetRowCount(), 1);
     EXPECT_EQ(view->PortConfigPage->SourceCombo->count(), 0);
+}
+
+// A pair of 20,000 host entries, two of them ports of the chassis: those two are the pair's hosts, the
+// file's receiver count is named, and the message lists the first of the dropped entries and how many
+// more there are.
+TEST_F(ConfigFileTest, APairOfManyHostEntriesLoadsItsPortsAndNamesTheRest)
+{
+    constexpr int kEntries = 20'000;
+    setUp();
+    ASSERT_TRUE(view->SaveConfigurationTo(path("good.xml"), kStamp));
+    QString text = read(path("good.xml"));
+    const QString entry = QStringLiteral("<DesPort%1>\r\n<CID>1</CID>\r\n<BID>%2</BID>\r\n<PID>%3</PID>\r\n"
+                                         "<Select_state>2</Select_state>\r\n</DesPort%1>\r\n");
+    QString hosts = entry.arg(1).arg(2).arg(2) + entry.arg(2).arg(2).arg(4);
+    for (int k = 3; k <= kEntries; ++k)
+        hosts += entry.arg(k).arg(9).arg(k % 4 + 1);
+    const qsizetype list = text.indexOf("<DesPortConfig>\r\n");
+    ASSERT_GE(list, 0);
+    const qsizetype listEnd = text.indexOf("</DesPortConfig>", list);
+    text.replace(list, listEnd - list, "<DesPortConfig>\r\n" + hosts);
+    write(path("many.xml"), text);
+
+    const qsizetype shown = prompter.messages().size();
+    open(path("many.xml"));
+    QStringList dropped;
+    for (int k = 3; k < 3 + 20; ++k)
+        dropped << QStringLiteral("PortPairConfig/PairSettings/Pair1/DesPortConfig/DesPort%1").arg(k);
+    dropped << QStringLiteral("... (%1)").arg(kEntries - 2 - 20);
+    EXPECT_EQ(prompter.messages().mid(shown).join(u'|').toStdString(),
+              (g_LangMag.GetString("Note_LoadConfigFile") + "|" +
+               g_LangMag.GetString("Config_Values_Refused") +
+               "\nPortPairConfig/PairSettings/Pair1/num_of_destmember = 1\n\n" +
+               g_LangMag.GetString("Config_Entries_Dropped") + "\n" + dropped.join(u'\n'))
+                  .toStdString());
+    EXPECT_EQ(g_Session.Ports[0].SourcePair, 1);
+    EXPECT_EQ(g_Session.Ports[1].HostPair, 1);
+    EXPECT_EQ(g_Session.Ports[2].HostPair, 0);
+    EXPECT_EQ(g_Session.Ports[3].HostPair, 1);
+    EXPECT_EQ(app->TestPlan.TestPairs.at(0).num_of_destmember, 2);
 }

@@ -23,6 +23,7 @@
 #include "engine/EngineHost.h"
 #include "engine/VirtualWaitClock.h"
 #include "kvserver/KvServer.h"
+#include "platform/ConfigFieldReader.h"
 #include "platform/ScriptedPrompter.h"
 #include "platform/XmlDocument.h"
 #include "ports/BoardInfo.h"
@@ -634,10 +635,10 @@ TEST_F(PageEntryInDemoModeTest, ASaveWritesTypedCellsAsShownForTheOpenToName)
     XmlDocument xml;
     ASSERT_TRUE(xml.ParseText(text));
     bool selected = false;
-    QStringList refused;
-    CTestPageBase::LoadXml(*page, "AggregatedConfig", xml, selected, refused);
-    EXPECT_EQ(refused, (QStringList{"AggregatedConfig/AvailablePortSettings1/VLanID = 70000",
-                                    "AggregatedConfig/AvailablePortSettings1/IPAddress = 300.9.8.7"}));
+    ConfigLoadNotes notes;
+    CTestPageBase::LoadXml(*page, "AggregatedConfig", xml, selected, notes);
+    EXPECT_EQ(notes.refused, (QStringList{"AggregatedConfig/AvailablePortSettings1/VLanID = 70000",
+                                          "AggregatedConfig/AvailablePortSettings1/IPAddress = 300.9.8.7"}));
 }
 
 // A menu leaves a cell edit open. File > Save writes what the editor shows, and File > Open ends the edit

@@ -5,6 +5,7 @@
 #include "controls/grid/KvAvlGrid.h"
 #include "controls/grid/KvSelGrid.h"
 #include "engine/IGMPTestPlan.h"
+#include "platform/ConfigFieldReader.h"
 #include "platform/XmlDocument.h"
 #include "ports/Ipv4Edit.h"
 #include "ports/PortConfig.h"
@@ -55,14 +56,15 @@ struct XmlPage : PortSession
         return page.SaveXml(xml) &&
                XmlDocument::WriteTextFile(path, QString::fromStdU16String(xml.GetDocText()));
     }
-    // The section read from the file, parsed once as the loader does; the refused values.
+    // The section read from the file, parsed once as the loader does; the refused values (notes holds
+    // the others).
     QStringList load(const QString &path)
     {
         XmlDocument xml;
         EXPECT_TRUE(xml.ParseText(read(path)));
-        QStringList refused;
-        page.LoadXml(xml, refused);
-        return refused;
+        notes = {};
+        page.LoadXml(xml, notes);
+        return notes.refused;
     }
     void setPair(int tab, const QString &source, const QStringList &hosts)
     {
@@ -80,6 +82,7 @@ struct XmlPage : PortSession
     FakePages pages;
     CIGMPTestPlan plan;
     CPortConfig page;
+    ConfigLoadNotes notes;
 };
 
 QString pairXml(int number, const QString &fields,
@@ -160,7 +163,9 @@ TEST(PortConfigXml, PairsAndPortsComeBack)
     EXPECT_EQ(PortSession::record(3, 3).StreamNumber, 104);
 }
 
-TEST(PortConfigXml, LoaderSurvivesOddFiles)
+// Odd files load what they hold; what they lack within the pair count is named as missing, and port
+// entries that name no port of the chassis as dropped.
+TEST(PortConfigXml, LoaderSurvivesOddFilesAndNamesWhatItCannotTake)
 {
     const QString fields = "<PairID>%1</PairID><Status>1</Status><num_of_destmember>1</num_of_destmember>"
                            "<Src_Cid>1</Src_Cid><Src_Bid>2</Src_Bid><Src_Pid>%2</Src_Pid>";
@@ -175,9 +180,11 @@ TEST(PortConfigXml, LoaderSurvivesOddFiles)
         int pairCount;
         int status1, status2, status3;
         QStringList refused;
+        QStringList missing = {};
+        QStringList dropped = {};
     };
     const Case cases[] = {
-        {"no section", kShell, 1, 0, 0, 0, {}},
+        {"no section", kShell, 1, 0, 0, 0, {}, {"PortPairConfig"}},
         {"Status before PairID",
          section(1, "<Pair1><Status>1</Status><PairID>1</PairID></Pair1>"),
          1,
@@ -201,7 +208,8 @@ TEST(PortConfigXml, LoaderSurvivesOddFiles)
          1,
          0,
          1,
-         {}},
+         {},
+         {"PortPairConfig/PairSettings/Pair2"}},
         {"PairCount 12",
          section(12, pairXml(1, fields.arg(1).arg(1), ports.arg(1))),
          1,
@@ -226,11 +234,18 @@ TEST(PortConfigXml, LoaderSurvivesOddFiles)
          1,
          0,
          0,
-         {"PortPairConfig/PairSettings/Pair1/num_of_destmember = 1"}},
+         {"PortPairConfig/PairSettings/Pair1/num_of_destmember = 1"},
+         {},
+         {"PortPairConfig/PairSettings/Pair1/SourcePortConfig/SourcePort1",
+          "PortPairConfig/PairSettings/Pair1/DesPortConfig/DesPort1",
+          "PortPairConfig/PairSettings/Pair1/DesPortConfig/DesPort2"}},
     };
     for (const Case &c : cases) {
         XmlPage p;
         EXPECT_EQ(p.load(p.file(c.text)), c.refused) << c.name;
+        EXPECT_EQ(p.notes.missing, c.missing) << c.name;
+        EXPECT_EQ(p.notes.dropped, c.dropped) << c.name;
+        EXPECT_TRUE(p.notes.repeated.isEmpty()) << c.name;
         EXPECT_TRUE(p.prompter.messages().isEmpty()) << c.name;
         EXPECT_EQ(p.page.PairCount(), c.pairCount) << c.name;
         EXPECT_EQ(p.pair(1).PairID, 1) << c.name;

@@ -5,6 +5,7 @@
 
 #include "controls/grid/KvAvlGrid.h"
 #include "controls/widgets/NumEdit.h"
+#include "platform/ConfigFieldReader.h"
 #include "platform/ScriptedPrompter.h"
 #include "platform/XmlDocument.h"
 #include "ports/Ipv4Edit.h"
@@ -44,9 +45,9 @@ protected:
     {
         XmlDocument xml;
         EXPECT_TRUE(xml.ParseText(text));
-        QStringList refused;
-        CDlgSourceFilter::LoadXml(page, xml, selected, refused);
-        return refused;
+        ConfigLoadNotes notes;
+        CDlgSourceFilter::LoadXml(page, xml, selected, notes);
+        return notes.refused;
     }
     // A file whose section holds the given children.
     static QString sectionFile(const QString &children)
@@ -110,6 +111,40 @@ TEST_F(DlgSourceFilterXmlTest, TheAddressTreeIsWrittenWithAttributesAndLoadsBack
     EXPECT_EQ(fresh.AddressSettings.size(), 1u);
 }
 
+// A port listed twice in a selection, a host given twice and a group given twice for one host: the first
+// of each is taken and the others are named as repeated.
+TEST_F(DlgSourceFilterXmlTest, WhatIsGivenTwiceIsNamedAndTheFirstTaken)
+{
+    const QString group =
+        QStringLiteral("<GroupAddress%1 GroupAddress=\"224.0.1.1\"><FilterType>%2</FilterType>"
+                       "<SourceAddrNumber>1</SourceAddrNumber><SourceAddr1>%3</SourceAddr1>"
+                       "</GroupAddress%1>");
+    const QString file = sectionFile(
+        "<SourcePortNumber>2</SourcePortNumber><SourcePort1>" + label(1) + "</SourcePort1><SourcePort2>" +
+        label(1) + "</SourcePort2><HostPortNumber>1</HostPortNumber><HostPort1>" + label(2) +
+        "</HostPort1><NumberGroup>2</NumberGroup><GroupIP>224.0.1.1</GroupIP><SourceAddressSettings>"
+        "<HostPort1 HostPort=\"" +
+        label(2) + "\">" + group.arg(1).arg(2).arg("1.1.1.1") + group.arg(2).arg(1).arg("2.2.2.2") +
+        "</HostPort1><HostPort2 HostPort=\"" + label(2) + "\">" + group.arg(1).arg(1).arg("3.3.3.3") +
+        "</HostPort2></SourceAddressSettings>");
+    CDlgSourceFilter page;
+    XmlDocument xml;
+    ASSERT_TRUE(xml.ParseText(file));
+    bool selected = false;
+    ConfigLoadNotes notes;
+    CDlgSourceFilter::LoadXml(page, xml, selected, notes);
+    EXPECT_EQ(notes.repeated, (QStringList{"SourceFilterConfig/SourcePort2 = " + label(1),
+                                           "SourceFilterConfig/SourceAddressSettings/HostPort1/GroupAddress2",
+                                           "SourceFilterConfig/SourceAddressSettings/HostPort2"}));
+    EXPECT_EQ(rowNames(page.SelectedSourceGrid), QStringList{label(1)});
+    ASSERT_EQ(page.AddressSettings.size(), 1u);
+    const UtFilterHost &host = page.AddressSettings[0];
+    ASSERT_EQ(host.Groups.size(), 2u);
+    EXPECT_EQ(host.Groups[0].Mode, 2u);
+    EXPECT_EQ(host.Groups[0].Sources, QStringList{"1.1.1.1"});
+    EXPECT_EQ(page.AddressTree->topLevelItemCount(), 1);
+}
+
 TEST_F(DlgSourceFilterXmlTest, HandEditedSectionsLoadWhatTheyHoldWithinTheLimits)
 {
     CDlgSourceFilter page;
@@ -148,7 +183,7 @@ TEST_F(DlgSourceFilterXmlTest, HandEditedSectionsLoadWhatTheyHoldWithinTheLimits
                      "SourceFilterConfig/SourceAddressSettings/HostPort1/GroupAddress2/FilterType = 7",
                      "SourceFilterConfig/SourceAddressSettings/HostPort1/GroupAddress3/FilterType = 2abc"}));
     EXPECT_EQ(page.DurationEdit->text(), duration);
-    EXPECT_TRUE(selected); // no "isSelected": the flag stays
+    EXPECT_FALSE(selected); // no "isSelected": the test is not selected
     // A missing number is skipped; a label outside the inventory is kept as it stands.
     EXPECT_EQ(rowNames(page.SelectedSourceGrid), (QStringList{label(1), "(  9, 9,1) - QM-M13"}));
     const QStringList groupList{"225.0.0.1", "225.0.0.2", "225.0.0.3"};
@@ -268,18 +303,30 @@ TEST_F(DlgSourceFilterXmlTest, AlignedHostsAreToldInTheLanguageOnShow)
     }
 }
 
-TEST_F(DlgSourceFilterXmlTest, AFileWithoutTheSectionLeavesThePage)
+// A file without the section leaves nothing of the set-up before: the page as made, and the section named.
+TEST_F(DlgSourceFilterXmlTest, AFileWithoutTheSectionLeavesThePageAtItsDefaults)
 {
     CDlgSourceFilter page;
+    page.RememberFieldDefaults();
+    const QString duration = page.DurationEdit->text();
     page.SourceAvailableGrid->SetRowChecked(0, 1);
     page.OnAddSourcePorts();
     page.OnAddAllHostPorts();
-    bool selected = false;
-    EXPECT_EQ(load(page, kRootStart + "<LatencyConfig/>" + kRootEnd, selected), QStringList());
-    EXPECT_EQ(page.SelectedSourceList.Items(), QStringList{label(1)});
-    EXPECT_EQ(page.AddressTree->topLevelItemCount(), 3);
+    page.DurationEdit->setText("77");
+    ASSERT_EQ(page.AddressSettings.size(), 3u);
+    XmlDocument xml;
+    ASSERT_TRUE(xml.ParseText(kRootStart + "<LatencyConfig/>" + kRootEnd));
+    bool selected = true;
+    ConfigLoadNotes notes;
+    CDlgSourceFilter::LoadXml(page, xml, selected, notes);
+    EXPECT_EQ(notes.missing, QStringList{"SourceFilterConfig"});
+    EXPECT_TRUE(notes.refused.isEmpty());
     EXPECT_FALSE(selected);
-    EXPECT_EQ(page.AddressSettings.size(), 3u);
+    EXPECT_TRUE(page.SelectedSourceList.Items().isEmpty());
+    EXPECT_TRUE(page.SelectedHostList.Items().isEmpty());
+    EXPECT_EQ(page.AddressTree->topLevelItemCount(), 0);
+    EXPECT_TRUE(page.AddressSettings.empty());
+    EXPECT_EQ(page.DurationEdit->text(), duration);
 
     XmlDocument outside;
     outside.ParseText(kRootStart + kRootEnd);

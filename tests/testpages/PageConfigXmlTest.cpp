@@ -4,6 +4,7 @@
 
 #include "controls/grid/MyCug.h"
 #include "controls/widgets/NumEdit.h"
+#include "platform/ConfigFieldReader.h"
 #include "platform/ScriptedPrompter.h"
 #include "platform/XmlDocument.h"
 #include "ports/PortCheckGrid.h"
@@ -102,9 +103,9 @@ QStringList loadSection(CTestPageBase &page, const char *section, QStringView te
 {
     XmlDocument xml;
     EXPECT_TRUE(xml.ParseText(text));
-    QStringList refused;
-    CTestPageBase::LoadXml(page, section, xml, selected, refused);
-    return refused;
+    ConfigLoadNotes notes;
+    CTestPageBase::LoadXml(page, section, xml, selected, notes);
+    return notes.refused;
 }
 
 bool sameSettings(const UtPortProtocolSettings &a, const UtPortProtocolSettings &b)
