@@ -115,13 +115,22 @@ protected:
         EXPECT_GE(actedAt.count(), 0) << logText();
         return clock.now() - actedAt;
     }
-    // The memberships the device timed out since the simulator started.
-    std::size_t timedOutMemberships() const
+    // The device's membership time-out passes: the memberships that time out meanwhile, the ones a run
+    // left joined, one log line each.
+    QStringList membershipsTimingOut()
     {
+        const std::uint64_t mark = simulator.server->loggedLineCount();
+        WaitPumping(300s);
         const std::vector<std::string> calls = simulator.server->callLog();
-        return std::size_t(std::count_if(calls.begin(), calls.end(), [](const std::string &line) {
-            return line.find("timed out") != std::string::npos;
-        }));
+        const auto logged = std::size_t(simulator.server->loggedLineCount() - mark);
+        EXPECT_LE(logged, calls.size()) << "more lines than the simulator keeps";
+        QStringList timedOut;
+        for (auto line = calls.end() - qsizetype(std::min(logged, calls.size())); line != calls.end();
+             ++line) {
+            if (line->find("timed out") != std::string::npos)
+                timedOut << QString::fromStdString(*line);
+        }
+        return timedOut;
     }
     void TearDown() override { simulator.stop(frame); }
 
@@ -245,14 +254,15 @@ TEST_P(StopAtEveryWaitTest, IsToldAsAStopAndLeavesNothingJoined)
     capacity->MaxGroups.Edit->setText("200");
     // The waits of the test alone, run whole.
     int waits = 0;
-    clock.beforeWait = [&](bool abortable) {
-        if (abortable && view->Run.CurrentTest == test)
+    clock.beforeWait = [&](bool) {
+        if (view->Run.CurrentTest == test)
             ++waits;
     };
     bar->OnRunTest();
     ASSERT_EQ(prompter.messages().join(u'|').toStdString(), text("Note_Test_Finished").toStdString())
         << logText();
     ASSERT_GT(waits, 0);
+    EXPECT_EQ(membershipsTimingOut().join(u'\n').toStdString(), "") << logText();
     if (nextTest() >= 0)
         view->TestSelected[nextTest()] = 1;
 
@@ -261,10 +271,9 @@ TEST_P(StopAtEveryWaitTest, IsToldAsAStopAndLeavesNothingJoined)
         view->LogDlg->ClearLog();
         statuses.clear();
         const qsizetype messages = prompter.messages().size();
-        const std::size_t timedOut = timedOutMemberships();
         int wait = 0;
-        clock.beforeWait = [&](bool abortable) {
-            if (abortable && view->Run.CurrentTest == test && ++wait == stopAt)
+        clock.beforeWait = [&](bool) {
+            if (view->Run.CurrentTest == test && ++wait == stopAt)
                 bar->Stop->click();
         };
         bar->OnRunTest();
@@ -278,10 +287,12 @@ TEST_P(StopAtEveryWaitTest, IsToldAsAStopAndLeavesNothingJoined)
         if (nextTest() >= 0) {
             EXPECT_TRUE(logLines().contains(notRunLine())) << logText();
         }
-        EXPECT_EQ(view->ReportDlg->Results.End[std::size_t(test)], ResultEnd::Stopped);
-        // The device's membership time-out passes: what the test left joined would time out now.
-        WaitPumping(300s);
-        EXPECT_EQ(timedOutMemberships(), timedOut) << logText();
+        // Only a Stop at the runner's first wait comes before the test has a result to mark.
+        const UtResultSet &results = view->ReportDlg->Results;
+        EXPECT_TRUE(results.Ran[std::size_t(test)] || stopAt == 1);
+        EXPECT_EQ(results.End[std::size_t(test)],
+                  results.Ran[std::size_t(test)] ? ResultEnd::Stopped : ResultEnd::Whole);
+        EXPECT_EQ(membershipsTimingOut().join(u'\n').toStdString(), "") << logText();
     }
 }
 
@@ -386,14 +397,7 @@ TEST_P(StoppedRunTest, AStoppedTrialSaysSoAndLeavesWhatItJoined)
         EXPECT_TRUE(book.contains(interval)) << book.left(2000).toStdString();
     }
 
-    // The device's membership time-out passes: what the test left joined would time out now.
-    WaitPumping(300s);
-    std::vector<std::string> timedOut;
-    for (const std::string &line : simulator.server->callLog()) {
-        if (line.find("timed out") != std::string::npos)
-            timedOut.push_back(line);
-    }
-    EXPECT_TRUE(timedOut.empty()) << timedOut.size() << " memberships, the first: " << timedOut.front();
+    EXPECT_EQ(membershipsTimingOut().join(u'\n').toStdString(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
