@@ -149,6 +149,7 @@ protected:
 using StoppedRunTest = RunEndTest;
 using StopAtEveryWaitTest = RunEndTest;
 using StopWithLostChassisTest = RunEndTest;
+using LossAfterMeasurementTest = RunEndTest;
 using RealTimeLossTest = RunEndTest;
 using ReconnectTest = RunEndTest;
 
@@ -330,6 +331,51 @@ TEST_P(StopWithLostChassisTest, QuittingEndsTheRunWithinSeconds)
 
 INSTANTIATE_TEST_SUITE_P(Capacity, StopWithLostChassisTest,
                          testing::Values(RunEndCase{TestCapacity, "LangChs.lng"}));
+
+// The chassis goes away in the wait that follows a test's measurement (its counters read, or the leave
+// delays' time stamps collected): nothing that came in after the loss is judged, averaged or logged as a
+// result, and the run is told as lost.
+TEST_P(LossAfterMeasurementTest, WritesNoResultAfterTheLoss)
+{
+    const int test = GetParam().test;
+    setTrialSeconds("1", "2");
+    // The chassis goes in the wait after the counters are asked for; Join/Leave's in its leave measurement.
+    bool measured = false;
+    view->ReportDlg->CountersRead = [&measured] { measured = true; };
+    EngineHost::instance().setStatusText =
+        [&, shown = EngineHost::instance().setStatusText](const QString &text) {
+            if (text == QStringLiteral("* Leave Group from all Client Ports..."))
+                measured = true;
+            shown(text);
+        };
+    qsizetype linesBeforeLoss = -1;
+    qsizetype statusesBeforeLoss = -1;
+    clock.beforeWait = [&](bool) {
+        if (!measured || linesBeforeLoss >= 0)
+            return;
+        linesBeforeLoss = logLines().size();
+        statusesBeforeLoss = statuses.size();
+        simulator.server->dropClients();
+    };
+    bar->OnRunTest();
+    clock.beforeWait = nullptr;
+    ASSERT_GE(linesBeforeLoss, 0) << logText();
+    EXPECT_EQ(prompter.messages().join(u'|').toStdString(), text("Stat_Connection_Lost").toStdString())
+        << logText();
+    EXPECT_FALSE(statuses.mid(statusesBeforeLoss).contains(text("Stat_Judgement_result")));
+    for (const QString &line : logLines().mid(linesBeforeLoss)) {
+        for (const char *result : {"Result", "RxPort", "Average", "Finish", "n/a", "Pass"})
+            EXPECT_FALSE(line.contains(QLatin1String(result))) << line.toStdString() << "\n" << logText();
+    }
+    EXPECT_EQ(view->ReportDlg->Results.End[std::size_t(test)], ResultEnd::ConnectionLost);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryTest, LossAfterMeasurementTest,
+    testing::Values(RunEndCase{TestMixClass, "LangChs.lng"}, RunEndCase{TestAggregate, "LangEng.lng"},
+                    RunEndCase{TestScale, "LangChs.lng"}, RunEndCase{TestLatency, "LangEng.lng"},
+                    RunEndCase{TestCapacity, "LangChs.lng"}, RunEndCase{TestJoinLeave, "LangEng.lng"},
+                    RunEndCase{TestSourceFilter, "LangChs.lng"}));
 
 // A Stop in the middle of a trial: no step it cut short is told as a failure, the run ends as stopped,
 // the stopped result says so, and every membership the trial made is left: none of them times out on the
