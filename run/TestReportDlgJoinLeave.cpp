@@ -171,10 +171,13 @@ void CTestReportDlg::printDelayTable(bool join)
                                            : UtDelayStamp{};
             const std::uint32_t tx = stamp.TxStamp;
             const std::uint32_t rx = stamp.RxStamp;
-            const double delay = (rx * 0.04 - tx * 0.04) / 1000;
+            // The stamps count 40 ns ticks on a 32-bit counter that wraps every 171.8 s: the delay is
+            // their difference modulo 2^32. A stamp of 0 is one that never came.
+            const bool measured = tx != 0 && rx != 0 && rx != tx;
+            const double delay = std::uint32_t(rx - tx) * 0.04 / 1000;
             const QString port = portText({record.CID, record.BID, record.PID});
             QString cell;
-            if (delay > 0) {
+            if (measured) {
                 cell = QString::asprintf(join ? "%.2f ms " : "%.2f ms", delay);
                 sum += delay;
                 count += 1;
