@@ -207,29 +207,32 @@ TEST_P(RunEndTest, ALostChassisEndsTheRunUnfinishedWithinTwoSeconds)
 }
 
 // The same in real time, where the program hears of the broken connection from the socket between its
-// calls: the run ends as lost long before its one-minute trial would.
-TEST_P(RealTimeLossTest, EndsTheRunBeforeTheTrialsTime)
+// calls and no wait of the clock calls the server: the run passes in simulated time to 8 seconds into its
+// long trial, then the chassis goes away and the real clock takes over; the run ends as lost within 2
+// seconds of the drop.
+TEST_P(RealTimeLossTest, EndsTheRunWithinTwoSecondsOfTheDrop)
 {
-    WaitClock *simulated = WaitClock::install(nullptr);
-    const auto restoreClock = qScopeGuard([simulated] { WaitClock::install(simulated); });
-    setTrialSeconds("60", "60");
-    // Two seconds into the trial.
-    EngineHost::instance().appendLog = [this, shown = EngineHost::instance().appendLog](const QString &line) {
-        if (line.contains(QStringLiteral("Test Trail - 1")))
-            QTimer::singleShot(2s, view, [this] { simulator.server->dropClients(); });
-        if (shown)
-            shown(line);
-    };
-    QElapsedTimer elapsed;
-    elapsed.start();
+    setTrialSeconds("3000", "300");
+    const auto simulatedAgain = qScopeGuard([this] { WaitClock::install(&clock); });
+    QElapsedTimer sinceDrop;
+    clock.callAt(8s, [&] {
+        WaitClock::install(nullptr);
+        simulator.server->dropClients();
+        sinceDrop.start();
+    });
     bar->OnRunTest();
-    EXPECT_LT(elapsed.elapsed(), 30000) << logText();
+    ASSERT_TRUE(sinceDrop.isValid()) << "the run ended before the chassis went away\n" << logText();
+    EXPECT_LT(sinceDrop.elapsed(), 2000) << logText();
     EXPECT_EQ(prompter.messages().join(u'|').toStdString(), text("Stat_Connection_Lost").toStdString())
         << logText();
 }
 
-INSTANTIATE_TEST_SUITE_P(MixedClass, RealTimeLossTest,
-                         testing::Values(RunEndCase{TestMixClass, "LangEng.lng"}));
+INSTANTIATE_TEST_SUITE_P(
+    EveryTest, RealTimeLossTest,
+    testing::Values(RunEndCase{TestMixClass, "LangEng.lng"}, RunEndCase{TestAggregate, "LangChs.lng"},
+                    RunEndCase{TestScale, "LangEng.lng"}, RunEndCase{TestLatency, "LangChs.lng"},
+                    RunEndCase{TestCapacity, "LangEng.lng"}, RunEndCase{TestJoinLeave, "LangChs.lng"},
+                    RunEndCase{TestSourceFilter, "LangEng.lng"}));
 
 INSTANTIATE_TEST_SUITE_P(
     EveryTestBothLanguages, RunEndTest,
