@@ -258,7 +258,9 @@ void CMainFormView::closeWaitDialog()
 
 void CMainFormView::OnStopTest()
 {
-    if (RunActive != 1 || !ReportDlg || !ReportDlg->HasPlan())
+    // Once the run's tests are over nothing is left to stop: its closing clean-up runs whole and the
+    // run is told as it ended.
+    if (RunActive != 1 || Run.CurrentTest < 0 || !ReportDlg || !ReportDlg->HasPlan())
         return;
     storePortSettings(VisibleTestPage());
     if (g_MainFrame)

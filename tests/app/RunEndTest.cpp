@@ -84,6 +84,16 @@ protected:
         view->JoinLeavePage->TestDuration.Edit->setText(joinLeaveSeconds);
         view->SourceFilterPage->DurationEdit->setText(seconds);
     }
+    // Runs short enough to run once for each of their waits: one-second trials, Capacity in two steps
+    // whose joins and leaves go out in more than one batch.
+    void setShortRuns()
+    {
+        setTrialSeconds("1", "2");
+        CDlgCapacity *capacity = view->CapacityPage;
+        capacity->InitialGroups.Edit->setText("40");
+        capacity->GroupStep.Edit->setText("40");
+        capacity->MaxGroups.Edit->setText("80");
+    }
     // The ticked test after the one under test, which a run that ends in it never starts; -1 for the last.
     static int nextTest() { return GetParam().test + 1 < TestCount ? GetParam().test + 1 : -1; }
     // The log line that names the ticked test after the one under test as not run.
@@ -148,6 +158,7 @@ protected:
 // The same set-up for a Stop, a Stop at each wait, a Stop with the chassis lost, and Reconnect.
 using StoppedRunTest = RunEndTest;
 using StopAtEveryWaitTest = RunEndTest;
+using StopInTheClosingCleanUpTest = RunEndTest;
 using StopWithLostChassisTest = RunEndTest;
 using LossAfterMeasurementTest = RunEndTest;
 using RealTimeLossTest = RunEndTest;
@@ -252,10 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_P(StopAtEveryWaitTest, IsToldAsAStopAndLeavesNothingJoined)
 {
     const int test = GetParam().test;
-    setTrialSeconds("1", "2");
-    CDlgCapacity *capacity = view->CapacityPage;
-    capacity->InitialGroups.Edit->setText("100");
-    capacity->MaxGroups.Edit->setText("200");
+    setShortRuns();
     // The waits of the test alone, run whole.
     int waits = 0;
     clock.beforeWait = [&](bool) {
@@ -306,6 +314,52 @@ INSTANTIATE_TEST_SUITE_P(
                     RunEndCase{TestScale, "LangEng.lng"}, RunEndCase{TestLatency, "LangChs.lng"},
                     RunEndCase{TestCapacity, "LangEng.lng"}, RunEndCase{TestJoinLeave, "LangChs.lng"},
                     RunEndCase{TestSourceFilter, "LangEng.lng"}));
+
+// A Stop at each wait of the run's closing clean-up, once its one test has ended: the run is told as
+// finished, as a run with no Stop is, the result is not marked, and the clean-up's leaves go out whole.
+TEST_P(StopInTheClosingCleanUpTest, IsToldAsFinishedAndLeavesNothingJoined)
+{
+    const int test = GetParam().test;
+    setShortRuns();
+    int waits = 0;
+    clock.beforeWait = [&](bool) {
+        if (view->RunActive && view->Run.CurrentTest < 0)
+            ++waits;
+    };
+    bar->OnRunTest();
+    const QString finished = text("Note_Test_Finished");
+    ASSERT_EQ(prompter.messages().join(u'|').toStdString(), finished.toStdString()) << logText();
+    ASSERT_GT(waits, 0);
+    const QString finishedStatus = statusBarText();
+    const QString finishedLastLine = logLines().last();
+    EXPECT_EQ(membershipsTimingOut().join(u'\n').toStdString(), "") << logText();
+
+    for (int stopAt = 1; stopAt <= waits; ++stopAt) {
+        SCOPED_TRACE(testing::Message() << "Stop at closing wait " << stopAt << " of " << waits);
+        view->LogDlg->ClearLog();
+        const qsizetype messages = prompter.messages().size();
+        int wait = 0;
+        clock.beforeWait = [&](bool) {
+            if (view->RunActive && view->Run.CurrentTest < 0 && ++wait == stopAt)
+                bar->Stop->click();
+        };
+        bar->OnRunTest();
+        clock.beforeWait = nullptr;
+        ASSERT_EQ(view->RunActive, 0);
+        EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(), finished.toStdString());
+        EXPECT_EQ(statusBarText().toStdString(), finishedStatus.toStdString());
+        EXPECT_EQ(logLines().last().toStdString(), finishedLastLine.toStdString()) << logText();
+        EXPECT_EQ(view->ReportDlg->Results.End[std::size_t(test)], ResultEnd::Whole);
+        EXPECT_EQ(membershipsTimingOut().join(u'\n').toStdString(), "") << logText();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryTest, StopInTheClosingCleanUpTest,
+    testing::Values(RunEndCase{TestMixClass, "LangChs.lng"}, RunEndCase{TestAggregate, "LangEng.lng"},
+                    RunEndCase{TestScale, "LangChs.lng"}, RunEndCase{TestLatency, "LangEng.lng"},
+                    RunEndCase{TestCapacity, "LangChs.lng"}, RunEndCase{TestJoinLeave, "LangEng.lng"},
+                    RunEndCase{TestSourceFilter, "LangChs.lng"}));
 
 // A Stop while Capacity joins 4000 groups, the chassis lost at the same moment: the leaves are not tried
 // against a chassis that is gone, the log says that the device keeps the memberships, and the run ends
