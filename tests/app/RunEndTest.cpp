@@ -218,9 +218,9 @@ TEST_P(RunEndTest, ALostChassisEndsTheRunUnfinishedWithinTwoSeconds)
 }
 
 // The same in real time, where the program hears of the broken connection from the socket between its
-// calls and no wait of the clock calls the server: the run passes in simulated time to 8 seconds into its
-// long trial, then the chassis goes away and the real clock takes over; the run ends as lost within 2
-// seconds of the drop.
+// calls and no wait of the clock calls the server: the run of long trials passes its first 8 seconds in
+// simulated time, then the chassis goes away and the real clock takes over; the run ends as lost within
+// 2 seconds of the drop.
 TEST_P(RealTimeLossTest, EndsTheRunWithinTwoSecondsOfTheDrop)
 {
     setTrialSeconds("3000", "300");
