@@ -218,6 +218,7 @@ public:
     bool ValidateSelectedTests();
     void RunSelectedTests();
     void OnStopTest();
+    // What a Stop ends at once: the elapsed time, the run's timers, the running mark of the tree.
     void StopTest();
     void ResetPortCounters();
     void OnTestFinished();
@@ -345,6 +346,10 @@ private:
     void clearEarlierRun();
     // Run control helpers.
     void sendToFrame(int command);
+    // What a Stop ends once the stopped test has returned: its traffic, counters, port lists and media
+    // settings. Not at the Stop itself, which may come while the test sends leaves that take no Stop: the
+    // traffic stopped under them would cut them and leave memberships on the device.
+    void clearStoppedTest();
     // The start of every runner: flags, plan test type, run values and the elapsed-time timer.
     void beginRunner(int test);
     // The result page of a test opened, listed under the report node, emptied (for the frame-size rows

@@ -191,6 +191,10 @@ void CMainFormView::RunSelectedTests()
             EngineHost::instance().showStatus(QStringLiteral("Stat_Finshed"));
     }
     Run.CurrentTest = -1;
+    // The stopped test has taken the Stop and left what it joined by now; nothing is cleared on a
+    // chassis that is gone.
+    if (Run.End == RunEnd::Stopped && !chassisConnectionLost())
+        clearStoppedTest();
     sendToFrame(ID_TEST_FINISHED);
     closeWaitDialog();
 }
@@ -254,7 +258,9 @@ void CMainFormView::closeWaitDialog()
 
 void CMainFormView::OnStopTest()
 {
-    if (RunActive != 1 || !ReportDlg || !ReportDlg->HasPlan())
+    // Once the run's tests are over nothing is left to stop: its closing clean-up runs whole and the
+    // run is told as it ended.
+    if (RunActive != 1 || Run.CurrentTest < 0 || !ReportDlg || !ReportDlg->HasPlan())
         return;
     storePortSettings(VisibleTestPage());
     if (g_MainFrame)
@@ -274,13 +280,16 @@ void CMainFormView::StopTest()
     BuildTree();
     g_IsRunning = 0;
     ElapsedTimer.stop();
-    CIGMPTestPlan &plan = ReportDlg->Plan();
     ReportDlg->StopRunTimers();
-    plan.ClearAllCounters();
     LayoutPages();
+}
+
+void CMainFormView::clearStoppedTest()
+{
+    CIGMPTestPlan &plan = ReportDlg->Plan();
+    plan.ClearAllCounters();
     if (!EngineHost::instance().isDemoMode())
         plan.StopAllTx();
-    WaitPumpingAbortable(1s);
     if (isThroughputTestNo(ReportDlg->CurrentTestNo)) {
         ReportDlg->TimerSeconds = 1;
         if (!g_Session.PortStates.empty())

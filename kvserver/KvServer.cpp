@@ -212,6 +212,12 @@ std::vector<std::string> KvServer::callLog() const
     return {m_log.begin(), m_log.end()};
 }
 
+uint64_t KvServer::loggedLineCount() const
+{
+    std::lock_guard lock(m_logMutex);
+    return m_loggedLines;
+}
+
 void KvServer::setLogStream(FILE *stream, LogLines lines)
 {
     std::lock_guard lock(m_logMutex);
@@ -223,6 +229,7 @@ void KvServer::log(const std::string &line, bool warning)
 {
     std::lock_guard lock(m_logMutex);
     m_log.push_back(line);
+    ++m_loggedLines;
     if (m_log.size() > MaxLogLines)
         m_log.pop_front();
     if (m_logStream && (warning || m_logStreamLines == LogLines::All)) {

@@ -75,6 +75,9 @@ public:
     // The calls served, one line each ("client <id> <operation> -> <result>"), the latest MaxLogLines.
     static constexpr size_t MaxLogLines = 10000;
     std::vector<std::string> callLog() const;
+    // The lines logged since the server was made: the callLog lines after a mark taken earlier are the
+    // last (loggedLineCount() - mark) of them, as long as that is at most MaxLogLines.
+    uint64_t loggedLineCount() const;
     // Which lines of the log are also written to the log stream: every one (the server program's verbose
     // mode) or only warnings, the faults of the server itself (a capture file that stopped being written).
     enum class LogLines
@@ -122,6 +125,7 @@ private:
 
     mutable std::mutex m_logMutex;
     std::deque<std::string> m_log; // the latest MaxLogLines lines
+    uint64_t m_loggedLines = 0;
     FILE *m_logStream = nullptr;
     LogLines m_logStreamLines = LogLines::All;
 

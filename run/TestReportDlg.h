@@ -213,8 +213,8 @@ private:
     TrialJudge::Verdict readCountCounters(bool aggregate);
     // Latency: the per-host latency lines and result cells of a trial.
     void printLatencyTable();
-    // Join/Leave: the delay of every receiving port into its result column; false on Stop (join only).
-    bool printDelayTable(bool join);
+    // Join/Leave: the delay of every receiving port into its result column, and their average.
+    void printDelayTable(bool join);
     // Source Filter: one group's filter check; false when a host got other than its sources' frames.
     bool checkFilterGroup(const QString &groupText, QStringList &failures);
     // The end of a save: a second for the busy dialog to show its bar, then the dialog closed and the

@@ -97,6 +97,9 @@ bool CTestReportDlg::PerformCapacityTest(std::uint32_t frameSize)
                 return false;
             ReadCounters();
             WaitPumpingAbortable(500ms);
+            // A Stop or a lost chassis while the counters came in: what arrived is no result.
+            if (stopped())
+                return false;
             if (demoMode() && page)
                 page->FillSyntheticCounters(plan, count);
             CounterPage->UpdateCounterRows(plan);

@@ -152,10 +152,11 @@ TrialJudge::Verdict CTestReportDlg::readCountCounters(bool aggregate)
     status("Stat_Read_Counter");
     ReadCounters();
     WaitPumpingAbortable(500ms);
+    // A Stop or a lost chassis while the counters came in: what arrived is no result.
+    if (stopped())
+        return TrialJudge::Verdict::Stopped;
     if (aggregate) {
         CounterPage->UpdateCounterRows(plan);
-        if (stopped())
-            return TrialJudge::Verdict::Stopped;
         TrialJudge::CollectHostCounters(plan, plan.FrameSize);
         status("Stat_Judgement_result");
     } else {

@@ -85,6 +85,9 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
             plan.StopRxCapture(0);
             plan.StopRxCaptureNext();
             WaitPumpingAbortable(1s);
+            // A Stop or a lost chassis while the time stamps came in: no delay is measured.
+            if (stopped())
+                return false;
             if (TimeStampsArrived)
                 TimeStampsArrived(true);
             if (skipped && page)
@@ -93,8 +96,7 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
             log(dashLine());
             log(QStringLiteral("* RxPort              Join delay                \n"));
             log(dashLine());
-            if (!printDelayTable(true))
-                return false;
+            printDelayTable(true);
             log(QStringLiteral("* Finish Join Group Delay Test...\n"));
         }
         statusText("* Start Group Leave Delay Test");
@@ -122,6 +124,8 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
             statusText("* Collect Data of Time Stamp...");
             plan.StopRxCapture(1);
             WaitPumpingAbortable(3s);
+            if (stopped())
+                return false;
             if (TimeStampsArrived)
                 TimeStampsArrived(false);
             if (skipped && page)
@@ -146,7 +150,7 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
     return true;
 }
 
-bool CTestReportDlg::printDelayTable(bool join)
+void CTestReportDlg::printDelayTable(bool join)
 {
     const CIGMPTestPlan &plan = Plan();
     JoinLeavePageHooks *page = EngineHost::instance().joinLeavePage;
@@ -155,8 +159,6 @@ bool CTestReportDlg::printDelayTable(bool join)
     double count = 0;
     int row = 0;
     for (const UtTestPort &source : plan.SourcePorts) {
-        if (join && stopped())
-            return false;
         const UtPortRecord *sourceRecord = g_Session.RecordOf(source);
         const std::uint8_t pair = sourceRecord ? sourceRecord->SourcePair : 0;
         ++row; // the pair's heading row
@@ -169,10 +171,13 @@ bool CTestReportDlg::printDelayTable(bool join)
                                            : UtDelayStamp{};
             const std::uint32_t tx = stamp.TxStamp;
             const std::uint32_t rx = stamp.RxStamp;
-            const double delay = (rx * 0.04 - tx * 0.04) / 1000;
+            // The stamps count 40 ns ticks on a 32-bit counter that wraps every 171.8 s: the delay is
+            // their difference modulo 2^32. A stamp of 0 is one that never came.
+            const bool measured = tx != 0 && rx != 0 && rx != tx;
+            const double delay = std::uint32_t(rx - tx) * 0.04 / 1000;
             const QString port = portText({record.CID, record.BID, record.PID});
             QString cell;
-            if (delay > 0) {
+            if (measured) {
                 cell = QString::asprintf(join ? "%.2f ms " : "%.2f ms", delay);
                 sum += delay;
                 count += 1;
@@ -201,5 +206,4 @@ bool CTestReportDlg::printDelayTable(bool join)
             page->SetAverageText(column, QStringLiteral("N/A"));
         log(QString::asprintf("* Average %s Group Delay  :   N/A  \n", name));
     }
-    return true;
 }

@@ -92,6 +92,9 @@ bool CTestReportDlg::PerformLatencyTest(double rate)
         status("Stat_Read_Counter");
         ReadCounters();
         WaitPumpingAbortable(1s);
+        // A Stop or a lost chassis while the counters came in: what arrived is no result.
+        if (stopped())
+            return false;
         status("Stat_Judgement_result");
         CounterPage->UpdateCounterRows(plan);
         CounterPage->UpdateLatencyColumns(plan);

@@ -49,6 +49,9 @@ bool CTestReportDlg::PerformMixedClassTest()
                 ReadCounters();
                 status("Stat_Print_Counter");
                 WaitPumpingAbortable(500ms);
+                // A Stop or a lost chassis while the counters came in: what arrived is no result.
+                if (stopped())
+                    return TrialJudge::Verdict::Stopped;
                 CounterPage->UpdateCounterRows(plan);
                 TrialJudge::CollectHostCounters(plan, plan.FrameSize);
                 status("Stat_Judgement_result");

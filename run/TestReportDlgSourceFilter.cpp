@@ -95,6 +95,9 @@ bool CTestReportDlg::PerformSourceFilterTest()
             ReadCounters();
             status("Stat_Print_Counter");
             WaitPumpingAbortable(500ms);
+            // A Stop or a lost chassis while the counters came in: what arrived is no result.
+            if (stopped())
+                return false;
             CounterPage->UpdateCounterRows(plan);
             TrialJudge::CollectHostCounters(plan, plan.FrameSize);
             // Only the filter check below decides: the pairs' table is shown for the counts.

@@ -84,6 +84,16 @@ protected:
         view->JoinLeavePage->TestDuration.Edit->setText(joinLeaveSeconds);
         view->SourceFilterPage->DurationEdit->setText(seconds);
     }
+    // Runs short enough to run once for each of their waits: one-second trials, Capacity in two steps
+    // whose joins and leaves go out in more than one batch.
+    void setShortRuns()
+    {
+        setTrialSeconds("1", "2");
+        CDlgCapacity *capacity = view->CapacityPage;
+        capacity->InitialGroups.Edit->setText("40");
+        capacity->GroupStep.Edit->setText("40");
+        capacity->MaxGroups.Edit->setText("80");
+    }
     // The ticked test after the one under test, which a run that ends in it never starts; -1 for the last.
     static int nextTest() { return GetParam().test + 1 < TestCount ? GetParam().test + 1 : -1; }
     // The log line that names the ticked test after the one under test as not run.
@@ -115,13 +125,22 @@ protected:
         EXPECT_GE(actedAt.count(), 0) << logText();
         return clock.now() - actedAt;
     }
-    // The memberships the device timed out since the simulator started.
-    std::size_t timedOutMemberships() const
+    // The device's membership time-out passes: the memberships that time out meanwhile, the ones a run
+    // left joined, one log line each.
+    QStringList membershipsTimingOut()
     {
+        const std::uint64_t mark = simulator.server->loggedLineCount();
+        WaitPumping(300s);
         const std::vector<std::string> calls = simulator.server->callLog();
-        return std::size_t(std::count_if(calls.begin(), calls.end(), [](const std::string &line) {
-            return line.find("timed out") != std::string::npos;
-        }));
+        const auto logged = std::size_t(simulator.server->loggedLineCount() - mark);
+        EXPECT_LE(logged, calls.size()) << "more lines than the simulator keeps";
+        QStringList timedOut;
+        for (auto line = calls.end() - qsizetype(std::min(logged, calls.size())); line != calls.end();
+             ++line) {
+            if (line->find("timed out") != std::string::npos)
+                timedOut << QString::fromStdString(*line);
+        }
+        return timedOut;
     }
     void TearDown() override { simulator.stop(frame); }
 
@@ -139,7 +158,9 @@ protected:
 // The same set-up for a Stop, a Stop at each wait, a Stop with the chassis lost, and Reconnect.
 using StoppedRunTest = RunEndTest;
 using StopAtEveryWaitTest = RunEndTest;
+using StopInTheClosingCleanUpTest = RunEndTest;
 using StopWithLostChassisTest = RunEndTest;
+using LossAfterMeasurementTest = RunEndTest;
 using RealTimeLossTest = RunEndTest;
 using ReconnectTest = RunEndTest;
 
@@ -197,29 +218,32 @@ TEST_P(RunEndTest, ALostChassisEndsTheRunUnfinishedWithinTwoSeconds)
 }
 
 // The same in real time, where the program hears of the broken connection from the socket between its
-// calls: the run ends as lost long before its one-minute trial would.
-TEST_P(RealTimeLossTest, EndsTheRunBeforeTheTrialsTime)
+// calls and no wait of the clock calls the server: the run of long trials passes its first 8 seconds in
+// simulated time, then the chassis goes away and the real clock takes over; the run ends as lost within
+// 2 seconds of the drop.
+TEST_P(RealTimeLossTest, EndsTheRunWithinTwoSecondsOfTheDrop)
 {
-    WaitClock *simulated = WaitClock::install(nullptr);
-    const auto restoreClock = qScopeGuard([simulated] { WaitClock::install(simulated); });
-    setTrialSeconds("60", "60");
-    // Two seconds into the trial.
-    EngineHost::instance().appendLog = [this, shown = EngineHost::instance().appendLog](const QString &line) {
-        if (line.contains(QStringLiteral("Test Trail - 1")))
-            QTimer::singleShot(2s, view, [this] { simulator.server->dropClients(); });
-        if (shown)
-            shown(line);
-    };
-    QElapsedTimer elapsed;
-    elapsed.start();
+    setTrialSeconds("3000", "300");
+    const auto simulatedAgain = qScopeGuard([this] { WaitClock::install(&clock); });
+    QElapsedTimer sinceDrop;
+    clock.callAt(8s, [&] {
+        WaitClock::install(nullptr);
+        simulator.server->dropClients();
+        sinceDrop.start();
+    });
     bar->OnRunTest();
-    EXPECT_LT(elapsed.elapsed(), 30000) << logText();
+    ASSERT_TRUE(sinceDrop.isValid()) << "the run ended before the chassis went away\n" << logText();
+    EXPECT_LT(sinceDrop.elapsed(), 2000) << logText();
     EXPECT_EQ(prompter.messages().join(u'|').toStdString(), text("Stat_Connection_Lost").toStdString())
         << logText();
 }
 
-INSTANTIATE_TEST_SUITE_P(MixedClass, RealTimeLossTest,
-                         testing::Values(RunEndCase{TestMixClass, "LangEng.lng"}));
+INSTANTIATE_TEST_SUITE_P(
+    EveryTest, RealTimeLossTest,
+    testing::Values(RunEndCase{TestMixClass, "LangEng.lng"}, RunEndCase{TestAggregate, "LangChs.lng"},
+                    RunEndCase{TestScale, "LangEng.lng"}, RunEndCase{TestLatency, "LangChs.lng"},
+                    RunEndCase{TestCapacity, "LangEng.lng"}, RunEndCase{TestJoinLeave, "LangChs.lng"},
+                    RunEndCase{TestSourceFilter, "LangEng.lng"}));
 
 INSTANTIATE_TEST_SUITE_P(
     EveryTestBothLanguages, RunEndTest,
@@ -239,20 +263,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_P(StopAtEveryWaitTest, IsToldAsAStopAndLeavesNothingJoined)
 {
     const int test = GetParam().test;
-    setTrialSeconds("1", "2");
-    CDlgCapacity *capacity = view->CapacityPage;
-    capacity->InitialGroups.Edit->setText("100");
-    capacity->MaxGroups.Edit->setText("200");
+    setShortRuns();
     // The waits of the test alone, run whole.
     int waits = 0;
-    clock.beforeWait = [&](bool abortable) {
-        if (abortable && view->Run.CurrentTest == test)
+    clock.beforeWait = [&](bool) {
+        if (view->Run.CurrentTest == test)
             ++waits;
     };
     bar->OnRunTest();
     ASSERT_EQ(prompter.messages().join(u'|').toStdString(), text("Note_Test_Finished").toStdString())
         << logText();
     ASSERT_GT(waits, 0);
+    EXPECT_EQ(membershipsTimingOut().join(u'\n').toStdString(), "") << logText();
     if (nextTest() >= 0)
         view->TestSelected[nextTest()] = 1;
 
@@ -261,10 +283,9 @@ TEST_P(StopAtEveryWaitTest, IsToldAsAStopAndLeavesNothingJoined)
         view->LogDlg->ClearLog();
         statuses.clear();
         const qsizetype messages = prompter.messages().size();
-        const std::size_t timedOut = timedOutMemberships();
         int wait = 0;
-        clock.beforeWait = [&](bool abortable) {
-            if (abortable && view->Run.CurrentTest == test && ++wait == stopAt)
+        clock.beforeWait = [&](bool) {
+            if (view->Run.CurrentTest == test && ++wait == stopAt)
                 bar->Stop->click();
         };
         bar->OnRunTest();
@@ -278,10 +299,12 @@ TEST_P(StopAtEveryWaitTest, IsToldAsAStopAndLeavesNothingJoined)
         if (nextTest() >= 0) {
             EXPECT_TRUE(logLines().contains(notRunLine())) << logText();
         }
-        EXPECT_EQ(view->ReportDlg->Results.End[std::size_t(test)], ResultEnd::Stopped);
-        // The device's membership time-out passes: what the test left joined would time out now.
-        WaitPumping(300s);
-        EXPECT_EQ(timedOutMemberships(), timedOut) << logText();
+        // Only a Stop at the runner's first wait comes before the test has a result to mark.
+        const UtResultSet &results = view->ReportDlg->Results;
+        EXPECT_TRUE(results.Ran[std::size_t(test)] || stopAt == 1);
+        EXPECT_EQ(results.End[std::size_t(test)],
+                  results.Ran[std::size_t(test)] ? ResultEnd::Stopped : ResultEnd::Whole);
+        EXPECT_EQ(membershipsTimingOut().join(u'\n').toStdString(), "") << logText();
     }
 }
 
@@ -291,6 +314,52 @@ INSTANTIATE_TEST_SUITE_P(
                     RunEndCase{TestScale, "LangEng.lng"}, RunEndCase{TestLatency, "LangChs.lng"},
                     RunEndCase{TestCapacity, "LangEng.lng"}, RunEndCase{TestJoinLeave, "LangChs.lng"},
                     RunEndCase{TestSourceFilter, "LangEng.lng"}));
+
+// A Stop at each wait of the run's closing clean-up, once its one test has ended: the run is told as
+// finished, as a run with no Stop is, the result is not marked, and the clean-up's leaves go out whole.
+TEST_P(StopInTheClosingCleanUpTest, IsToldAsFinishedAndLeavesNothingJoined)
+{
+    const int test = GetParam().test;
+    setShortRuns();
+    int waits = 0;
+    clock.beforeWait = [&](bool) {
+        if (view->RunActive && view->Run.CurrentTest < 0)
+            ++waits;
+    };
+    bar->OnRunTest();
+    const QString finished = text("Note_Test_Finished");
+    ASSERT_EQ(prompter.messages().join(u'|').toStdString(), finished.toStdString()) << logText();
+    ASSERT_GT(waits, 0);
+    const QString finishedStatus = statusBarText();
+    const QString finishedLastLine = logLines().last();
+    EXPECT_EQ(membershipsTimingOut().join(u'\n').toStdString(), "") << logText();
+
+    for (int stopAt = 1; stopAt <= waits; ++stopAt) {
+        SCOPED_TRACE(testing::Message() << "Stop at closing wait " << stopAt << " of " << waits);
+        view->LogDlg->ClearLog();
+        const qsizetype messages = prompter.messages().size();
+        int wait = 0;
+        clock.beforeWait = [&](bool) {
+            if (view->RunActive && view->Run.CurrentTest < 0 && ++wait == stopAt)
+                bar->Stop->click();
+        };
+        bar->OnRunTest();
+        clock.beforeWait = nullptr;
+        ASSERT_EQ(view->RunActive, 0);
+        EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(), finished.toStdString());
+        EXPECT_EQ(statusBarText().toStdString(), finishedStatus.toStdString());
+        EXPECT_EQ(logLines().last().toStdString(), finishedLastLine.toStdString()) << logText();
+        EXPECT_EQ(view->ReportDlg->Results.End[std::size_t(test)], ResultEnd::Whole);
+        EXPECT_EQ(membershipsTimingOut().join(u'\n').toStdString(), "") << logText();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryTest, StopInTheClosingCleanUpTest,
+    testing::Values(RunEndCase{TestMixClass, "LangChs.lng"}, RunEndCase{TestAggregate, "LangEng.lng"},
+                    RunEndCase{TestScale, "LangChs.lng"}, RunEndCase{TestLatency, "LangEng.lng"},
+                    RunEndCase{TestCapacity, "LangChs.lng"}, RunEndCase{TestJoinLeave, "LangEng.lng"},
+                    RunEndCase{TestSourceFilter, "LangChs.lng"}));
 
 // A Stop while Capacity joins 4000 groups, the chassis lost at the same moment: the leaves are not tried
 // against a chassis that is gone, the log says that the device keeps the memberships, and the run ends
@@ -319,6 +388,51 @@ TEST_P(StopWithLostChassisTest, QuittingEndsTheRunWithinSeconds)
 
 INSTANTIATE_TEST_SUITE_P(Capacity, StopWithLostChassisTest,
                          testing::Values(RunEndCase{TestCapacity, "LangChs.lng"}));
+
+// The chassis goes away in the wait that follows a test's measurement (its counters read, or the leave
+// delays' time stamps collected): nothing that came in after the loss is judged, averaged or logged as a
+// result, and the run is told as lost.
+TEST_P(LossAfterMeasurementTest, WritesNoResultAfterTheLoss)
+{
+    const int test = GetParam().test;
+    setTrialSeconds("1", "2");
+    // The chassis goes in the wait after the counters are asked for; Join/Leave's in its leave measurement.
+    bool measured = false;
+    view->ReportDlg->CountersRead = [&measured] { measured = true; };
+    EngineHost::instance().setStatusText =
+        [&, shown = EngineHost::instance().setStatusText](const QString &text) {
+            if (text == QStringLiteral("* Leave Group from all Client Ports..."))
+                measured = true;
+            shown(text);
+        };
+    qsizetype linesBeforeLoss = -1;
+    qsizetype statusesBeforeLoss = -1;
+    clock.beforeWait = [&](bool) {
+        if (!measured || linesBeforeLoss >= 0)
+            return;
+        linesBeforeLoss = logLines().size();
+        statusesBeforeLoss = statuses.size();
+        simulator.server->dropClients();
+    };
+    bar->OnRunTest();
+    clock.beforeWait = nullptr;
+    ASSERT_GE(linesBeforeLoss, 0) << logText();
+    EXPECT_EQ(prompter.messages().join(u'|').toStdString(), text("Stat_Connection_Lost").toStdString())
+        << logText();
+    EXPECT_FALSE(statuses.mid(statusesBeforeLoss).contains(text("Stat_Judgement_result")));
+    for (const QString &line : logLines().mid(linesBeforeLoss)) {
+        for (const char *result : {"Result", "RxPort", "Average", "Finish", "n/a", "Pass"})
+            EXPECT_FALSE(line.contains(QLatin1String(result))) << line.toStdString() << "\n" << logText();
+    }
+    EXPECT_EQ(view->ReportDlg->Results.End[std::size_t(test)], ResultEnd::ConnectionLost);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryTest, LossAfterMeasurementTest,
+    testing::Values(RunEndCase{TestMixClass, "LangChs.lng"}, RunEndCase{TestAggregate, "LangEng.lng"},
+                    RunEndCase{TestScale, "LangChs.lng"}, RunEndCase{TestLatency, "LangEng.lng"},
+                    RunEndCase{TestCapacity, "LangChs.lng"}, RunEndCase{TestJoinLeave, "LangEng.lng"},
+                    RunEndCase{TestSourceFilter, "LangChs.lng"}));
 
 // A Stop in the middle of a trial: no step it cut short is told as a failure, the run ends as stopped,
 // the stopped result says so, and every membership the trial made is left: none of them times out on the
@@ -386,14 +500,7 @@ TEST_P(StoppedRunTest, AStoppedTrialSaysSoAndLeavesWhatItJoined)
         EXPECT_TRUE(book.contains(interval)) << book.left(2000).toStdString();
     }
 
-    // The device's membership time-out passes: what the test left joined would time out now.
-    WaitPumping(300s);
-    std::vector<std::string> timedOut;
-    for (const std::string &line : simulator.server->callLog()) {
-        if (line.find("timed out") != std::string::npos)
-            timedOut.push_back(line);
-    }
-    EXPECT_TRUE(timedOut.empty()) << timedOut.size() << " memberships, the first: " << timedOut.front();
+    EXPECT_EQ(membershipsTimingOut().join(u'\n').toStdString(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

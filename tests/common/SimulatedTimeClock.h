@@ -13,6 +13,7 @@
 #include "platform/kvapi/KvClient.h"
 
 #include <QSocketNotifier>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -37,8 +38,11 @@ public:
     // for its reply, and from the event loop when test control posts a command to it.
     void serveOnThisThread(KvServer &simulator)
     {
-        KvClient::instance().setServeWhileWaiting(
-            [&simulator](std::chrono::milliseconds left) { simulator.serveRound(int(left.count())); });
+        // In slices of at most 50 ms: a call whose connection the simulator closed finds out between
+        // them, as it would at once from a server in a process of its own.
+        KvClient::instance().setServeWhileWaiting([&simulator](std::chrono::milliseconds left) {
+            simulator.serveRound(int(std::min(left, std::chrono::milliseconds(50)).count()));
+        });
         m_commands = std::make_unique<QSocketNotifier>(simulator.commandDescriptor(), QSocketNotifier::Read);
         QObject::connect(m_commands.get(), &QSocketNotifier::activated,
                          [&simulator] { simulator.serveRound(0); });
