@@ -414,9 +414,8 @@ TEST_P(StoppedRunTest, AStoppedTrialSaysSoAndLeavesWhatItJoined)
     EXPECT_EQ(statusBarText().toStdString(), text("Stat_Test_Stopped").toStdString());
     const qsizetype stop = statuses.indexOf(text("Wait_Stop_Test"));
     ASSERT_GE(stop, 0);
-    for (const char *failure : {"Stat_Send_Join_Fail", "Stat_Fill_AddEntty_Fail", "Stat_Send_Leave_Fail",
-                                "Stat_Check_Link_Fail", "Stat_Send_Multicast_Fail"})
-        EXPECT_FALSE(statuses.mid(stop).contains(text(failure))) << failure;
+    for (const QString &failure : failureTexts())
+        EXPECT_FALSE(statuses.mid(stop).contains(failure)) << failure.toStdString();
     EXPECT_FALSE(statuses.mid(stop).contains(text("Stat_Finshed")));
     EXPECT_EQ(logLines().last().toStdString(), "* Test stopped by the user.");
     // The tests that join more than one group at a time leave them as the Stop ends the step.
