@@ -619,42 +619,49 @@ using RefusedRunTest = RunEndTest;
 
 } // namespace
 
-// A Stop in the middle of the test, the next test ticked too, and the chassis lost at the first wait after
-// it (as the leaves go out): what ended the run first is its end. It is told as a stop, with the leaves
-// that were not sent, the stopped result is marked and its testing interval ends, and only the test that
-// did not start is named as not run.
+// A Stop at each wait of the test that a Stop may cut short, the next test ticked too, and the chassis lost
+// at the first wait after it (as the leaves go out): what ended the run first is its end. It is told as a
+// stop, with the leaves that were not sent, the stopped result is marked and its testing interval ends,
+// and only the test that did not start is named as not run. Reconnect makes the next attempt.
 TEST_P(RunEndOrderTest, ALossAfterAStopIsToldAsAStop)
 {
     const int test = GetParam().test;
     setTrialSeconds("1", "2");
+    view->CapacityPage->MaxGroups.Edit->setText("200");
     const int waits = abortableWaitsOfAWholeRun(test);
     ASSERT_GT(waits, 0);
     if (nextTest() >= 0)
         view->TestSelected[nextTest()] = 1;
-    const qsizetype messages = prompter.messages().size();
-    int wait = 0;
-    bool dropped = false;
-    clock.beforeWait = [&](bool abortable) {
-        if (view->Run.End == RunEnd::Stopped && !dropped) {
-            dropped = true;
-            simulator.server->dropClients();
-        } else if (abortable && view->Run.CurrentTest == test && ++wait == waits / 2 + 1) {
-            bar->Stop->click();
-        }
-    };
-    bar->OnRunTest();
-    clock.beforeWait = nullptr;
-    ASSERT_TRUE(dropped) << logText();
+    app->ServerAddress = QStringLiteral("127.0.0.1");
+    for (int stopAt = 1; stopAt <= waits; ++stopAt) {
+        SCOPED_TRACE(testing::Message() << "Stop at wait " << stopAt << " of " << waits);
+        view->LogDlg->ClearLog();
+        const qsizetype messages = prompter.messages().size();
+        int wait = 0;
+        bool dropped = false;
+        clock.beforeWait = [&](bool abortable) {
+            if (view->Run.End == RunEnd::Stopped && !dropped) {
+                dropped = true;
+                simulator.server->dropClients();
+            } else if (abortable && view->Run.CurrentTest == test && ++wait == stopAt) {
+                bar->Stop->click();
+            }
+        };
+        bar->OnRunTest();
+        clock.beforeWait = nullptr;
+        ASSERT_TRUE(dropped) << logText();
 
-    EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(), "");
-    EXPECT_EQ(statusBarText().toStdString(), text("Stat_Test_Stopped").toStdString());
-    ASSERT_FALSE(logLines().isEmpty());
-    EXPECT_EQ(logLines().last().toStdString(), "* Test stopped by the user.") << logText();
-    EXPECT_TRUE(logLines().contains("* " + text("Log_Memberships_Kept"))) << logText();
-    const QStringList notRun = notRunLines();
-    EXPECT_EQ(notRun, nextTest() >= 0 ? QStringList{notRunLine()} : QStringList{}) << logText();
-    expectResultEnd(test, ResultEnd::Stopped);
-    EXPECT_EQ(frame->ConnectionLost, 1);
+        EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(), "");
+        EXPECT_EQ(statusBarText().toStdString(), text("Stat_Test_Stopped").toStdString());
+        ASSERT_FALSE(logLines().isEmpty());
+        EXPECT_EQ(logLines().last().toStdString(), "* Test stopped by the user.") << logText();
+        EXPECT_TRUE(logLines().contains("* " + text("Log_Memberships_Kept"))) << logText();
+        EXPECT_EQ(notRunLines(), nextTest() >= 0 ? QStringList{notRunLine()} : QStringList{}) << logText();
+        expectResultEnd(test, ResultEnd::Stopped);
+        ASSERT_EQ(frame->ConnectionLost, 1);
+        bar->OnReconnect();
+        ASSERT_EQ(frame->ConnectionLost, 0) << prompter.messages().join(u'|').toStdString();
+    }
 }
 
 // Every test ran to its end and the chassis goes at the first wait of the run's closing clean-up: the
