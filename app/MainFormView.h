@@ -355,14 +355,21 @@ private:
     // The result page of a test opened, listed under the report node, emptied (for the frame-size rows
     // of the run) and shown.
     void prepareResultPage(int test, int tab, ReportPage *page, const std::vector<UtCustomFrame> &rows);
+    // A Run refused before it started: the tool bar returns to idle and nothing of the earlier run changes.
+    void refuseRun();
     // A procedure returned false: the run ends here, as failed unless a Stop or a lost chassis ended it.
     std::uint8_t failRunner();
+    // The end of a result page's testing interval, for a test run to its end.
+    void stampWholeResult(ReportPage *page);
+    // The log's last lines, the status line and the closing message say how the run ended.
+    void tellRunEnd();
     // Names in the log the ticked tests after the one the run ended in.
     void logTestsNotRun();
     // Whether the connection to the chassis broke: a run that ends so did not finish.
     bool chassisConnectionLost() const;
-    // The result of a test that a Stop or a lost chassis cut short says so: the end of the result page's
-    // testing interval, the capacity or the join and leave averages; the reports read the same mark.
+    // The result of a test that a Stop, a lost chassis or a failed step cut short says so: the end of the
+    // result page's testing interval, the capacity or the join and leave averages; the reports read the same
+    // mark.
     void markResultEnd(int test, ResultEnd end);
     // Closes the "Stop test, please wait..." dialog of a Stop and enables the frame again.
     void closeWaitDialog();

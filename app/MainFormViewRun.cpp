@@ -63,6 +63,15 @@ constexpr TestRun kTestRuns[TestCount] = {
     {"Stat_Start_SourceFilter", "TestPage_Refused_Source_Filter", &CMainFormView::RunSourceFilterTest},
 };
 
+// The test's name, as the navigation tree shows it.
+QString testName(int test)
+{
+    static const char *const names[TestCount] = {
+        "Tree_Mix_Class", "Tree_Aggregate_Group", "Tree_Scaled_Group", "Tree_Latency",
+        "Tree_Capacity",  "Tree_Join_Leave",      "Tree_Source_Filter"};
+    return languageText(names[test]);
+}
+
 // The report window's test number (1 for Mixed Class) names Mixed Class, Aggregate or Scale Group.
 bool isThroughputTestNo(std::uint32_t testNo)
 {
@@ -111,8 +120,18 @@ void CMainFormView::OnRunTest()
 {
     if (RunActive || !ReportDlg || !ReportDlg->HasPlan())
         return; // one run at a time, and only once the pages and the plan exist
+    // A refused Run leaves what the earlier run shows as it was: its time, its log and its elapsed time.
+    if (chassisConnectionLost()) {
+        Prompter::current().messageBox(languageText("Note_Run_Connection_Lost"), MB_OK | MB_ICONEXCLAMATION);
+        refuseRun();
+        return;
+    }
     Run.BeginRun();
     storePortSettings(VisibleTestPage());
+    if (!ValidateSelectedTests()) {
+        refuseRun();
+        return;
+    }
     const QDateTime now = QDateTime::currentDateTime();
     StartTime.Seconds = now.toSecsSinceEpoch();
     const QDate date = now.date();
@@ -125,19 +144,21 @@ void CMainFormView::OnRunTest()
     OnTimer(kElapsedTimerId);
     for (const QString &line : RunLogHeader(StartTime.Local))
         AppendLog(this, line);
+    AppendLog(this, QStringLiteral("UI Field valid is not check currently\n"));
     setStatus(QStringLiteral("Start Testing..."));
     StartTest();
 }
 
+void CMainFormView::refuseRun()
+{
+    g_IsRunning = 0;
+    Run.EndRun();
+    sendToFrame(ID_FINISHED_RUN);
+    showStatusReady(); // nothing runs
+}
+
 void CMainFormView::StartTest()
 {
-    if (!ValidateSelectedTests()) {
-        g_IsRunning = 0;
-        Run.EndRun();
-        sendToFrame(ID_FINISHED_RUN);
-        showStatusReady(); // nothing runs
-        return;
-    }
     // The result pages of the last run close before the run-time tree lists what is open.
     clearEarlierRun();
     ResetReportTree();
@@ -151,7 +172,6 @@ void CMainFormView::StartTest()
 
 bool CMainFormView::ValidateSelectedTests()
 {
-    AppendLog(this, QStringLiteral("UI Field valid is not check currently\n"));
     bool valid = true;
     for (int test = 0; test < TestCount; ++test) {
         if (!TestSelected[test])
@@ -190,7 +210,7 @@ void CMainFormView::RunSelectedTests()
         if (std::invoke(run.runner, this) && Run.End == RunEnd::Finished)
             EngineHost::instance().showStatus(QStringLiteral("Stat_Finshed"));
     }
-    Run.CurrentTest = -1;
+    Run.EndTests();
     // The stopped test has taken the Stop and left what it joined by now; nothing is cleared on a
     // chassis that is gone.
     if (Run.End == RunEnd::Stopped && !chassisConnectionLost())
@@ -201,13 +221,10 @@ void CMainFormView::RunSelectedTests()
 
 void CMainFormView::logTestsNotRun()
 {
-    static const char *const names[TestCount] = {
-        "Tree_Mix_Class", "Tree_Aggregate_Group", "Tree_Scaled_Group", "Tree_Latency",
-        "Tree_Capacity",  "Tree_Join_Leave",      "Tree_Source_Filter"};
     QStringList notRun;
     for (int test = Run.EndTest + 1; test < TestCount; ++test) {
         if (TestSelected[test])
-            notRun << languageText(names[test]);
+            notRun << testName(test);
     }
     if (!notRun.isEmpty())
         AppendLog(this, QStringLiteral("* ") +
@@ -321,46 +338,10 @@ void CMainFormView::OnTestFinished()
     ReportDlg->FinishTest();
     if (PortInfoPage)
         PortInfoPage->FillPortGrid();
-    // A connection that broke unnoticed (before the run, or with no one told) ends the run as lost too.
+    // A connection that broke unnoticed (with no one told) is on the run's record too.
     if (chassisConnectionLost())
         Run.RecordConnectionLost();
-    // The log's last lines, the status line, the closing message and the result of the test the run
-    // ended in say how the run ended, as its record holds it.
-    const int endTest = Run.EndTest;
-    const bool endTestRan = endTest >= 0 && ReportDlg->Results.Ran[std::size_t(endTest)];
-    if (Run.End != RunEnd::Finished)
-        logTestsNotRun();
-    switch (Run.End) {
-    case RunEnd::ConnectionLost:
-        // No leave reaches a chassis that is gone.
-        if (endTestRan) {
-            markResultEnd(endTest, ResultEnd::ConnectionLost);
-            AppendLog(this, QStringLiteral("* ") + languageText("Log_Memberships_Kept") + QLatin1Char('\n'));
-        }
-        AppendLog(this, QStringLiteral("* ") + languageText("Stat_Connection_Lost") + QLatin1Char('\n'));
-        EngineHost::instance().showStatus(QStringLiteral("Stat_Connection_Lost"));
-        if (g_MainFrame)
-            g_MainFrame->OnConnectionLost();
-        break;
-    case RunEnd::Stopped:
-        if (endTestRan)
-            markResultEnd(endTest, ResultEnd::Stopped);
-        AppendLog(this, QStringLiteral("* Test stopped by the user.\n"));
-        EngineHost::instance().showStatus(QStringLiteral("Stat_Test_Stopped"));
-        break;
-    case RunEnd::Finished:
-    case RunEnd::Failed:
-    case RunEnd::LinkDown:
-        break;
-    }
-    // A Stop given while the run ended is over by now: its wait dialog goes before the closing message.
-    closeWaitDialog();
-    if (Run.End == RunEnd::ConnectionLost)
-        Prompter::current().messageBox(languageText("Stat_Connection_Lost"), MB_OK | MB_ICONEXCLAMATION);
-    else if (Run.End == RunEnd::Finished)
-        Prompter::current().messageBox(languageText("Note_Test_Finished"), MB_OK);
-    else if (Run.End == RunEnd::LinkDown)
-        Prompter::current().messageBox(languageText("Note_Link_Down_Stop"), MB_OK);
+    tellRunEnd();
     const bool showBars = ReportDlg->Results.AnyRan();
     const bool testPageVisible = VisibleTestPage() >= 0;
     for (CDlgButton *bar : {ReportDlg->ExcelBar, ReportDlg->PdfBar}) {
@@ -368,6 +349,73 @@ void CMainFormView::OnTestFinished()
         bar->setVisible(showBars && !testPageVisible);
     }
     sendToFrame(ID_FINISHED_RUN);
+}
+
+void CMainFormView::tellRunEnd()
+{
+    const auto logLine = [this](const QString &text) {
+        AppendLog(this, QStringLiteral("* ") + text + QLatin1Char('\n'));
+    };
+    // What ended the run first is its end: the result of the test it ended in is marked so, and a chassis
+    // lost afterwards (in the leaves after a Stop, or in the closing clean-up) is told beside it.
+    const int endTest = Run.EndTest;
+    const bool endTestRan = endTest >= 0 && ReportDlg->Results.Ran[std::size_t(endTest)];
+    if (Run.End != RunEnd::Finished)
+        logTestsNotRun();
+    // No leave reaches a chassis that is gone.
+    if (Run.ChassisLost && (Run.End != RunEnd::ConnectionLost || endTestRan))
+        logLine(languageText("Log_Memberships_Kept"));
+    QString closingMessage;
+    switch (Run.End) {
+    case RunEnd::ConnectionLost:
+        if (endTestRan)
+            markResultEnd(endTest, ResultEnd::ConnectionLost);
+        logLine(languageText("Stat_Connection_Lost"));
+        EngineHost::instance().showStatus(QStringLiteral("Stat_Connection_Lost"));
+        closingMessage = languageText("Stat_Connection_Lost");
+        break;
+    case RunEnd::Stopped:
+        if (endTestRan)
+            markResultEnd(endTest, ResultEnd::Stopped);
+        AppendLog(this, QStringLiteral("* Test stopped by the user.\n"));
+        EngineHost::instance().showStatus(QStringLiteral("Stat_Test_Stopped"));
+        break;
+    case RunEnd::LinkDown:
+        // The link check told which ports are down.
+        if (endTestRan)
+            markResultEnd(endTest, ResultEnd::Failed);
+        closingMessage = languageText("Note_Link_Down_Stop");
+        break;
+    case RunEnd::Failed: {
+        if (endTestRan)
+            markResultEnd(endTest, ResultEnd::Failed);
+        // The message names the test and the step that failed; the status line names the step.
+        QString failure = languageText("Note_Test_Step_Failed").arg(testName(endTest));
+        if (!Run.FailedStep.isEmpty())
+            failure += QLatin1Char('\n') + Run.FailedStep;
+        EngineHost::instance().showStatusText(Run.FailedStep.isEmpty() ? failure : Run.FailedStep);
+        logLine(QString(failure).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        closingMessage = failure;
+        break;
+    }
+    case RunEnd::Finished:
+        if (Run.ChassisLost) {
+            logLine(languageText("Note_Finished_Leaves_Lost"));
+            EngineHost::instance().showStatus(QStringLiteral("Note_Finished_Leaves_Lost"));
+            closingMessage = languageText("Note_Finished_Leaves_Lost");
+        } else {
+            closingMessage = languageText("Note_Test_Finished");
+        }
+        break;
+    }
+    if (Run.ChassisLost && g_MainFrame)
+        g_MainFrame->OnConnectionLost();
+    // A Stop given while the run ended is over by now: its wait dialog goes before the closing message.
+    closeWaitDialog();
+    if (!closingMessage.isEmpty())
+        Prompter::current().messageBox(closingMessage, Run.End == RunEnd::ConnectionLost || Run.ChassisLost
+                                                           ? MB_OK | MB_ICONEXCLAMATION
+                                                           : MB_OK);
 }
 
 void CMainFormView::OnFinishedRun()
@@ -418,6 +466,13 @@ void CMainFormView::prepareResultPage(int test, int tab, ReportPage *page,
     if (test != TestSourceFilter)
         page->FirstStep = 1;
     page->ReceiverTotal = 0;
+}
+
+void CMainFormView::stampWholeResult(ReportPage *page)
+{
+    // A Stop or a loss in the test's last wait ended it all the same: the end of the run stamps it, once.
+    if (Run.End == RunEnd::Finished)
+        page->StampTestTime();
 }
 
 std::uint8_t CMainFormView::failRunner()
@@ -483,7 +538,7 @@ std::uint8_t CMainFormView::runFrameRows(const std::vector<UtCustomFrame> &rows,
         if (!procedure(row))
             return failRunner();
     }
-    page->StampTestTime();
+    stampWholeResult(page);
     return 1;
 }
 
@@ -673,6 +728,6 @@ std::uint8_t CMainFormView::RunSourceFilterTest()
     WaitPumping(0ms); // the window answers before the procedure starts
     if (!ReportDlg->PerformSourceFilterTest())
         return failRunner();
-    page->StampTestTime();
+    stampWholeResult(page);
     return 1;
 }

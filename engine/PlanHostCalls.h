@@ -45,14 +45,18 @@ inline void status(const char *key)
     EngineHost::instance().showStatus(QString::fromLatin1(key));
 }
 
-// A failed step: its text, in the chosen language, on the status line and as a line of the log. A step
-// that a Stop cut short has not failed: both are left to the Stop.
+// A failed step: its text, in the chosen language, on the status line and as a line of the log, and on
+// the run's record for the closing message. A step that a Stop cut short has not failed: all is left to
+// the Stop.
 inline void failureStatus(const char *key)
 {
     if (stopRequested())
         return;
+    const QString text = EngineHost::instance().text(QString::fromLatin1(key));
+    if (g_RunState)
+        g_RunState->RecordFailedStep(text);
     status(key);
-    log(QStringLiteral("* ") + EngineHost::instance().text(QString::fromLatin1(key)) + QLatin1Char('\n'));
+    log(QStringLiteral("* ") + text + QLatin1Char('\n'));
 }
 
 // A failed step that writes a line of its own before its failure; neither when a Stop cut it short.

@@ -23,12 +23,14 @@ struct UtV3FilterCounterResult
     QStringList Texts;
 };
 
-// How a test's result ended: run to its end, cut short by the user's Stop, or by the loss of the chassis.
+// How a test's result ended: run to its end, cut short by the user's Stop, by the loss of the chassis, or
+// by a step of it that failed.
 enum class ResultEnd : std::uint8_t
 {
     Whole = 0,
     Stopped,
-    ConnectionLost
+    ConnectionLost,
+    Failed
 };
 
 class UtResultSet

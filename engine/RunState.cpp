@@ -20,6 +20,9 @@ void RunState::BeginRun()
     CurrentTest = -1;
     End = RunEnd::Finished;
     EndTest = -1;
+    ChassisLost = false;
+    TestsEnded = false;
+    FailedStep.clear();
     StopRequested = 0;
 }
 
@@ -42,19 +45,34 @@ void RunState::RequestStop()
 
 void RunState::RecordConnectionLost()
 {
-    if (!Active || End == RunEnd::ConnectionLost)
+    if (!Active || ChassisLost)
         return;
-    // A step that failed as the chassis went away failed for that reason.
-    End = RunEnd::ConnectionLost;
-    EndTest = CurrentTest;
+    ChassisLost = true;
+    // A step that fails as the chassis goes away is told after it: the loss comes first.
+    if (End == RunEnd::Finished && !TestsEnded) {
+        End = RunEnd::ConnectionLost;
+        EndTest = CurrentTest;
+    }
     StopRequested = 1;
     emit stopRequested();
 }
 
+void RunState::RecordFailedStep(const QString &text)
+{
+    if (Active && End == RunEnd::Finished && CurrentTest >= 0 && FailedStep.isEmpty())
+        FailedStep = text;
+}
+
 void RunState::RecordFailure(bool linkDown)
 {
-    if (Active && End == RunEnd::Finished) {
+    if (Active && End == RunEnd::Finished && CurrentTest >= 0) {
         End = linkDown ? RunEnd::LinkDown : RunEnd::Failed;
         EndTest = CurrentTest;
     }
+}
+
+void RunState::EndTests()
+{
+    CurrentTest = -1;
+    TestsEnded = true;
 }

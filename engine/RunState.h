@@ -8,6 +8,7 @@
 #include "engine/TestIndex.h"
 
 #include <QObject>
+#include <QString>
 #include <array>
 #include <cstdint>
 #include <mutex>
@@ -52,14 +53,21 @@ public:
     // The user's Stop: while a test of a run runs and nothing ended the run yet, ends it as stopped in that
     // test. Sets the stop flag and wakes every abortable wait at once.
     void RequestStop();
-    // The connection to the chassis broke: during a run, ends it as lost in the running test (a Stop or a
-    // failure before gives way to it: the chassis is gone all the same) and wakes the waits as a Stop does.
+    // The connection to the chassis broke: during a run, notes that the chassis is gone and wakes the
+    // waits as a Stop does. It ends the run as lost in the running test unless something ended it first:
+    // a Stop, a failed step, or every test having ended (the closing clean-up lost the chassis).
     void RecordConnectionLost();
+    // A step of the running test failed, with the text it was told by: the first one is kept, for the
+    // closing message to name it.
+    void RecordFailedStep(const QString &text);
     // A step of the running test failed, a link down among them: the run ends so unless a Stop or the
     // loss of the chassis ended it first.
     void RecordFailure(bool linkDown);
+    // Every test of the run has ended: what follows is the run's closing clean-up.
+    void EndTests();
 
-    bool ConnectionLost() const { return End == RunEnd::ConnectionLost; }
+    // The chassis was lost during the run, whatever ended it.
+    bool ConnectionLost() const { return ChassisLost; }
 
     // True from BeginRun to EndRun.
     bool Active = false;
@@ -68,6 +76,11 @@ public:
     // How the run ended, and in which test (-1: none, as when it finished).
     RunEnd End = RunEnd::Finished;
     int EndTest = -1;
+    // True once the chassis was lost during the run, and once every test of the run has ended.
+    bool ChassisLost = false;
+    bool TestsEnded = false;
+    // The text of the first step of the run that failed; empty while none did.
+    QString FailedStep;
     // 1 once the run was stopped or the chassis lost: the waits end and no further step starts. Cleared
     // at Run and after the run.
     std::uint32_t StopRequested = 0;

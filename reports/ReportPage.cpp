@@ -155,6 +155,8 @@ QString ReportPage::EndText(const QString &result, ResultEnd end)
         return text("Result_Stopped").replace(QStringLiteral("%s"), result);
     case ResultEnd::ConnectionLost:
         return text("Result_Connection_Lost").replace(QStringLiteral("%s"), result);
+    case ResultEnd::Failed:
+        return text("Result_Failed").replace(QStringLiteral("%s"), result);
     case ResultEnd::Whole:
         break;
     }

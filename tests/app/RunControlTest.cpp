@@ -277,7 +277,8 @@ TEST_F(RunControlTest, StopAtAWaitEndsTheRun)
     expectIdle();
 }
 
-// Without a chassis every hardware step fails: the first test ends the run, the others never start.
+// Without a chassis every hardware step fails: the first test ends the run, the others never start, and
+// one closing message says which test did not finish.
 TEST_F(RunControlTest, FailedProcedureEndsTheRunOnce)
 {
     app->DemoMode = 0;
@@ -288,7 +289,10 @@ TEST_F(RunControlTest, FailedProcedureEndsTheRunOnce)
     EXPECT_EQ(commands.count(133), 1);
     EXPECT_EQ(view->Run.End, RunEnd::Failed);
     EXPECT_EQ(view->Run.EndTest, int(TestMixClass));
-    EXPECT_TRUE(prompter.messages().isEmpty());
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(
+        prompter.messages().first().startsWith(key("Note_Test_Step_Failed").arg(key("Tree_Mix_Class"))))
+        << prompter.messages().first().toStdString();
     expectIdle();
 }
 

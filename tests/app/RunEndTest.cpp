@@ -14,9 +14,11 @@
 #include "engine/EngineUtils.h"
 #include "reports/CounterLog.h"
 #include "reports/ReportMixClass.h"
+#include "reports/ReportPage.h"
 #include "run/TestReportDlg.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -96,13 +98,80 @@ protected:
     }
     // The ticked test after the one under test, which a run that ends in it never starts; -1 for the last.
     static int nextTest() { return GetParam().test + 1 < TestCount ? GetParam().test + 1 : -1; }
-    // The log line that names the ticked test after the one under test as not run.
-    static QString notRunLine()
+    static QString testName(int test)
     {
         static const char *const names[TestCount] = {
             "Tree_Mix_Class", "Tree_Aggregate_Group", "Tree_Scaled_Group", "Tree_Latency",
             "Tree_Capacity",  "Tree_Join_Leave",      "Tree_Source_Filter"};
-        return "* " + text("Log_Tests_Not_Run").arg(text(names[nextTest()]));
+        return text(names[test]);
+    }
+    // The log line that names the ticked test after the one under test as not run.
+    static QString notRunLine() { return "* " + text("Log_Tests_Not_Run").arg(testName(nextTest())); }
+    // The log lines that name tests as not run.
+    QStringList notRunLines() const
+    {
+        return logLines().filter(QRegularExpression(
+            "^" + QRegularExpression::escape("* " +
+                                             text("Log_Tests_Not_Run").section(QStringLiteral("%1"), 0, 0))));
+    }
+    // The language's own texts of a failed step: every failure the status line may show.
+    QStringList failureTexts() const
+    {
+        QFile file(folder.languageFile("LangEng.lng"));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        QStringList texts;
+        auto keys =
+            QRegularExpression(QStringLiteral("^(Stat_\\w+_Fail)="), QRegularExpression::MultilineOption)
+                .globalMatch(QString::fromUtf8(file.readAll()));
+        while (keys.hasNext())
+            texts << text(keys.next().captured(1).toLatin1().constData());
+        EXPECT_GT(texts.size(), 5);
+        return texts;
+    }
+    // The text of the test's result that says how it ended: the testing interval of its result page, the
+    // capacity, or the join average.
+    QString resultText(int test) const
+    {
+        if (test == TestCapacity)
+            return view->CapacityPage->CapacityLabel->text();
+        if (test == TestJoinLeave)
+            return view->JoinLeavePage->JoinAverageLabel->text();
+        const ReportPage *pages[TestCount] = {view->ReportDlg->MixClassPage,
+                                              view->ReportDlg->AggregatePage,
+                                              view->ReportDlg->ScalePage,
+                                              view->ReportDlg->LatencyPage,
+                                              nullptr,
+                                              nullptr,
+                                              view->ReportDlg->FilterPage};
+        return pages[test]->Cell(ReportPage::kTestIntervalRow, pages[test]->ValueColumn);
+    }
+    // The test's result is marked as it ended, and a testing interval holds its start and one end.
+    void expectResultEnd(int test, ResultEnd end) const
+    {
+        EXPECT_EQ(view->ReportDlg->Results.End[std::size_t(test)], end);
+        const QString result = resultText(test);
+        for (const ResultEnd mark : {ResultEnd::Stopped, ResultEnd::ConnectionLost, ResultEnd::Failed})
+            EXPECT_EQ(result.endsWith(ReportPage::EndText(QString(), mark)), mark == end)
+                << result.toStdString();
+        if (test != TestCapacity && test != TestJoinLeave) {
+            const QRegularExpression stamp(QStringLiteral("\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d"));
+            EXPECT_EQ(result.count(stamp), 2) << result.toStdString();
+        }
+    }
+    // The waits a Stop may cut short that the test makes in a run to its end.
+    int abortableWaitsOfAWholeRun(int test)
+    {
+        int waits = 0;
+        clock.beforeWait = [&](bool abortable) {
+            if (abortable && view->Run.CurrentTest == test)
+                ++waits;
+        };
+        bar->OnRunTest();
+        clock.beforeWait = nullptr;
+        EXPECT_EQ(prompter.messages().join(u'|').toStdString(), text("Note_Test_Finished").toStdString())
+            << logText();
+        view->LogDlg->ClearLog();
+        return waits;
     }
     // Capacity joins 4000 groups and `action` comes while they go out: the time from it to the run's end.
     std::chrono::milliseconds capacityOf4000GroupsEndingAfter(const std::function<void()> &action)
@@ -191,13 +260,14 @@ TEST_P(RunEndTest, ALostChassisEndsTheRunUnfinishedWithinTwoSeconds)
     const QString lost = text("Stat_Connection_Lost");
     EXPECT_EQ(prompter.messages().join(u'|').toStdString(), lost.toStdString()) << logText();
     EXPECT_EQ(statusBarText().toStdString(), lost.toStdString());
+    const QStringList failures = failureTexts();
     for (const QString &status : statuses.mid(statusesBeforeLoss)) {
-        EXPECT_FALSE(status.contains(QStringLiteral("fail"), Qt::CaseInsensitive)) << status.toStdString();
+        EXPECT_FALSE(failures.contains(status)) << status.toStdString();
         EXPECT_NE(status, text("Stat_Finshed"));
     }
     const QStringList afterLoss = logLines().mid(linesBeforeLoss);
-    for (const QString &line : afterLoss)
-        EXPECT_FALSE(line.contains(QStringLiteral("fail"), Qt::CaseInsensitive)) << logText();
+    for (const QString &failure : failures)
+        EXPECT_FALSE(afterLoss.contains("* " + failure)) << failure.toStdString() << "\n" << logText();
     ASSERT_FALSE(afterLoss.isEmpty());
     EXPECT_EQ(afterLoss.last().toStdString(), ("* " + lost).toStdString());
     EXPECT_TRUE(afterLoss.contains("* " + text("Log_Memberships_Kept"))) << logText();
@@ -258,8 +328,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A Stop at each wait of a test that a Stop may cut short, the next test ticked too, in one-second trials:
 // every one is told as a stop (no "Test Finished!", the status line and the log's last line say so), the
-// result says it was stopped, the log names the test that did not run, and nothing the test joined is
-// left on the device to time out.
+// result says it was stopped and its testing interval ends once, the log names the test that did not run,
+// and nothing the test joined is left on the device to time out.
 TEST_P(StopAtEveryWaitTest, IsToldAsAStopAndLeavesNothingJoined)
 {
     const int test = GetParam().test;
@@ -300,10 +370,12 @@ TEST_P(StopAtEveryWaitTest, IsToldAsAStopAndLeavesNothingJoined)
             EXPECT_TRUE(logLines().contains(notRunLine())) << logText();
         }
         // Only a Stop at the runner's first wait comes before the test has a result to mark.
-        const UtResultSet &results = view->ReportDlg->Results;
-        EXPECT_TRUE(results.Ran[std::size_t(test)] || stopAt == 1);
-        EXPECT_EQ(results.End[std::size_t(test)],
-                  results.Ran[std::size_t(test)] ? ResultEnd::Stopped : ResultEnd::Whole);
+        const bool ran = view->ReportDlg->Results.Ran[std::size_t(test)];
+        EXPECT_TRUE(ran || stopAt == 1);
+        if (ran)
+            expectResultEnd(test, ResultEnd::Stopped);
+        else
+            EXPECT_EQ(view->ReportDlg->Results.End[std::size_t(test)], ResultEnd::Whole);
         EXPECT_EQ(membershipsTimingOut().join(u'\n').toStdString(), "") << logText();
     }
 }
@@ -458,9 +530,8 @@ TEST_P(StoppedRunTest, AStoppedTrialSaysSoAndLeavesWhatItJoined)
     EXPECT_EQ(statusBarText().toStdString(), text("Stat_Test_Stopped").toStdString());
     const qsizetype stop = statuses.indexOf(text("Wait_Stop_Test"));
     ASSERT_GE(stop, 0);
-    for (const char *failure : {"Stat_Send_Join_Fail", "Stat_Fill_AddEntty_Fail", "Stat_Send_Leave_Fail",
-                                "Stat_Check_Link_Fail", "Stat_Send_Multicast_Fail"})
-        EXPECT_FALSE(statuses.mid(stop).contains(text(failure))) << failure;
+    for (const QString &failure : failureTexts())
+        EXPECT_FALSE(statuses.mid(stop).contains(failure)) << failure.toStdString();
     EXPECT_FALSE(statuses.mid(stop).contains(text("Stat_Finshed")));
     EXPECT_EQ(logLines().last().toStdString(), "* Test stopped by the user.");
     // The tests that join more than one group at a time leave them as the Stop ends the step.
@@ -649,3 +720,205 @@ TEST_P(UnansweringChassisTest, CapacityWritesTheFailedStepToTheLog)
 INSTANTIATE_TEST_SUITE_P(BothLanguages, UnansweringChassisTest,
                          testing::Values(RunEndCase{TestCapacity, "LangEng.lng"},
                                          RunEndCase{TestCapacity, "LangChs.lng"}));
+
+namespace {
+
+using RunEndOrderTest = RunEndTest;
+using RefusedRunTest = RunEndTest;
+
+} // namespace
+
+// A Stop at each wait of the test that a Stop may cut short, the next test ticked too, and the chassis lost
+// at the first wait after it (as the leaves go out): what ended the run first is its end. It is told as a
+// stop, with the leaves that were not sent, the stopped result is marked and its testing interval ends,
+// and only the test that did not start is named as not run. Reconnect makes the next attempt.
+TEST_P(RunEndOrderTest, ALossAfterAStopIsToldAsAStop)
+{
+    const int test = GetParam().test;
+    setTrialSeconds("1", "2");
+    view->CapacityPage->MaxGroups.Edit->setText("200");
+    const int waits = abortableWaitsOfAWholeRun(test);
+    ASSERT_GT(waits, 0);
+    if (nextTest() >= 0)
+        view->TestSelected[nextTest()] = 1;
+    app->ServerAddress = QStringLiteral("127.0.0.1");
+    for (int stopAt = 1; stopAt <= waits; ++stopAt) {
+        SCOPED_TRACE(testing::Message() << "Stop at wait " << stopAt << " of " << waits);
+        view->LogDlg->ClearLog();
+        const qsizetype messages = prompter.messages().size();
+        int wait = 0;
+        bool dropped = false;
+        clock.beforeWait = [&](bool abortable) {
+            if (view->Run.End == RunEnd::Stopped && !dropped) {
+                dropped = true;
+                simulator.server->dropClients();
+            } else if (abortable && view->Run.CurrentTest == test && ++wait == stopAt) {
+                bar->Stop->click();
+            }
+        };
+        bar->OnRunTest();
+        clock.beforeWait = nullptr;
+        ASSERT_TRUE(dropped) << logText();
+
+        EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(), "");
+        EXPECT_EQ(statusBarText().toStdString(), text("Stat_Test_Stopped").toStdString());
+        ASSERT_FALSE(logLines().isEmpty());
+        EXPECT_EQ(logLines().last().toStdString(), "* Test stopped by the user.") << logText();
+        EXPECT_TRUE(logLines().contains("* " + text("Log_Memberships_Kept"))) << logText();
+        EXPECT_EQ(notRunLines(), nextTest() >= 0 ? QStringList{notRunLine()} : QStringList{}) << logText();
+        expectResultEnd(test, ResultEnd::Stopped);
+        ASSERT_EQ(frame->ConnectionLost, 1);
+        bar->OnReconnect();
+        ASSERT_EQ(frame->ConnectionLost, 0) << prompter.messages().join(u'|').toStdString();
+    }
+}
+
+// Every test ran to its end and the chassis goes at the first wait of the run's closing clean-up: the
+// tests finished, and the leaves did not reach the device. No test is named as not run and no result is
+// marked as cut short.
+TEST_P(RunEndOrderTest, ALossInTheClosingCleanUpLeavesTheTestsFinished)
+{
+    const int test = GetParam().test;
+    setTrialSeconds("1", "2");
+    bool dropped = false;
+    clock.beforeWait = [&](bool) {
+        if (!dropped && view->Run.CurrentTest < 0 && view->ReportDlg->Results.Ran[std::size_t(test)]) {
+            dropped = true;
+            simulator.server->dropClients();
+        }
+    };
+    bar->OnRunTest();
+    clock.beforeWait = nullptr;
+    ASSERT_TRUE(dropped) << logText();
+
+    const QString finished = text("Note_Finished_Leaves_Lost");
+    EXPECT_EQ(prompter.messages().join(u'|').toStdString(), finished.toStdString()) << logText();
+    EXPECT_EQ(statusBarText().toStdString(), finished.toStdString());
+    ASSERT_FALSE(logLines().isEmpty());
+    EXPECT_EQ(logLines().last().toStdString(), ("* " + finished).toStdString()) << logText();
+    EXPECT_TRUE(logLines().contains("* " + text("Log_Memberships_Kept"))) << logText();
+    EXPECT_TRUE(notRunLines().isEmpty()) << logText();
+    expectResultEnd(test, ResultEnd::Whole);
+    EXPECT_EQ(frame->ConnectionLost, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryTestBothLanguages, RunEndOrderTest,
+    testing::Values(RunEndCase{TestMixClass, "LangEng.lng"}, RunEndCase{TestMixClass, "LangChs.lng"},
+                    RunEndCase{TestAggregate, "LangEng.lng"}, RunEndCase{TestAggregate, "LangChs.lng"},
+                    RunEndCase{TestScale, "LangEng.lng"}, RunEndCase{TestScale, "LangChs.lng"},
+                    RunEndCase{TestLatency, "LangEng.lng"}, RunEndCase{TestLatency, "LangChs.lng"},
+                    RunEndCase{TestCapacity, "LangEng.lng"}, RunEndCase{TestCapacity, "LangChs.lng"},
+                    RunEndCase{TestJoinLeave, "LangEng.lng"}, RunEndCase{TestJoinLeave, "LangChs.lng"},
+                    RunEndCase{TestSourceFilter, "LangEng.lng"},
+                    RunEndCase{TestSourceFilter, "LangChs.lng"}));
+
+// A call the chassis refuses ends the test on a failed step: Capacity's at its 200-group step after the
+// 100-group step passed, Mixed Class's as its trial starts. The result says so on screen (and the
+// spreadsheet copies Mixed Class's) and in the PDF report's title, and the closing message names the test
+// and the step.
+TEST_P(FailedStepTest, TheResultAndTheClosingMessageSayWhichStepFailed)
+{
+    const struct
+    {
+        int test;
+        const char *call;
+        unsigned nth;
+        const char *failureKey;
+        const char *pdfTitleKey;
+    } steps[] = {
+        {TestCapacity, "Kv_TQSetStreamCounter", 2, "Stat_Start_Counter_Fail", "PdfReport_Section_Capacity"},
+        {TestMixClass, "Kv_TQSetStreamCounter", 1, "Stat_Start_Counter_Fail", "PdfReport_Section_Mix_Class"},
+    };
+    view->CapacityPage->MaxGroups.Edit->setText("200");
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.test);
+        std::fill(std::begin(view->TestSelected), std::end(view->TestSelected), std::uint8_t(0));
+        view->TestSelected[step.test] = 1;
+        view->LogDlg->ClearLog();
+        const qsizetype messages = prompter.messages().size();
+        ASSERT_TRUE(simulator.server->failCall(step.call, 0, 0, step.nth));
+        bar->OnRunTest();
+        ASSERT_EQ(view->RunActive, 0);
+
+        const QString failure = text(step.failureKey);
+        EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(),
+                  (text("Note_Test_Step_Failed").arg(testName(step.test)) + "\n" + failure).toStdString())
+            << logText();
+        EXPECT_EQ(statusBarText().toStdString(), failure.toStdString());
+        expectResultEnd(step.test, ResultEnd::Failed);
+        if (step.test == TestCapacity) {
+            EXPECT_EQ(resultText(step.test).toStdString(),
+                      ReportPage::EndText(QStringLiteral("100"), ResultEnd::Failed).toStdString());
+        }
+        const QString file = folder.path() + QStringLiteral("report");
+        if (step.test == TestMixClass) {
+            // The spreadsheet copies the testing interval.
+            ASSERT_TRUE(view->ReportDlg->CounterPage->SaveExcelReport(file));
+            const QString book = QString::fromUtf8(QJsonDocument(readXlsBack(file)).toJson());
+            EXPECT_TRUE(book.contains(resultText(step.test))) << book.left(2000).toStdString();
+        }
+        ASSERT_TRUE(view->ReportDlg->CounterPage->SavePdfReport(file));
+        QString words;
+        for (const PdfWord &word : readPdfBack(file).Words)
+            words += word.Text;
+        const QString title = ReportPage::EndText(text(step.pdfTitleKey), ResultEnd::Failed).remove(u' ');
+        EXPECT_TRUE(words.contains(title)) << title.toStdString() << " in " << words.toStdString();
+    }
+}
+
+// A Run refused (a page refuses its fields, or the chassis is already lost) after a run that finished
+// changes nothing that run shows: its start time, its log and its elapsed time stay. The lost chassis is
+// told at once, before anything is sent, with what to do.
+TEST_P(RefusedRunTest, ChangesNothingTheEarlierRunShows)
+{
+    setTrialSeconds("1", "2");
+    bar->OnRunTest();
+    ASSERT_EQ(prompter.messages().join(u'|').toStdString(), text("Note_Test_Finished").toStdString());
+    CRateTestPage *page = view->MixClassPage;
+    const struct
+    {
+        const char *name;
+        std::function<void()> refuse;
+        QString message;
+    } refusals[] = {
+        {"a page refuses", [page] { page->FrameStartField.edit->setText("128"); },
+         text("TestPage_Refused_Mix_Class")},
+        {"the chassis is lost",
+         [this, page] {
+             page->FrameStartField.edit->setText("64");
+             simulator.server->dropClients();
+             WaitPumping(1s); // the program hears of it
+         },
+         text("Note_Run_Connection_Lost")},
+    };
+    for (const auto &refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        refusal.refuse();
+        // The earlier run's start, a day before.
+        view->StartTime.Seconds -= 86400;
+        view->StartTime.Local.Day = 1;
+        view->OnTimer(CMainFormView::kElapsedTimerId);
+        const UtRunStartTime start = view->StartTime;
+        const QString log = view->LogDlg->text();
+        const QString elapsed = view->ElapsedValue->GetText();
+        const qsizetype messages = prompter.messages().size();
+        const std::chrono::milliseconds pressedAt = clock.now();
+
+        bar->OnRunTest();
+        EXPECT_EQ(view->RunActive, 0);
+        ASSERT_EQ(prompter.messages().size(), messages + 1);
+        EXPECT_TRUE(prompter.messages().last().startsWith(refusal.message))
+            << prompter.messages().last().toStdString();
+        EXPECT_EQ(clock.now(), pressedAt);
+        EXPECT_EQ(view->StartTime.Seconds, start.Seconds);
+        EXPECT_EQ(std::memcmp(&view->StartTime.Local, &start.Local, sizeof start.Local), 0);
+        EXPECT_EQ(view->LogDlg->text().toStdString(), log.toStdString());
+        EXPECT_EQ(view->ElapsedValue->GetText().toStdString(), elapsed.toStdString());
+        EXPECT_EQ(view->ReportDlg->Results.Ran[TestMixClass], 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, RefusedRunTest,
+                         testing::Values(RunEndCase{TestMixClass, "LangEng.lng"},
+                                         RunEndCase{TestMixClass, "LangChs.lng"}));
