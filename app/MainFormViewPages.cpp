@@ -207,6 +207,7 @@ void CMainFormView::relabelWindows()
                                  static_cast<ReportPage *>(ReportDlg->LatencyPage),
                                  static_cast<ReportPage *>(ReportDlg->FilterPage)})
             page->SetLanguageText();
+        relabelResultEnds();
     }
 }
 

@@ -54,11 +54,9 @@ void CReportLatency::FillReportGrid()
     const int rows = wanted <= std::uint64_t(INT_MAX) ? int(wanted) : -1;
     beginReportGrid(rows, 9, 85, {{0, 100}, {1, 60}, {2, 80}, {3, 60}, {4, 80}, {5, 90}, {7, 130}, {8, 130}});
     writeHeaderRows("ResultPage_Grid_Title_Latency", 5);
-    writeColumnTitles({text("ResultPage_Col_Frame_Size"), text("ResultPage_Col_Rate"),
-                       text("ResultPage_Col_Rx_Port"), text("ResultPage_Col_Test_Pair"),
-                       text("ResultPage_Col_Tx_Port"), text("ResultPage_Col_Group_Address"),
-                       text("ResultPage_Col_IGMP_Version"), text("ResultPage_Col_CT"),
-                       text("ResultPage_Col_SF")});
+    writeColumnTitles({"ResultPage_Col_Frame_Size", "ResultPage_Col_Rate", "ResultPage_Col_Rx_Port",
+                       "ResultPage_Col_Test_Pair", "ResultPage_Col_Tx_Port", "ResultPage_Col_Group_Address",
+                       "ResultPage_Col_IGMP_Version", "ResultPage_Col_CT", "ResultPage_Col_SF"});
     if (rows < 0 || hosts == 0 || steps == 0) {
         Grid->RepaintAllParts();
         return;

@@ -141,6 +141,15 @@ void ReportPage::SetLanguageText()
     ZoomOut->setText(text("ResultPage_Zoom_Out"));
     SettingButton->setText(text("ResultPage_Setting"));
     RedrawButton->setText(text("ResultPage_Redraw"));
+    if (m_languageCells.empty())
+        return;
+    for (const auto &[cell, compose] : m_languageCells) {
+        const auto [column, row] = cell;
+        Grid->SetCellText(column, row, compose());
+        if (row == kColumnTitleRow)
+            fitColumnToTitle(column);
+    }
+    Grid->RepaintAllParts();
 }
 
 QString ReportPage::text(const char *key)
@@ -327,7 +336,7 @@ void ReportPage::StampTestTime(ResultEnd end)
     QString interval;
     Grid->GetCellTextTo(ValueColumn, kTestIntervalRow, interval);
     interval += reportTime(QDateTime::currentDateTime());
-    Grid->SetCellText(ValueColumn, kTestIntervalRow, EndText(interval, end));
+    writeLanguageText(ValueColumn, kTestIntervalRow, [interval, end] { return EndText(interval, end); });
     if (ValueColumn < 0)
         Grid->RepaintAllParts();
     else
@@ -338,6 +347,7 @@ void ReportPage::SetCell(int row, int column, const QString &text)
 {
     if (row < 0 || column < 0 || row >= Grid->GetRowCount() || column >= Grid->GetColumnCount())
         return;
+    m_languageCells.erase({column, row});
     Grid->SetCellText(column, row, text);
     Grid->RepaintCell(column, row);
 }
@@ -481,6 +491,7 @@ void ReportPage::beginReportGrid(int rows, int columns, int defaultColumnWidth,
         Grid->ChangeColumnWidth(column, width);
     // Nothing of an earlier run survives.
     sheet->m_dataSource->ClearAllCells();
+    m_languageCells.clear();
     for (int column = -1; column < columns; ++column) {
         for (int row = -1; row < kColumnTitleRow; ++row)
             setBorder(column, row, kHeaderBorder, &WhitePen);
@@ -510,22 +521,35 @@ void ReportPage::writeText(int column, int row, const QString &text, int lastRow
         Grid->JoinCellRange(column, row, column, lastRow);
 }
 
+void ReportPage::writeLanguageText(int column, int row, std::function<QString()> compose, int lastRow)
+{
+    writeText(column, row, compose(), lastRow);
+    m_languageCells[{column, row}] = std::move(compose);
+}
+
+void ReportPage::writeLabel(int column, int row, const char *key, int lastRow)
+{
+    writeLanguageText(
+        column, row, [key] { return text(key); }, lastRow);
+}
+
 void ReportPage::writeHeaderRows(const char *titleKey, int valueColumn)
 {
     const int last = Grid->GetColumnCount() - 1;
     const CIGMPTestPlan *testPlan = m_plan;
-    writeText(0, 0, text(titleKey));
+    writeLabel(0, 0, titleKey);
     Grid->JoinCellRange(0, 0, last, 0);
     Grid->SetCellAlignment(0, 0, kAlignCentreBoth);
     Grid->ChangeRowHeight(1, 10);
     Grid->JoinCellRange(0, 1, last, 1);
 
     ValueColumn = valueColumn;
+    const unsigned seconds = testPlan ? testPlan->TestDuration : 0;
     const QString values[] = {
         EngineHost::instance().testerName(),
         EngineHost::instance().dutName(),
         reportTime(QDateTime::currentDateTime()) + QStringLiteral(" -"),
-        format("ResultPage_Secs", unsigned(testPlan ? testPlan->TestDuration : 0)),
+        QString(), // the test time, in the language's words
         QString::asprintf("%u", unsigned(testPlan ? testPlan->FrameSize : 0)),
         // The plan keeps no load rate of its own until the first trial writes one.
         QString::asprintf("%u", 0u),
@@ -535,16 +559,17 @@ void ReportPage::writeHeaderRows(const char *titleKey, int valueColumn)
                                   "ResultPage_Frame_Size",       "ResultPage_Load_Rate"};
     for (int i = 0; i < 6; ++i) {
         const int row = 2 + i;
-        writeText(0, row, text(labels[i]));
+        writeLabel(0, row, labels[i]);
         writeText(valueColumn, row, values[i]);
         Grid->SetCellAlignment(0, row, kAlignRight);
         Grid->SetCellAlignment(valueColumn, row, kAlignLeft);
         Grid->JoinCellRange(0, row, valueColumn - 1, row);
         Grid->JoinCellRange(valueColumn, row, last, row);
     }
+    writeLanguageText(valueColumn, kTestTimeRow, [seconds] { return format("ResultPage_Secs", seconds); });
     writeText(0, 8, QString(151, QLatin1Char('=')));
     Grid->JoinCellRange(0, 8, last, 8);
-    writeText(0, 9, text("ResultPage_Summary"));
+    writeLabel(0, 9, "ResultPage_Summary");
     Grid->JoinCellRange(0, 9, last, 9);
     writeText(0, 10, QString(160, QLatin1Char('-')));
     Grid->JoinCellRange(0, 10, last, 10);
@@ -552,20 +577,25 @@ void ReportPage::writeHeaderRows(const char *titleKey, int valueColumn)
         Grid->SetCellAlignment(column, 10, kAlignLeft);
 }
 
-void ReportPage::writeColumnTitles(const QStringList &titles)
+void ReportPage::writeColumnTitles(const std::vector<const char *> &titleKeys)
 {
-    for (int column = 0; column < titles.size(); ++column) {
-        writeText(column, kColumnTitleRow, titles[column]);
+    for (int column = 0; column < int(titleKeys.size()); ++column) {
+        writeLabel(column, kColumnTitleRow, titleKeys[std::size_t(column)]);
         setBorder(column, kColumnTitleRow, kTitleBorder, nullptr);
-        // A title wider than its column widens the column: a centred title would lose both ends.
-        CUGCell cell;
-        Grid->GetCellComposite(column, kColumnTitleRow, &cell);
-        QSize needed;
-        Grid->GetCellTypeOfCell(column, kColumnTitleRow)->MeasureContent(&needed, &cell);
-        const int width = needed.width() + kTitleBorderWidth;
-        if (width > Grid->GetColumnWidth(column))
-            Grid->ChangeColumnWidth(column, width);
+        fitColumnToTitle(column);
     }
+}
+
+void ReportPage::fitColumnToTitle(int column)
+{
+    // A title wider than its column widens the column: a centred title would lose both ends.
+    CUGCell cell;
+    Grid->GetCellComposite(column, kColumnTitleRow, &cell);
+    QSize needed;
+    Grid->GetCellTypeOfCell(column, kColumnTitleRow)->MeasureContent(&needed, &cell);
+    const int width = needed.width() + kTitleBorderWidth;
+    if (width > Grid->GetColumnWidth(column))
+        Grid->ChangeColumnWidth(column, width);
 }
 
 void ReportPage::alignTable(int firstRow, int lastRow)
