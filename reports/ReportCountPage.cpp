@@ -120,8 +120,12 @@ void ReportCountPage::FormatBarLabel()
         for (const UtTestPort &host : plan()->HostPorts) {
             if (!IsHostOfPair(host, steps[i].PairNo) || bar >= BarLabels.size())
                 continue;
-            BarLabels[bar++] = format(m_style.labelKey, int(host.Id.CID), int(host.Id.BID), int(host.Id.PID),
-                                      int(steps[i].FrameSize), int(steps[i].PairNo), int(count));
+            const UtPortId id = host.Id;
+            const int frameSize = steps[i].FrameSize;
+            const int pairNo = steps[i].PairNo;
+            setBarLabel(bar++, [key = m_style.labelKey, id, frameSize, pairNo, count] {
+                return format(key, int(id.CID), int(id.BID), int(id.PID), frameSize, pairNo, int(count));
+            });
         }
     }
 }

@@ -120,8 +120,12 @@ void CReportFilter::FormatBarLabel()
         for (const UtTestPort &host : plan()->HostPorts) {
             if (bar >= BarLabels.size())
                 return;
-            BarLabels[bar++] = format("ResultPage_Label_Filter", int(host.Id.CID), int(host.Id.BID),
-                                      int(host.Id.PID), int(plan()->FrameSize), group.toLatin1().constData());
+            const UtPortId id = host.Id;
+            const int frameSize = plan()->FrameSize;
+            setBarLabel(bar++, [id, frameSize, address = group.toLatin1()] {
+                return format("ResultPage_Label_Filter", int(id.CID), int(id.BID), int(id.PID), frameSize,
+                              address.constData());
+            });
         }
     }
 }

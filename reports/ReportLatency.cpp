@@ -157,9 +157,13 @@ void CReportLatency::FormatBarLabel()
         for (const UtTestPort &host : plan()->HostPorts) {
             if (!IsHostOfPair(host, steps[i].PairNo) || bar >= BarLabels.size())
                 continue;
-            BarLabels[bar++] =
-                format("ResultPage_Label_Latency", int(host.Id.CID), int(host.Id.BID), int(host.Id.PID),
-                       int(steps[i].FrameSize), int(steps[i].PairNo), Records[i].Rate);
+            const UtPortId id = host.Id;
+            const int frameSize = steps[i].FrameSize;
+            const int pairNo = steps[i].PairNo;
+            setBarLabel(bar++, [id, frameSize, pairNo, rate = Records[i].Rate] {
+                return format("ResultPage_Label_Latency", int(id.CID), int(id.BID), int(id.PID), frameSize,
+                              pairNo, rate);
+            });
         }
     }
 }

@@ -95,8 +95,13 @@ void CReportMixClass::FormatBarLabel()
         for (const UtTestPort &host : plan()->HostPorts) {
             if (!IsHostOfPair(host, entry.PairNo) || bar >= BarLabels.size())
                 continue;
-            BarLabels[bar++] = format("ResultPage_Label_Mix_Class", int(host.Id.CID), int(host.Id.BID),
-                                      int(host.Id.PID), int(entry.FrameSize), int(entry.PairNo));
+            const UtPortId id = host.Id;
+            const int frameSize = entry.FrameSize;
+            const int pairNo = entry.PairNo;
+            setBarLabel(bar++, [id, frameSize, pairNo] {
+                return format("ResultPage_Label_Mix_Class", int(id.CID), int(id.BID), int(id.PID), frameSize,
+                              pairNo);
+            });
         }
     }
 }

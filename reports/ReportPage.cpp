@@ -141,6 +141,12 @@ void ReportPage::SetLanguageText()
     ZoomOut->setText(text("ResultPage_Zoom_Out"));
     SettingButton->setText(text("ResultPage_Setting"));
     RedrawButton->setText(text("ResultPage_Redraw"));
+    for (std::size_t bar = 0; bar < m_barLabelTexts.size() && bar < std::size_t(BarLabels.size()); ++bar) {
+        if (m_barLabelTexts[bar])
+            BarLabels[qsizetype(bar)] = m_barLabelTexts[bar]();
+    }
+    if (!ChartBusy && BarCount > 0)
+        UpdateViewPort(); // the chart's titles and bar labels
     if (m_languageCells.empty())
         return;
     for (const auto &[cell, compose] : m_languageCells) {
@@ -240,6 +246,7 @@ void ReportPage::InitChartViewPort()
     BarLabels = QStringList();
     for (int bar = 0; bar < BarCount; ++bar)
         BarLabels << QString();
+    m_barLabelTexts.assign(std::size_t(BarCount), nullptr);
     BarsInView = BarCount > kMaxBarsInView ? kMaxBarsInView : BarCount;
     // With no bar the whole (empty) chart is in view.
     const double width = BarCount > 0 ? BarsInView / BarCount : 1.0;
@@ -368,6 +375,14 @@ QStringList ReportPage::barLabels(int first, int count) const
     for (int bar = first; bar < first + count; ++bar)
         labels << (bar < BarLabels.size() ? BarLabels[bar] : QString());
     return labels;
+}
+
+void ReportPage::setBarLabel(int bar, std::function<QString()> compose)
+{
+    if (bar < 0 || bar >= BarLabels.size() || std::size_t(bar) >= m_barLabelTexts.size())
+        return;
+    BarLabels[bar] = compose();
+    m_barLabelTexts[std::size_t(bar)] = std::move(compose);
 }
 
 QStringList ReportPage::axisLabels(int first, int count) const

@@ -184,6 +184,8 @@ protected:
     // "(%d,%d,%d)" of a port, and "%d.%d.%d.%d" of a test pair's group (1-based; empty for none).
     static QString portText(const UtPortId &id);
     QString groupText(std::uint8_t pair) const;
+    // A bar's label in the language's words: written now, and written again whenever the language changes.
+    void setBarLabel(int bar, std::function<QString()> compose);
     // The axis labels of bars first.. (every step-th one, the others "-"), step from the bars shown.
     QStringList axisLabels(int first, int count) const;
     QStringList barLabels(int first, int count) const;
@@ -219,4 +221,6 @@ private:
     CIGMPTestPlan *m_plan = nullptr;
     // The cells in the language's words, by (column, row), with how each is written.
     std::map<std::pair<int, int>, std::function<QString()>> m_languageCells;
+    // How each bar's label is written.
+    std::vector<std::function<QString()>> m_barLabelTexts;
 };

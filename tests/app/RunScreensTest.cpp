@@ -8,6 +8,8 @@
 #include "common/PdfReadBack.h"
 #include "controls/widgets/ButtonST.h"
 #include "engine/EngineUtils.h"
+#include "platform/chart/ChartViewer.h"
+#include "platform/chart/XYChart.h"
 #include "ports/BoardInfo.h"
 #include "reports/CounterLog.h"
 #include "reports/DlgButton.h"
@@ -23,6 +25,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeWidgetItem>
 #include <gtest/gtest.h>
 
@@ -197,11 +200,20 @@ protected:
                 addChinese(found, where, grid.item(row, column) ? grid.item(row, column)->text() : QString());
         }
     }
+    // A result page's grid and its bar labels, which the chart on show shows.
     static void addChinese(QStringList &found, const QString &where, const ReportPage &page)
     {
         for (int row = 0; row < page.Grid->GetRowCount(); ++row) {
             for (int column = 0; column < page.Grid->GetColumnCount(); ++column)
                 addChinese(found, where, page.Cell(row, column));
+        }
+        for (const QString &bar : page.BarLabels)
+            addChinese(found, where + QStringLiteral(" bar"), bar);
+        // The chart is drawn again once its viewer's hold time after the last drawing is over.
+        if (page.Viewer->GetChart()) {
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                return page.Viewer->GetChart()->xAxis().labels() == page.BarLabels;
+            })) << where.toStdString();
         }
     }
 };
@@ -209,8 +221,9 @@ protected:
 } // namespace
 
 // After Chinese then English, every result grid and heading is in English, and so is the PDF report
-// exported then: the Capacity and Join/Leave grids, the report grids' titles and column titles, and the
-// "none" marks of a Mixed Class run stopped before any rate passed, and the "stopped" marks.
+// exported then: the Capacity and Join/Leave grids, the report grids' titles and column titles, the charts'
+// bar labels, and the "none" marks of a Mixed Class run stopped before any rate passed, and the "stopped"
+// marks.
 TEST_P(LanguageSwitchAfterARunTest, EveryResultIsRelabelledAndTheReportIsInOneLanguage)
 {
     const struct
