@@ -581,8 +581,8 @@ TEST_F(StartupTest, ALanguageFileThatIsNoRegularFileGivesWayWithoutWaiting)
     }
 }
 
-// A Setting.ini that is there but cannot be read is told once with its reason, a FIFO without waiting
-// for a writer; start-up goes on to the server choice with the default settings.
+// A Setting.ini that is there but cannot be read is told once with its reason (one in UTF-16 too), a FIFO
+// without waiting for a writer; start-up goes on to the server choice with the default settings.
 TEST_F(StartupTest, ASettingsFileThatCannotBeReadIsToldAndTheDefaultsHold)
 {
     enum class Kind
@@ -590,7 +590,8 @@ TEST_F(StartupTest, ASettingsFileThatCannotBeReadIsToldAndTheDefaultsHold)
         Fifo,
         Device,
         Folder,
-        LinkToItself
+        LinkToItself,
+        Utf16
     };
     const struct
     {
@@ -601,6 +602,7 @@ TEST_F(StartupTest, ASettingsFileThatCannotBeReadIsToldAndTheDefaultsHold)
         {Kind::Device, "It is not a regular file but a pipe, a device or a socket."},
         {Kind::Folder, "A folder has this name."},
         {Kind::LinkToItself, "The path's symbolic links run in a loop or are too many."},
+        {Kind::Utf16, "The file is in UTF-16: only UTF-8 text can be read and written."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.reason);
@@ -608,13 +610,18 @@ TEST_F(StartupTest, ASettingsFileThatCannotBeReadIsToldAndTheDefaultsHold)
         const QString settings = own.settingsPath();
         ASSERT_TRUE(QFile::remove(settings));
         std::optional<FifoGuard> fifo;
-        if (c.kind == Kind::Fifo)
+        if (c.kind == Kind::Fifo) {
             fifo.emplace(settings);
-        else if (c.kind == Kind::Folder)
+        } else if (c.kind == Kind::Folder) {
             ASSERT_TRUE(QDir().mkdir(settings));
-        else
+        } else if (c.kind == Kind::Utf16) {
+            QFile file(settings);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("\xFF\xFE[\0L\0]\0\n\0", 10));
+        } else {
             ASSERT_TRUE(
                 QFile::link(c.kind == Kind::Device ? QStringLiteral("/dev/zero") : settings, settings));
+        }
         const qsizetype shown = prompter.messages().size();
         auto owned = std::make_unique<FakeServices>(own.path());
         FakeServices *fake = owned.get();
