@@ -34,8 +34,8 @@ public:
     // folder's English file behind it. A file that is missing, unreadable or holds no text gives way to
     // the English file. `problem` names the selected file and why it was not (wholly) used (the texts
     // it lacks, those too long to be taken whole), and stays empty when it was; no name selects the
-    // English file without a word. False when no file of the
-    // folder holds any text: nothing is selected then.
+    // English file without a word. False when no file of the folder holds any text: nothing is
+    // selected then.
     bool SelectLanguage(const QString &folder, const QString &fileName, QString &problem);
     // What the user is told when no file of the folder holds any text (in English: there is no other).
     static QString NoLanguageText(const QString &folder);
@@ -77,7 +77,7 @@ private:
         off_t size = 0;
         timespec modified{};
         QHash<QString, QString> texts; // case-folded key -> raw text
-        SaveResult read;               // why the file was not read
+        SaveResult read;               // the outcome of reading the file
         QStringList cutKeys;           // the keys, as the file spells them, of texts too long to take whole
     };
     static const QHash<QString, QString> &textsOf(const QString &path, Cache &cache);
