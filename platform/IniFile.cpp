@@ -3,6 +3,7 @@
 #include "platform/FileRead.h"
 #include "platform/NumberText.h"
 
+#include <QStringDecoder>
 #include <cerrno>
 
 namespace {
@@ -123,13 +124,16 @@ IniFile IniFile::fromBytes(const QByteArray &bytes)
     IniFile file;
     file.m_bytes = bytes;
     qsizetype start = bytes.startsWith(kUtf8Mark) ? kUtf8Mark.size() : 0;
+    // Each line on its own: a byte-order mark at the start of a line other than the first is text.
+    QStringDecoder decode(QStringDecoder::Utf8,
+                          QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     while (start < bytes.size()) {
         const qsizetype lineFeed = bytes.indexOf('\n', start);
         const qsizetype next = lineFeed < 0 ? bytes.size() : lineFeed + 1;
         qsizetype end = lineFeed < 0 ? bytes.size() : lineFeed;
         if (end > start && bytes[end - 1] == '\r')
             --end;
-        file.m_lines.append({QString::fromUtf8(bytes.constData() + start, end - start), start, end, next});
+        file.m_lines.append({decode(QByteArrayView(bytes).sliced(start, end - start)), start, end, next});
         start = next;
     }
     return file;

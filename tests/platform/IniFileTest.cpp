@@ -193,6 +193,19 @@ TEST_F(IniFileTest, UnreadableFileIsNeverOverwritten)
     EXPECT_FALSE(QFileInfo(pipe).isFile());
 }
 
+// Only the file's first bytes can be its byte-order mark: the same bytes at the start of a later line are
+// part of that line's key.
+TEST(IniFileEntries, AByteOrderMarkAfterTheStartIsText)
+{
+    IniFile file = IniFile::fromBytes("\xEF\xBB\xBF[S]\n\xEF\xBB\xBFK=1\n");
+    QString value;
+    EXPECT_FALSE(file.find(u"S", u"K", value));
+    EXPECT_TRUE(file.find(u"S", u"\uFEFFK", value));
+    EXPECT_EQ(value, u"1");
+    ASSERT_TRUE(file.setValue(u"S", u"K", QStringLiteral("2")));
+    EXPECT_EQ(file.toBytes(), QByteArray("\xEF\xBB\xBF[S]\n\xEF\xBB\xBFK=1\nK=2\n"));
+}
+
 TEST(IniFileEntries, ListsTheFirstSectionsKeysInOrder)
 {
     const IniFile file = IniFile::fromBytes("[STRINGS]\nA=1\n;B=2\nC = \"3\"\n[strings]\nD=4\n");
