@@ -11,6 +11,8 @@
 #include <QMenu>
 #include <QTranslator>
 
+#include <cerrno>
+
 CLangMag g_LangMag;
 
 CLangMag::CLangMag() = default;
@@ -70,7 +72,7 @@ bool CLangMag::SelectLanguage(const QString &folder, const QString &fileName, QS
         else if (!info.isReadable())
             reason = QStringLiteral("the file cannot be read");
         else if ((isEnglish ? chosenCache.texts : textsOf(info.filePath(), chosenCache)).isEmpty())
-            reason = QStringLiteral("the file holds no text");
+            reason = noTextReason(chosenCache);
     }
     const QString chosen = reason.isEmpty() ? folder + name : englishFile;
     if (reason.isEmpty()) {
@@ -94,12 +96,35 @@ bool CLangMag::SelectLanguage(const QString &folder, const QString &fileName, QS
     }
     if (!reason.isEmpty() && englishTexts.isEmpty())
         return false;
+    const Cache &used = reason.isEmpty() ? chosenCache : englishCache;
+    if (!used.cutKeys.isEmpty()) {
+        constexpr int kKeysNamed = 3;
+        QString keys = used.cutKeys.mid(0, kKeysNamed).join(QStringLiteral(", "));
+        if (used.cutKeys.size() > kKeysNamed)
+            keys += QStringLiteral(" and %1 more").arg(used.cutKeys.size() - kKeysNamed);
+        if (!problem.isEmpty())
+            problem += u'\n';
+        problem += QStringLiteral("The language file %1 holds texts longer than %2 characters, which are cut "
+                                  "to their first %2: %3.")
+                       .arg(reason.isEmpty() ? folder + name : englishFile,
+                            QString::number(kTextBufferChars - 1), keys);
+    }
     SetLangFile(chosen);
     m_fallbackFile = englishFile;
     // The files just read need no second reading.
     m_cache = reason.isEmpty() ? chosenCache : englishCache;
     m_fallbackCache = englishCache;
     return true;
+}
+
+QString CLangMag::noTextReason(const Cache &cache)
+{
+    if (cache.read.error == EFBIG)
+        return QStringLiteral("the file holds more than %1 bytes (16 MB), the most a language file may hold")
+            .arg(IniFile::kMaxFileSize);
+    if (!cache.read)
+        return QStringLiteral("the file cannot be read (%1)").arg(cache.read.reason());
+    return QStringLiteral("the file holds no text");
 }
 
 QString CLangMag::NoLanguageText(const QString &folder)
@@ -146,13 +171,23 @@ const QHash<QString, QString> &CLangMag::textsOf(const QString &path, Cache &cac
         cache.modified.tv_nsec == info.st_mtim.tv_nsec)
         return cache.texts;
 
-    cache = Cache{path, true, info.st_dev, info.st_ino, info.st_size, info.st_mtim, {}};
+    cache = Cache();
+    cache.path = path;
+    cache.loaded = true;
+    cache.device = info.st_dev;
+    cache.inode = info.st_ino;
+    cache.size = info.st_size;
+    cache.modified = info.st_mtim;
     IniFile file;
-    if (file.load(path)) {
+    cache.read = file.load(path);
+    if (cache.read) {
         for (const auto &[key, text] : file.entries(u"STRINGS")) {
             const QString folded = key.toCaseFolded();
-            if (!cache.texts.contains(folded)) // the first of equal keys wins
-                cache.texts.insert(folded, text);
+            if (cache.texts.contains(folded)) // the first of equal keys wins
+                continue;
+            cache.texts.insert(folded, text);
+            if (text.size() >= kTextBufferChars)
+                cache.cutKeys.append(key);
         }
         // An empty text counts as missing: the English text stands in for it.
         cache.texts.removeIf([](const auto &entry) { return entry.value().isEmpty(); });

@@ -2,8 +2,11 @@
 // language file (an INI file in the folder "Language/").
 #pragma once
 
+#include "platform/FileSave.h"
+
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <sys/stat.h>
 
@@ -29,9 +32,10 @@ public:
 
     // Selects the file `fileName` of the language folder (a plain name: a path is not taken) with the
     // folder's English file behind it. A file that is missing, unreadable or holds no text gives way to
-    // the English file. `problem` names the selected file and why it was not (wholly) used, and stays
-    // empty when it was; no name selects the English file without a word. False when no file of the
-    // folder holds any text: nothing is selected then.
+    // the English file. `problem` names the selected file and why it was not (wholly) used (the texts
+    // it lacks, those too long to be taken whole), and stays empty when it was; no name selects the
+    // English file without a word. False when no file of the folder holds any text: nothing is
+    // selected then.
     bool SelectLanguage(const QString &folder, const QString &fileName, QString &problem);
     // What the user is told when no file of the folder holds any text (in English: there is no other).
     static QString NoLanguageText(const QString &folder);
@@ -73,8 +77,12 @@ private:
         off_t size = 0;
         timespec modified{};
         QHash<QString, QString> texts; // case-folded key -> raw text
+        SaveResult read;               // the outcome of reading the file
+        QStringList cutKeys;           // the keys, as the file spells them, of texts too long to take whole
     };
     static const QHash<QString, QString> &textsOf(const QString &path, Cache &cache);
+    // Why a regular file gave no text.
+    static QString noTextReason(const Cache &cache);
     void loadQtTranslation();
 
     QString LangFile;

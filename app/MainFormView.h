@@ -371,6 +371,10 @@ private:
     // result page's testing interval, the capacity or the join and leave averages; the reports read the same
     // mark.
     void markResultEnd(int test, ResultEnd end);
+    // The labels of a test's result that carry such a mark (the Capacity and Join/Leave pages' own).
+    std::vector<QLabel *> resultEndLabels(int test) const;
+    // Marks those labels again in the current language.
+    void relabelResultEnds();
     // Closes the "Stop test, please wait..." dialog of a Stop and enables the frame again.
     void closeWaitDialog();
     void applyFrameRow(const UtCustomFrame &row, bool withMinRate);

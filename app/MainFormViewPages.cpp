@@ -208,6 +208,7 @@ void CMainFormView::relabelWindows()
                                  static_cast<ReportPage *>(ReportDlg->LatencyPage),
                                  static_cast<ReportPage *>(ReportDlg->FilterPage)})
             page->SetLanguageText();
+        relabelResultEnds();
     }
 }
 

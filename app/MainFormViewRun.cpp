@@ -44,6 +44,8 @@ namespace {
 constexpr int kHeaderWidth = 69;
 // The Filter result page's tab in the report sheet.
 constexpr int kFilterTab = 4;
+// The property of a result label marked as cut short that holds its result without the mark.
+constexpr const char *kUnmarkedResult = "unmarkedResult";
 
 // What the view runs of each test, in test order: the status key shown while it runs, the message key
 // of a page that refuses its fields, and the runner.
@@ -243,11 +245,12 @@ void CMainFormView::markResultEnd(int test, ResultEnd end)
     ReportDlg->Results.End[std::size_t(test)] = end;
     switch (test) {
     case TestCapacity:
-        CapacityPage->CapacityLabel->setText(ReportPage::EndText(CapacityPage->CapacityLabel->text(), end));
-        break;
     case TestJoinLeave:
-        for (QLabel *average : {JoinLeavePage->JoinAverageLabel, JoinLeavePage->LeaveAverageLabel})
-            average->setText(ReportPage::EndText(average->text(), end));
+        for (QLabel *result : resultEndLabels(test)) {
+            // The result without its mark, to be marked again in another language.
+            result->setProperty(kUnmarkedResult, result->text());
+            result->setText(ReportPage::EndText(result->text(), end));
+        }
         break;
     default: {
         ReportPage *const pages[TestCount] = {ReportDlg->MixClassPage,
@@ -260,6 +263,26 @@ void CMainFormView::markResultEnd(int test, ResultEnd end)
         pages[test]->StampTestTime(end);
         break;
     }
+    }
+}
+
+std::vector<QLabel *> CMainFormView::resultEndLabels(int test) const
+{
+    if (test == TestCapacity)
+        return {CapacityPage->CapacityLabel};
+    if (test == TestJoinLeave)
+        return {JoinLeavePage->JoinAverageLabel, JoinLeavePage->LeaveAverageLabel};
+    return {};
+}
+
+void CMainFormView::relabelResultEnds()
+{
+    for (const int test : {TestCapacity, TestJoinLeave}) {
+        const ResultEnd end = ReportDlg->Results.End[std::size_t(test)];
+        if (end == ResultEnd::Whole)
+            continue;
+        for (QLabel *result : resultEndLabels(test))
+            result->setText(ReportPage::EndText(result->property(kUnmarkedResult).toString(), end));
     }
 }
 

@@ -72,6 +72,8 @@ QString EngineHost::saveFailureText(const QString &key, const SaveResult &result
         {ELOOP, "File_Reason_Link_Loop"},
         {ENAMETOOLONG, "File_Reason_Name_Too_Long"},
         {kNotRegularFileError, "File_Reason_Not_Regular"},
+        {kUtf16TextError, "File_Reason_Utf16"},
+        {kLoneCarriageReturnError, "File_Reason_Lone_Cr"},
     };
     QString reason = result.reason();
     for (const auto &known : kReasons) {

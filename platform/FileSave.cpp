@@ -17,6 +17,11 @@ QString SaveResult::reason() const
         return QString();
     if (error == kNotRegularFileError)
         return QStringLiteral("Not a regular file");
+    if (error == kUtf16TextError)
+        return QStringLiteral("The file is in UTF-16: only UTF-8 text is read and written");
+    if (error == kLoneCarriageReturnError)
+        return QStringLiteral(
+            "The file's lines end in a carriage return alone: only LF or CR LF ends a line");
     const char *text = std::strerror(error);
     return QString::fromLocal8Bit(text, static_cast<qsizetype>(std::strcspn(text, "\r\n")));
 }

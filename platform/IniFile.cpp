@@ -3,6 +3,7 @@
 #include "platform/FileRead.h"
 #include "platform/NumberText.h"
 
+#include <QStringDecoder>
 #include <cerrno>
 
 namespace {
@@ -43,6 +44,12 @@ QString valueOf(QStringView line)
 bool sameName(QStringView a, QStringView b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// The blanks trimmed around a value, as bytes of the file.
+bool isBlankByte(char byte)
+{
+    return byte == ' ' || byte == '\t' || byte == '\v' || byte == '\f' || byte == '\r';
 }
 
 bool holdsLineBreak(QStringView text)
@@ -96,8 +103,14 @@ SaveResult IniFile::load(const QString &path)
     const SaveResult read = readWholeFile(path, kMaxFileSize, bytes);
     if (read.error == ENOENT)
         return {};
-    if (read)
-        *this = fromBytes(bytes);
+    if (!read)
+        return read;
+    // Either byte-order mark of UTF-16 (those of UTF-32 begin with them too).
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return {kUtf16TextError};
+    if (bytes.contains('\r') && !bytes.contains('\n'))
+        return {kLoneCarriageReturnError};
+    *this = fromBytes(bytes);
     return read;
 }
 
@@ -109,37 +122,35 @@ SaveResult IniFile::save(const QString &path) const
 IniFile IniFile::fromBytes(const QByteArray &bytes)
 {
     IniFile file;
-    QByteArrayView text(bytes);
-    if (text.startsWith(kUtf8Mark)) {
-        file.m_byteOrderMark = true;
-        text = text.sliced(kUtf8Mark.size());
+    file.m_bytes = bytes;
+    qsizetype start = bytes.startsWith(kUtf8Mark) ? kUtf8Mark.size() : 0;
+    // Each line on its own: a byte-order mark at the start of a line other than the first is text.
+    QStringDecoder decode(QStringDecoder::Utf8,
+                          QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    while (start < bytes.size()) {
+        const qsizetype lineFeed = bytes.indexOf('\n', start);
+        const qsizetype next = lineFeed < 0 ? bytes.size() : lineFeed + 1;
+        qsizetype end = lineFeed < 0 ? bytes.size() : lineFeed;
+        if (end > start && bytes[end - 1] == '\r')
+            --end;
+        file.m_lines.append({decode(QByteArrayView(bytes).sliced(start, end - start)), start, end, next});
+        start = next;
     }
-    file.m_crLf = text.contains("\r\n");
-    file.m_lines = QString::fromUtf8(text).split(u'\n');
-    if (file.m_lines.back().isEmpty())
-        file.m_lines.removeLast(); // the file's last line end
-    for (QString &line : file.m_lines)
-        if (line.endsWith(u'\r'))
-            line.chop(1);
     return file;
 }
 
 QByteArray IniFile::toBytes() const
 {
-    const QString lineEnd = m_crLf ? QStringLiteral("\r\n") : QStringLiteral("\n");
-    QByteArray bytes = m_byteOrderMark ? kUtf8Mark : QByteArray();
-    for (const QString &line : m_lines)
-        bytes += (line + lineEnd).toUtf8();
-    return bytes;
+    return m_bytes;
 }
 
 std::pair<qsizetype, qsizetype> IniFile::sectionBody(QStringView section) const
 {
     qsizetype first = -1;
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
-        if (isComment(m_lines[i]))
+        if (isComment(m_lines[i].text))
             continue;
-        const QStringView name = sectionName(m_lines[i]);
+        const QStringView name = sectionName(m_lines[i].text);
         if (name.isNull())
             continue;
         if (first >= 0)
@@ -154,9 +165,9 @@ bool IniFile::find(QStringView section, QStringView key, QString &value) const
 {
     const auto [first, last] = sectionBody(section);
     for (qsizetype i = first; first >= 0 && i < last; ++i) {
-        const QStringView lineKey = keyOf(m_lines[i]);
-        if (!lineKey.isNull() && !isComment(m_lines[i]) && sameName(lineKey, key.trimmed())) {
-            value = valueOf(m_lines[i]);
+        const QStringView lineKey = keyOf(m_lines[i].text);
+        if (!lineKey.isNull() && !isComment(m_lines[i].text) && sameName(lineKey, key.trimmed())) {
+            value = valueOf(m_lines[i].text);
             return true;
         }
     }
@@ -168,9 +179,9 @@ QList<std::pair<QString, QString>> IniFile::entries(QStringView section) const
     QList<std::pair<QString, QString>> found;
     const auto [first, last] = sectionBody(section);
     for (qsizetype i = first; first >= 0 && i < last; ++i) {
-        const QStringView key = keyOf(m_lines[i]);
-        if (!isComment(m_lines[i]) && !key.isNull())
-            found.append({key.toString(), valueOf(m_lines[i])});
+        const QStringView key = keyOf(m_lines[i].text);
+        if (!isComment(m_lines[i].text) && !key.isNull())
+            found.append({key.toString(), valueOf(m_lines[i].text)});
     }
     return found;
 }
@@ -182,23 +193,43 @@ bool IniFile::setValue(QStringView section, QStringView key, const QString &valu
         section.contains(u']') || holdsLineBreak(key) || key.contains(u'=') || trimmedKey.startsWith(u';') ||
         trimmedKey.startsWith(u'[') || holdsLineBreak(value))
         return false;
+    const QString entry = trimmedKey.toString() + u'=' + value;
     const auto [first, last] = sectionBody(section);
     if (first < 0) {
-        m_lines.append(u'[' + section.trimmed().toString() + u']');
-        m_lines.append(trimmedKey.toString() + u'=' + value);
+        insertLine(m_bytes.size(), u'[' + section.trimmed().toString() + u']');
+        insertLine(m_bytes.size(), entry);
         return true;
     }
     qsizetype lastEntry = first - 1;
     for (qsizetype i = first; i < last; ++i) {
-        const QStringView lineKey = keyOf(m_lines[i]);
-        if (!isComment(m_lines[i]) && !lineKey.isNull() && sameName(lineKey, trimmedKey)) {
-            m_lines[i] = lineKey.toString() + u'=' + value;
+        const Line &line = m_lines[i];
+        const QStringView lineKey = keyOf(line.text);
+        if (!isComment(line.text) && !lineKey.isNull() && sameName(lineKey, trimmedKey)) {
+            // Only the value's bytes change: the key, the blanks around the value and the line end stay.
+            qsizetype valueStart = m_bytes.indexOf('=', line.start) + 1;
+            qsizetype valueEnd = line.end;
+            while (valueStart < valueEnd && isBlankByte(m_bytes[valueStart]))
+                ++valueStart;
+            while (valueEnd > valueStart && isBlankByte(m_bytes[valueEnd - 1]))
+                --valueEnd;
+            m_bytes.replace(valueStart, valueEnd - valueStart, value.toUtf8());
+            *this = fromBytes(m_bytes);
             return true;
         }
-        if (!m_lines[i].trimmed().isEmpty())
+        if (!line.text.trimmed().isEmpty())
             lastEntry = i;
     }
     // A new key goes after the section's last line, before the blank lines that part it from the next.
-    m_lines.insert(lastEntry + 1, trimmedKey.toString() + u'=' + value);
+    insertLine(m_lines[lastEntry].next, entry);
     return true;
+}
+
+void IniFile::insertLine(qsizetype at, const QString &text)
+{
+    const QByteArray lineEnd = m_bytes.contains("\r\n") ? QByteArray("\r\n") : QByteArray("\n");
+    // At the end of a file whose last line has no line end, the new line keeps it so.
+    const bool afterUnendedLine =
+        at == m_bytes.size() && !m_bytes.isEmpty() && !m_bytes.endsWith('\n') && m_bytes != kUtf8Mark;
+    m_bytes.insert(at, afterUnendedLine ? lineEnd + text.toUtf8() : text.toUtf8() + lineEnd);
+    *this = fromBytes(m_bytes);
 }

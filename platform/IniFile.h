@@ -2,9 +2,11 @@
 // Windows profile functions that their callers expect: section and key names are case-insensitive and
 // the first match wins; blanks around keys and values are trimmed; one pair of matching quotes around
 // a value is removed; lines starting with ';' are comments; a missing file, section or key gives the
-// default. Writing replaces a value in place, adds a missing key at the end of its section or a missing
-// section at the end of the file, and keeps every other line as it was. Files are UTF-8 (a byte-order
-// mark is accepted and kept).
+// default. Writing replaces the bytes of one value, adds a missing key at the end of its section or a
+// missing section at the end of the file, and keeps every other byte of the file as it was: the names
+// are found by their text, whatever the encoding of the rest of the file. Files are read as UTF-8 (a
+// byte-order mark is accepted and kept) and written values are UTF-8; a file in UTF-16, or one whose
+// lines end in a carriage return alone, is refused unread.
 #pragma once
 
 #include "platform/FileSave.h"
@@ -12,7 +14,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <QStringList>
 #include <QStringView>
 #include <utility>
 
@@ -37,7 +38,8 @@ public:
 
     IniFile() = default;
     // The file's text. A missing file reads as empty; one that exists but cannot be read, is no regular
-    // file or is longer than kMaxFileSize fails with the reason (the file is then empty). A FIFO is
+    // file, is longer than kMaxFileSize, is in UTF-16 (kUtf16TextError) or ends its lines in a carriage
+    // return alone (kLoneCarriageReturnError) fails with the reason (the file is then empty). A FIFO is
     // refused without waiting for a writer.
     SaveResult load(const QString &path);
     // Whole or not at all: written to a temporary file beside it, then renamed over it.
@@ -52,10 +54,20 @@ public:
     bool setValue(QStringView section, QStringView key, const QString &value);
 
 private:
+    // One line: its text, and where its bytes lie in the file.
+    struct Line
+    {
+        QString text;
+        qsizetype start = 0; // its first byte
+        qsizetype end = 0;   // the byte after its text, before its line end
+        qsizetype next = 0;  // the first byte of the line after it
+    };
+
     // Lines [first, last) of the first matching section's body; first == -1 when there is none.
     std::pair<qsizetype, qsizetype> sectionBody(QStringView section) const;
+    // Puts a line of its own at byte `at`, the start of a line or the end of the file.
+    void insertLine(qsizetype at, const QString &text);
 
-    QStringList m_lines;
-    bool m_byteOrderMark = false;
-    bool m_crLf = false;
+    QByteArray m_bytes;
+    QList<Line> m_lines;
 };

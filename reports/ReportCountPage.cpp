@@ -30,10 +30,9 @@ void ReportCountPage::FillReportGrid()
     const int rows = wanted <= std::uint64_t(INT_MAX) ? int(wanted) : -1;
     beginReportGrid(rows, 8, 85, {{0, m_style.firstColumnWidth}, {6, 100}, {7, 120}});
     writeHeaderRows(m_style.gridTitleKey, 4);
-    writeColumnTitles({text("ResultPage_Col_Frame_Size"), text("ResultPage_Col_Resolution"),
-                       text("ResultPage_Col_IGMP_Version"), text(m_style.countTitleKey),
-                       text("ResultPage_Col_Test_Pair"), text("ResultPage_Col_Tx_Port"),
-                       text(m_style.groupTitleKey), text("ResultPage_Col_Last_Pass_Rate")});
+    writeColumnTitles({"ResultPage_Col_Frame_Size", "ResultPage_Col_Resolution",
+                       "ResultPage_Col_IGMP_Version", m_style.countTitleKey, "ResultPage_Col_Test_Pair",
+                       "ResultPage_Col_Tx_Port", m_style.groupTitleKey, "ResultPage_Col_Last_Pass_Rate"});
     if (rows < 0 || sources == 0 || counts == 0) {
         Grid->RepaintAllParts();
         return;
@@ -47,7 +46,7 @@ void ReportCountPage::FillReportGrid()
         for (std::uint64_t count = first; count <= last; ++count) {
             const int countLast = row + int(sources) - 1;
             writeText(3, row, QString::asprintf("%llu", static_cast<unsigned long long>(count)), countLast);
-            writeText(kPassedRateColumn, row, text("ResultPage_NA"), countLast);
+            writeLabel(kPassedRateColumn, row, "ResultPage_NA", countLast);
             for (const UtTestPort &source : testPlan->SourcePorts) {
                 const UtPortRecord *record = g_Session.RecordOf(source);
                 const std::uint8_t pair = record ? record->SourcePair : 0;
@@ -121,8 +120,12 @@ void ReportCountPage::FormatBarLabel()
         for (const UtTestPort &host : plan()->HostPorts) {
             if (!IsHostOfPair(host, steps[i].PairNo) || bar >= BarLabels.size())
                 continue;
-            BarLabels[bar++] = format(m_style.labelKey, int(host.Id.CID), int(host.Id.BID), int(host.Id.PID),
-                                      int(steps[i].FrameSize), int(steps[i].PairNo), int(count));
+            const UtPortId id = host.Id;
+            const int frameSize = steps[i].FrameSize;
+            const int pairNo = steps[i].PairNo;
+            setBarLabel(bar++, [key = m_style.labelKey, id, frameSize, pairNo, count] {
+                return format(key, int(id.CID), int(id.BID), int(id.PID), frameSize, pairNo, int(count));
+            });
         }
     }
 }

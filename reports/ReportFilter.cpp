@@ -48,9 +48,9 @@ void CReportFilter::FillReportGrid()
     const int rows = int(groupTexts.size()) * hosts + kFirstResultRow;
     beginReportGrid(rows, 6, 150, {{0, 100}, {1, 100}, {2, 120}, {3, 100}, {5, 100}});
     writeHeaderRows("ResultPage_Grid_Title_Filter", 3);
-    writeColumnTitles({text("ResultPage_Col_Group_Index"), text("ResultPage_Col_Group_Address"),
-                       text("ResultPage_Col_Source_Port_Number"), text("ResultPage_Col_IGMP_Version"),
-                       text("ResultPage_Col_Rx_Port"), text("ResultPage_Col_Test_Result")});
+    writeColumnTitles({"ResultPage_Col_Group_Index", "ResultPage_Col_Group_Address",
+                       "ResultPage_Col_Source_Port_Number", "ResultPage_Col_IGMP_Version",
+                       "ResultPage_Col_Rx_Port", "ResultPage_Col_Test_Result"});
     for (int group = 0; group < groupTexts.size() && hosts > 0; ++group) {
         const int first = kFirstResultRow + group * hosts;
         const int last = first + hosts - 1;
@@ -58,7 +58,7 @@ void CReportFilter::FillReportGrid()
         writeText(1, first, groupTexts[group], last);
         writeText(2, first, QString::asprintf("%d", int(testPlan->SourcePorts.size())), last);
         writeText(3, first, QString::asprintf("V%d", int(testPlan->IgmpVersion)), last);
-        writeText(kVerdictColumn, first, text("ResultPage_Not_Available"), last);
+        writeLabel(kVerdictColumn, first, "ResultPage_Not_Available", last);
         for (int host = 0; host < hosts; ++host) {
             const UtTestPort &port = testPlan->HostPorts[std::size_t(host)];
             QString label;
@@ -120,8 +120,12 @@ void CReportFilter::FormatBarLabel()
         for (const UtTestPort &host : plan()->HostPorts) {
             if (bar >= BarLabels.size())
                 return;
-            BarLabels[bar++] = format("ResultPage_Label_Filter", int(host.Id.CID), int(host.Id.BID),
-                                      int(host.Id.PID), int(plan()->FrameSize), group.toLatin1().constData());
+            const UtPortId id = host.Id;
+            const int frameSize = plan()->FrameSize;
+            setBarLabel(bar++, [id, frameSize, address = group.toLatin1()] {
+                return format("ResultPage_Label_Filter", int(id.CID), int(id.BID), int(id.PID), frameSize,
+                              address.constData());
+            });
         }
     }
 }

@@ -54,11 +54,9 @@ void CReportLatency::FillReportGrid()
     const int rows = wanted <= std::uint64_t(INT_MAX) ? int(wanted) : -1;
     beginReportGrid(rows, 9, 85, {{0, 100}, {1, 60}, {2, 80}, {3, 60}, {4, 80}, {5, 90}, {7, 130}, {8, 130}});
     writeHeaderRows("ResultPage_Grid_Title_Latency", 5);
-    writeColumnTitles({text("ResultPage_Col_Frame_Size"), text("ResultPage_Col_Rate"),
-                       text("ResultPage_Col_Rx_Port"), text("ResultPage_Col_Test_Pair"),
-                       text("ResultPage_Col_Tx_Port"), text("ResultPage_Col_Group_Address"),
-                       text("ResultPage_Col_IGMP_Version"), text("ResultPage_Col_CT"),
-                       text("ResultPage_Col_SF")});
+    writeColumnTitles({"ResultPage_Col_Frame_Size", "ResultPage_Col_Rate", "ResultPage_Col_Rx_Port",
+                       "ResultPage_Col_Test_Pair", "ResultPage_Col_Tx_Port", "ResultPage_Col_Group_Address",
+                       "ResultPage_Col_IGMP_Version", "ResultPage_Col_CT", "ResultPage_Col_SF"});
     if (rows < 0 || hosts == 0 || steps == 0) {
         Grid->RepaintAllParts();
         return;
@@ -159,9 +157,13 @@ void CReportLatency::FormatBarLabel()
         for (const UtTestPort &host : plan()->HostPorts) {
             if (!IsHostOfPair(host, steps[i].PairNo) || bar >= BarLabels.size())
                 continue;
-            BarLabels[bar++] =
-                format("ResultPage_Label_Latency", int(host.Id.CID), int(host.Id.BID), int(host.Id.PID),
-                       int(steps[i].FrameSize), int(steps[i].PairNo), Records[i].Rate);
+            const UtPortId id = host.Id;
+            const int frameSize = steps[i].FrameSize;
+            const int pairNo = steps[i].PairNo;
+            setBarLabel(bar++, [id, frameSize, pairNo, rate = Records[i].Rate] {
+                return format("ResultPage_Label_Latency", int(id.CID), int(id.BID), int(id.PID), frameSize,
+                              pairNo, rate);
+            });
         }
     }
 }

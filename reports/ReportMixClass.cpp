@@ -19,10 +19,9 @@ void CReportMixClass::FillReportGrid()
     const int rows = int(FrameRows.size()) * sources + kFirstResultRow;
     beginReportGrid(rows, 7, 85, {{0, 100}, {5, 100}, {6, 120}});
     writeHeaderRows("ResultPage_Grid_Title_Mix_Class", 3);
-    writeColumnTitles({text("ResultPage_Col_Frame_Size"), text("ResultPage_Col_Resolution"),
-                       text("ResultPage_Col_IGMP_Version"), text("ResultPage_Col_Test_Pair"),
-                       text("ResultPage_Col_Tx_Port"), text("ResultPage_Col_Group_Address"),
-                       text("ResultPage_Col_Last_Pass_Rate")});
+    writeColumnTitles({"ResultPage_Col_Frame_Size", "ResultPage_Col_Resolution",
+                       "ResultPage_Col_IGMP_Version", "ResultPage_Col_Test_Pair", "ResultPage_Col_Tx_Port",
+                       "ResultPage_Col_Group_Address", "ResultPage_Col_Last_Pass_Rate"});
     int first = kFirstResultRow;
     for (const UtCustomFrame &row : FrameRows) {
         if (sources == 0)
@@ -31,7 +30,7 @@ void CReportMixClass::FillReportGrid()
         writeText(0, first, QString::asprintf("%d", int(row.FrameSize)), last);
         writeText(1, first, QString::asprintf("%.2f", row.Resolution), last);
         writeText(2, first, QString::asprintf("V%d", int(testPlan->IgmpVersion)), last);
-        writeText(kPassedRateColumn, first, text("ResultPage_NA"), last);
+        writeLabel(kPassedRateColumn, first, "ResultPage_NA", last);
         for (int s = 0; s < sources; ++s) {
             const UtTestPort &source = testPlan->SourcePorts[std::size_t(s)];
             const UtPortRecord *record = g_Session.RecordOf(source);
@@ -96,8 +95,13 @@ void CReportMixClass::FormatBarLabel()
         for (const UtTestPort &host : plan()->HostPorts) {
             if (!IsHostOfPair(host, entry.PairNo) || bar >= BarLabels.size())
                 continue;
-            BarLabels[bar++] = format("ResultPage_Label_Mix_Class", int(host.Id.CID), int(host.Id.BID),
-                                      int(host.Id.PID), int(entry.FrameSize), int(entry.PairNo));
+            const UtPortId id = host.Id;
+            const int frameSize = entry.FrameSize;
+            const int pairNo = entry.PairNo;
+            setBarLabel(bar++, [id, frameSize, pairNo] {
+                return format("ResultPage_Label_Mix_Class", int(id.CID), int(id.BID), int(id.PID), frameSize,
+                              pairNo);
+            });
         }
     }
 }

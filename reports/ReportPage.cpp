@@ -141,6 +141,23 @@ void ReportPage::SetLanguageText()
     ZoomOut->setText(text("ResultPage_Zoom_Out"));
     SettingButton->setText(text("ResultPage_Setting"));
     RedrawButton->setText(text("ResultPage_Redraw"));
+    for (std::size_t bar = 0; bar < m_barLabelTexts.size() && bar < std::size_t(BarLabels.size()); ++bar) {
+        if (m_barLabelTexts[bar])
+            BarLabels[qsizetype(bar)] = m_barLabelTexts[bar]();
+    }
+    if (!ChartBusy && BarCount > 0)
+        UpdateViewPort(); // the chart's titles and bar labels
+    if (m_languageCells.empty())
+        return;
+    for (const auto &[cell, compose] : m_languageCells) {
+        const auto [column, row] = cell;
+        Grid->SetCellText(column, row, compose());
+        if (row == kColumnTitleRow)
+            widenToShowText(column, row, column);
+        else if (row == kTestIntervalRow)
+            widenToShowTestInterval();
+    }
+    Grid->RepaintAllParts();
 }
 
 QString ReportPage::text(const char *key)
@@ -233,6 +250,7 @@ void ReportPage::InitChartViewPort()
     BarLabels = QStringList();
     for (int bar = 0; bar < BarCount; ++bar)
         BarLabels << QString();
+    m_barLabelTexts.assign(std::size_t(BarCount), nullptr);
     BarsInView = BarCount > kMaxBarsInView ? kMaxBarsInView : BarCount;
     // With no bar the whole (empty) chart is in view.
     const double width = BarCount > 0 ? BarsInView / BarCount : 1.0;
@@ -329,11 +347,8 @@ void ReportPage::StampTestTime(ResultEnd end)
     QString interval;
     Grid->GetCellTextTo(ValueColumn, kTestIntervalRow, interval);
     interval += reportTime(QDateTime::currentDateTime());
-    Grid->SetCellText(ValueColumn, kTestIntervalRow, EndText(interval, end));
-    // The end and its mark, the last words of the text, show whatever the language: the value cell
-    // reaches to the last column, which widens to take it.
-    if (ValueColumn >= 0 && ValueColumn < Grid->GetColumnCount())
-        widenToShowText(ValueColumn, kTestIntervalRow, Grid->GetColumnCount() - 1);
+    writeLanguageText(ValueColumn, kTestIntervalRow, [interval, end] { return EndText(interval, end); });
+    widenToShowTestInterval();
     Grid->RepaintAllParts();
 }
 
@@ -341,6 +356,7 @@ void ReportPage::SetCell(int row, int column, const QString &text)
 {
     if (row < 0 || column < 0 || row >= Grid->GetRowCount() || column >= Grid->GetColumnCount())
         return;
+    m_languageCells.erase({column, row});
     Grid->SetCellText(column, row, text);
     Grid->RepaintCell(column, row);
 }
@@ -361,6 +377,14 @@ QStringList ReportPage::barLabels(int first, int count) const
     for (int bar = first; bar < first + count; ++bar)
         labels << (bar < BarLabels.size() ? BarLabels[bar] : QString());
     return labels;
+}
+
+void ReportPage::setBarLabel(int bar, std::function<QString()> compose)
+{
+    if (bar < 0 || bar >= BarLabels.size() || std::size_t(bar) >= m_barLabelTexts.size())
+        return;
+    BarLabels[bar] = compose();
+    m_barLabelTexts[std::size_t(bar)] = std::move(compose);
 }
 
 QStringList ReportPage::axisLabels(int first, int count) const
@@ -484,6 +508,7 @@ void ReportPage::beginReportGrid(int rows, int columns, int defaultColumnWidth,
         Grid->ChangeColumnWidth(column, width);
     // Nothing of an earlier run survives.
     sheet->m_dataSource->ClearAllCells();
+    m_languageCells.clear();
     for (int column = -1; column < columns; ++column) {
         for (int row = -1; row < kColumnTitleRow; ++row)
             setBorder(column, row, kHeaderBorder, &WhitePen);
@@ -513,22 +538,35 @@ void ReportPage::writeText(int column, int row, const QString &text, int lastRow
         Grid->JoinCellRange(column, row, column, lastRow);
 }
 
+void ReportPage::writeLanguageText(int column, int row, std::function<QString()> compose, int lastRow)
+{
+    writeText(column, row, compose(), lastRow);
+    m_languageCells[{column, row}] = std::move(compose);
+}
+
+void ReportPage::writeLabel(int column, int row, const char *key, int lastRow)
+{
+    writeLanguageText(
+        column, row, [key] { return text(key); }, lastRow);
+}
+
 void ReportPage::writeHeaderRows(const char *titleKey, int valueColumn)
 {
     const int last = Grid->GetColumnCount() - 1;
     const CIGMPTestPlan *testPlan = m_plan;
-    writeText(0, 0, text(titleKey));
+    writeLabel(0, 0, titleKey);
     Grid->JoinCellRange(0, 0, last, 0);
     Grid->SetCellAlignment(0, 0, kAlignCentreBoth);
     Grid->ChangeRowHeight(1, 10);
     Grid->JoinCellRange(0, 1, last, 1);
 
     ValueColumn = valueColumn;
+    const unsigned seconds = testPlan ? testPlan->TestDuration : 0;
     const QString values[] = {
         EngineHost::instance().testerName(),
         EngineHost::instance().dutName(),
         reportTime(QDateTime::currentDateTime()) + QStringLiteral(" -"),
-        format("ResultPage_Secs", unsigned(testPlan ? testPlan->TestDuration : 0)),
+        QString(), // the test time, in the language's words
         QString::asprintf("%u", unsigned(testPlan ? testPlan->FrameSize : 0)),
         // The plan keeps no load rate of its own until the first trial writes one.
         QString::asprintf("%u", 0u),
@@ -538,16 +576,17 @@ void ReportPage::writeHeaderRows(const char *titleKey, int valueColumn)
                                   "ResultPage_Frame_Size",       "ResultPage_Load_Rate"};
     for (int i = 0; i < 6; ++i) {
         const int row = 2 + i;
-        writeText(0, row, text(labels[i]));
+        writeLabel(0, row, labels[i]);
         writeText(valueColumn, row, values[i]);
         Grid->SetCellAlignment(0, row, kAlignRight);
         Grid->SetCellAlignment(valueColumn, row, kAlignLeft);
         Grid->JoinCellRange(0, row, valueColumn - 1, row);
         Grid->JoinCellRange(valueColumn, row, last, row);
     }
+    writeLanguageText(valueColumn, kTestTimeRow, [seconds] { return format("ResultPage_Secs", seconds); });
     writeText(0, 8, QString(151, QLatin1Char('=')));
     Grid->JoinCellRange(0, 8, last, 8);
-    writeText(0, 9, text("ResultPage_Summary"));
+    writeLabel(0, 9, "ResultPage_Summary");
     Grid->JoinCellRange(0, 9, last, 9);
     writeText(0, 10, QString(160, QLatin1Char('-')));
     Grid->JoinCellRange(0, 10, last, 10);
@@ -555,10 +594,10 @@ void ReportPage::writeHeaderRows(const char *titleKey, int valueColumn)
         Grid->SetCellAlignment(column, 10, kAlignLeft);
 }
 
-void ReportPage::writeColumnTitles(const QStringList &titles)
+void ReportPage::writeColumnTitles(const std::vector<const char *> &titleKeys)
 {
-    for (int column = 0; column < titles.size(); ++column) {
-        writeText(column, kColumnTitleRow, titles[column]);
+    for (int column = 0; column < int(titleKeys.size()); ++column) {
+        writeLabel(column, kColumnTitleRow, titleKeys[std::size_t(column)]);
         setBorder(column, kColumnTitleRow, kTitleBorder, nullptr);
         // A title wider than its column widens the column: a centred title would lose both ends.
         widenToShowText(column, kColumnTitleRow, column);
@@ -577,6 +616,14 @@ void ReportPage::widenToShowText(int column, int row, int lastColumn)
     const int missing = needed.width() + kTitleBorderWidth - shown;
     if (missing > 0)
         Grid->ChangeColumnWidth(lastColumn, Grid->GetColumnWidth(lastColumn) + missing);
+}
+
+void ReportPage::widenToShowTestInterval()
+{
+    // The end and its mark, the last words of the text, show whatever the language: the value cell
+    // reaches to the last column, which widens to take it.
+    if (ValueColumn >= 0 && ValueColumn < Grid->GetColumnCount())
+        widenToShowText(ValueColumn, kTestIntervalRow, Grid->GetColumnCount() - 1);
 }
 
 void ReportPage::alignTable(int firstRow, int lastRow)

@@ -22,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -51,6 +52,7 @@ public:
 
     // Header rows of the value column, and the first row of the results.
     static constexpr int kTestIntervalRow = 4;
+    static constexpr int kTestTimeRow = 5;
     static constexpr int kFrameSizeRow = 6;
     static constexpr int kRateRow = 7;
     static constexpr int kColumnTitleRow = 11;
@@ -76,7 +78,7 @@ public:
     PageIndex Index() const { return m_index; }
     // The test plan the page reads; the report window sets it.
     void SetPlan(CIGMPTestPlan *plan) { m_plan = plan; }
-    // The buttons' texts in the current language.
+    // The buttons' texts and the grid's labels, titles and marks in the current language.
     void SetLanguageText();
 
     // The report header and the empty result table, before the test's first frame size.
@@ -105,7 +107,8 @@ public:
     // The whole chart, 800 x 280 pixels, as a JPEG image for the spreadsheet report.
     QByteArray MakeChartImageData() const;
 
-    // A result-grid cell; a cell outside the grid is neither written nor grown into.
+    // A result-grid cell, whose text then stays through language changes; a cell outside the grid is
+    // neither written nor grown into.
     void SetCell(int row, int column, const QString &text);
     QString Cell(int row, int column) const;
 
@@ -181,6 +184,8 @@ protected:
     // "(%d,%d,%d)" of a port, and "%d.%d.%d.%d" of a test pair's group (1-based; empty for none).
     static QString portText(const UtPortId &id);
     QString groupText(std::uint8_t pair) const;
+    // A bar's label in the language's words: written now, and written again whenever the language changes.
+    void setBarLabel(int bar, std::function<QString()> compose);
     // The axis labels of bars first.. (every step-th one, the others "-"), step from the bars shown.
     QStringList axisLabels(int first, int count) const;
     QStringList barLabels(int first, int count) const;
@@ -192,22 +197,33 @@ protected:
     // Rows 0 to 10: title, band, the six labelled values, the "=" and "-" lines and "Summary"; the
     // value column is set here.
     void writeHeaderRows(const char *titleKey, int valueColumn);
-    // Row 11: the column titles.
-    void writeColumnTitles(const QStringList &titles);
+    // Row 11: the column titles, the texts of the keys.
+    void writeColumnTitles(const std::vector<const char *> &titleKeys);
     // Widens lastColumn until the cells from column to lastColumn of the row show the text of the
     // cell at (column, row) whole.
     void widenToShowText(int column, int row, int lastColumn);
     // A text cell (an empty text leaves the cell as it is), optionally joined down to lastRow.
     void writeText(int column, int row, const QString &text, int lastRow = -1);
+    // A text cell in the language's words: written now, and written again whenever the language changes
+    // until a result is written over it.
+    void writeLanguageText(int column, int row, std::function<QString()> compose, int lastRow = -1);
+    // The text of a key as such a cell.
+    void writeLabel(int column, int row, const char *key, int lastRow = -1);
     void setBorder(int column, int row, std::uint16_t style, const QPen *pen);
     // Every cell of the rows centred both ways; row 10 left-aligned.
     void alignTable(int firstRow, int lastRow);
 
 private:
     void layOut();
+    // Widens the last column until the testing interval's text shows whole.
+    void widenToShowTestInterval();
     void setScrollInfo();
     QColor backgroundColor() const;
 
     PageIndex m_index;
     CIGMPTestPlan *m_plan = nullptr;
+    // The cells in the language's words, by (column, row), with how each is written.
+    std::map<std::pair<int, int>, std::function<QString()>> m_languageCells;
+    // How each bar's label is written.
+    std::vector<std::function<QString()>> m_barLabelTexts;
 };

@@ -121,6 +121,7 @@ void CDlgCapacity::SetLanguageText()
     LastPassBox->setTitle(languageText("Capacity_Last_Pass"));
     ResultGrid->setHorizontalHeaderLabels(
         {languageText("Result_Test_Pair"), languageText("Capacity_Result_Groups")});
+    RelabelResultPairRows(*ResultGrid);
 }
 
 std::vector<CTestPageBase::SectionField> CDlgCapacity::SectionFields()
@@ -288,7 +289,7 @@ void CDlgCapacity::fillResultGrid(const CIGMPTestPlan &plan, bool withCounts)
     for (const UtTestPort &source : plan.SourcePorts) {
         const std::uint8_t pair =
             source.PortIndex < g_Session.Ports.size() ? g_Session.Ports[source.PortIndex].SourcePair : 0;
-        ResultGrid->setItem(row++, 0, new QTableWidgetItem(ResultPairLabel(pair)));
+        ResultGrid->setItem(row++, 0, ResultPairItem(pair));
         for (const UtTestPort &host : plan.HostPorts) {
             if (host.PortIndex < g_Session.Ports.size() && g_Session.Ports[host.PortIndex].HostPair == pair) {
                 monitorShown = monitorShown || host.Monitor;

@@ -101,6 +101,7 @@ void CDlgJoinLeave::SetLanguageText()
     ResultGrid->setHorizontalHeaderLabels({languageText("Result_Test_Pair"),
                                            languageText("JoinLeave_Result_Join"),
                                            languageText("JoinLeave_Result_Leave")});
+    RelabelResultPairRows(*ResultGrid);
 }
 
 std::vector<CTestPageBase::SectionField> CDlgJoinLeave::SectionFields()
@@ -180,7 +181,7 @@ void CDlgJoinLeave::ShowResults(const CIGMPTestPlan &plan)
             source.PortIndex < g_Session.Ports.size() ? g_Session.Ports[source.PortIndex].SourcePair : 0;
         if (row >= ResultGrid->rowCount())
             ResultGrid->setRowCount(row + 1);
-        ResultGrid->setItem(row++, 0, new QTableWidgetItem(ResultPairLabel(pair)));
+        ResultGrid->setItem(row++, 0, ResultPairItem(pair));
         // The procedure writes the delays in the same order: the inventory's ports of the pair.
         for (const UtPortRecord &record : g_Session.Ports) {
             if (record.HostPair != pair)

@@ -619,6 +619,29 @@ QString CTestPageBase::ResultPairLabel(int pair)
     return languageText("Result_Test_Pair") + QString::asprintf(" -%d", pair);
 }
 
+namespace {
+
+// The role of a result grid's cell that holds the pair whose heading row it starts.
+constexpr int kResultPairRole = Qt::UserRole + 1;
+
+} // namespace
+
+QTableWidgetItem *CTestPageBase::ResultPairItem(int pair)
+{
+    auto *item = new QTableWidgetItem(ResultPairLabel(pair));
+    item->setData(kResultPairRole, pair);
+    return item;
+}
+
+void CTestPageBase::RelabelResultPairRows(QTableWidget &grid)
+{
+    for (int row = 0; row < grid.rowCount(); ++row) {
+        QTableWidgetItem *item = grid.item(row, 0);
+        if (const QVariant pair = item ? item->data(kResultPairRole) : QVariant(); pair.isValid())
+            item->setText(ResultPairLabel(pair.toInt()));
+    }
+}
+
 void CTestPageBase::FillPairGrid()
 {
     if (!PairGrid)

@@ -33,6 +33,7 @@ class QGroupBox;
 class QLabel;
 class QRadioButton;
 class QTableWidget;
+class QTableWidgetItem;
 class QVBoxLayout;
 class ConfigFieldReader;
 struct ConfigLoadNotes;
@@ -105,6 +106,10 @@ public:
     virtual void FillPairGrid();
     // The heading row of a pair in the Capacity and Join/Leave result grids: "Test Pair -%d".
     static QString ResultPairLabel(int pair);
+    // The first cell of a pair's heading row, which keeps its pair to be relabelled.
+    static QTableWidgetItem *ResultPairItem(int pair);
+    // Relabels the pair heading rows of a result grid in the current language.
+    static void RelabelResultPairRows(QTableWidget &grid);
     // Refills the port-settings grid once for every ticked pair row.
     void FillPortInfoGridForCheckedPairs();
     // After a tick or untick in the pair grid: the port-settings grid of the row's pair.

@@ -9,6 +9,7 @@
 #include "app/MainFormView.h"
 #include "app/MainFrame.h"
 #include "engine/VirtualWaitClock.h"
+#include "platform/IniFile.h"
 #include "platform/ScriptedPrompter.h"
 #include "platform/SingleInstanceLock.h"
 
@@ -463,8 +464,9 @@ TEST_F(StartupTest, ControllerOfModelTwoOrThreeShowsNoStartupChoice)
 }
 
 // The language file named in Setting.ini, taken only from the program's Language folder: a file that
-// cannot be used gives way to the English file and the user is told once, naming the file and why; a
-// file that lacks texts shows those in English.
+// cannot be used gives way to the English file and the user is told once, naming the file and why (each
+// cause in its own words); a file that lacks texts shows those in English; texts too long to be taken
+// whole are named.
 TEST_F(StartupTest, LanguageSettingSelectsTheFileOrFallsBackToEnglishWithANotice)
 {
     CLangMag shipped;
@@ -477,6 +479,12 @@ TEST_F(StartupTest, LanguageSettingSelectsTheFileOrFallsBackToEnglishWithANotice
     ASSERT_TRUE(englishFile.open(QIODevice::ReadOnly));
     for (const QByteArray &line : englishFile.readAll().split('\n'))
         everyKeyEmpty += (line.contains('=') ? line.left(line.indexOf('=') + 1) : line) + '\n';
+    // Sound texts behind 16 MB of comment, and two texts of 1024 characters beside one of 1023.
+    const QByteArray tooLarge =
+        QByteArray(IniFile::kMaxFileSize, ';') + "\n[STRINGS]\nMenu_Help=X\nMenu_File=Y\n";
+    const QByteArray tooLong = "[STRINGS]\nMenu_Help=" + QByteArray(1024, 'h') +
+                               "\nNote_Run_Only_One=" + QByteArray(1023, 'n') +
+                               "\nLong_Text=" + QByteArray(1024, 'f') + "\n";
     struct Case
     {
         const char *name;
@@ -499,6 +507,14 @@ TEST_F(StartupTest, LanguageSettingSelectsTheFileOrFallsBackToEnglishWithANotice
         {"texts empty", "[Language]\nSelLangFile=LangChs.lng\n",
          QByteArray("[STRINGS]\nMenu_Help=X\nMenu_File=\n"), 1, "lacks"},
         {"every text empty", "[Language]\nSelLangFile=LangChs.lng\n", everyKeyEmpty, 0, "holds no text"},
+        {"over 16 MB", "[Language]\nSelLangFile=LangChs.lng\n", tooLarge, 0,
+         "holds more than 16777216 bytes (16 MB)"},
+        {"lines ended by CR alone", "[Language]\nSelLangFile=LangChs.lng\n",
+         QByteArray("[STRINGS]\rMenu_Help=X\r"), 0, "lines end in a carriage return alone"},
+        {"UTF-16", "[Language]\nSelLangFile=LangChs.lng\n", QByteArray("\xFF\xFE[\0S\0]\0\n\0", 10), 0,
+         "in UTF-16"},
+        {"texts too long", "[Language]\nSelLangFile=LangChs.lng\n", tooLong, 1,
+         "longer than 1023 characters, which are cut to their first 1023: Menu_Help, Long_Text."},
     };
     for (const Case &c : cases) {
         TempProgramFolder own(c.settings);
@@ -565,8 +581,8 @@ TEST_F(StartupTest, ALanguageFileThatIsNoRegularFileGivesWayWithoutWaiting)
     }
 }
 
-// A Setting.ini that is there but cannot be read is told once with its reason, a FIFO without waiting
-// for a writer; start-up goes on to the server choice with the default settings.
+// A Setting.ini that is there but cannot be read is told once with its reason (one in UTF-16 too), a FIFO
+// without waiting for a writer; start-up goes on to the server choice with the default settings.
 TEST_F(StartupTest, ASettingsFileThatCannotBeReadIsToldAndTheDefaultsHold)
 {
     enum class Kind
@@ -574,7 +590,8 @@ TEST_F(StartupTest, ASettingsFileThatCannotBeReadIsToldAndTheDefaultsHold)
         Fifo,
         Device,
         Folder,
-        LinkToItself
+        LinkToItself,
+        Utf16
     };
     const struct
     {
@@ -585,6 +602,7 @@ TEST_F(StartupTest, ASettingsFileThatCannotBeReadIsToldAndTheDefaultsHold)
         {Kind::Device, "It is not a regular file but a pipe, a device or a socket."},
         {Kind::Folder, "A folder has this name."},
         {Kind::LinkToItself, "The path's symbolic links run in a loop or are too many."},
+        {Kind::Utf16, "The file is in UTF-16: only UTF-8 text can be read and written."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.reason);
@@ -592,13 +610,18 @@ TEST_F(StartupTest, ASettingsFileThatCannotBeReadIsToldAndTheDefaultsHold)
         const QString settings = own.settingsPath();
         ASSERT_TRUE(QFile::remove(settings));
         std::optional<FifoGuard> fifo;
-        if (c.kind == Kind::Fifo)
+        if (c.kind == Kind::Fifo) {
             fifo.emplace(settings);
-        else if (c.kind == Kind::Folder)
+        } else if (c.kind == Kind::Folder) {
             ASSERT_TRUE(QDir().mkdir(settings));
-        else
+        } else if (c.kind == Kind::Utf16) {
+            QFile file(settings);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("\xFF\xFE[\0L\0]\0\n\0", 10));
+        } else {
             ASSERT_TRUE(
                 QFile::link(c.kind == Kind::Device ? QStringLiteral("/dev/zero") : settings, settings));
+        }
         const qsizetype shown = prompter.messages().size();
         auto owned = std::make_unique<FakeServices>(own.path());
         FakeServices *fake = owned.get();

@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QStringEncoder>
 #include <QWindowStateChangeEvent>
 #include <gtest/gtest.h>
 #include <optional>
@@ -216,6 +217,42 @@ TEST_F(MainFrameTest, ASettingsFileThatIsNoFileIsToldWithItsOwnReason)
             EXPECT_FALSE(fifo->readerWaited());
         }
     }
+}
+
+// The language switch writes its one value into Setting.ini and leaves every other byte of the file as it
+// was, Latin-1 bytes and the blanks around the value included; a file in UTF-16 is told with its reason,
+// in the language on show, and left alone.
+TEST_F(MainFrameTest, TheLanguageSwitchChangesNothingElseInSettingIni)
+{
+    const auto writeSettings = [this](const QByteArray &bytes) {
+        QFile file(folder.settingsPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    };
+    const auto readSettings = [this] {
+        QFile file(folder.settingsPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray latin1 = "; caf\xE9\r\n[Language]\r\nSelLangFile = LangEng.lng \r\nAutoClear=1\r\n\r\n"
+                              "[Other]\r\nPath=C:\\donn\xE9"
+                              "es";
+    ASSERT_NO_FATAL_FAILURE(writeSettings(latin1));
+    frame->commandAction(CMainFrame::ID_LANGUAGE_CHINESE)->trigger();
+    EXPECT_EQ(readSettings(), QByteArray(latin1).replace("LangEng.lng", "LangChs.lng"));
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(u'|').toStdString();
+
+    QStringEncoder toUtf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    const QByteArray utf16 =
+        toUtf16(u"[Language]\r\nSelLangFile=LangChs.lng\r\n[Other]\r\nPath=C:\\données\r\n");
+    ASSERT_NO_FATAL_FAILURE(writeSettings(utf16));
+    frame->commandAction(CMainFrame::ID_LANGUAGE_ENGLISH)->trigger();
+    EXPECT_EQ(readSettings(), utf16);
+    EXPECT_EQ(g_LangMag.GetLangFile(), folder.languageFile("LangEng.lng")); // it holds for this run
+    EXPECT_EQ(prompter.messages().join(u'|').toStdString(),
+              languageTexts(folder.languageFile("LangEng.lng"),
+                            {QStringLiteral("Setting_Save_Fail"), QStringLiteral("File_Reason_Utf16")})
+                  .join(u'\n')
+                  .toStdString());
 }
 
 TEST_F(MainFrameTest, LanguageAndModuleEntriesAreDisabledWhileRunning)

@@ -8,15 +8,24 @@
 #include "common/PdfReadBack.h"
 #include "controls/widgets/ButtonST.h"
 #include "engine/EngineUtils.h"
+#include "platform/chart/ChartViewer.h"
+#include "platform/chart/XYChart.h"
 #include "ports/BoardInfo.h"
 #include "reports/CounterLog.h"
 #include "reports/DlgButton.h"
 #include "reports/MyPropSheet.h"
+#include "reports/ReportAggregate.h"
+#include "reports/ReportFilter.h"
+#include "reports/ReportLatency.h"
+#include "reports/ReportMixClass.h"
 #include "reports/ReportPage.h"
+#include "reports/ReportScale.h"
 #include "run/TestReportDlg.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeWidgetItem>
 #include <gtest/gtest.h>
 
@@ -169,3 +178,89 @@ TEST_P(RunScreensTest, AStoppedTestSaysSoInThePdfReport)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, RunScreensTest, testing::Values("LangEng.lng", "LangChs.lng"));
+
+namespace {
+
+// The results of a run in Chinese, the program then switched to English through the Language menu.
+class LanguageSwitchAfterARunTest : public RunScreensTest
+{
+protected:
+    // Each text with a Chinese character in it, with where it stands.
+    static void addChinese(QStringList &found, const QString &where, const QString &text)
+    {
+        static const QRegularExpression chinese(QStringLiteral("[\\x{3000}-\\x{9FFF}\\x{FF00}-\\x{FFEF}]"));
+        if (text.contains(chinese))
+            found << where + QStringLiteral(": ") + text;
+    }
+    static void addChinese(QStringList &found, const QString &where, const QTableWidget &grid)
+    {
+        for (int column = 0; column < grid.columnCount(); ++column) {
+            addChinese(found, where, grid.model()->headerData(column, Qt::Horizontal).toString());
+            for (int row = 0; row < grid.rowCount(); ++row)
+                addChinese(found, where, grid.item(row, column) ? grid.item(row, column)->text() : QString());
+        }
+    }
+    // A result page's grid and its bar labels, which the chart on show shows.
+    static void addChinese(QStringList &found, const QString &where, const ReportPage &page)
+    {
+        for (int row = 0; row < page.Grid->GetRowCount(); ++row) {
+            for (int column = 0; column < page.Grid->GetColumnCount(); ++column)
+                addChinese(found, where, page.Cell(row, column));
+        }
+        for (const QString &bar : page.BarLabels)
+            addChinese(found, where + QStringLiteral(" bar"), bar);
+        // The chart is drawn again once its viewer's hold time after the last drawing is over.
+        if (page.Viewer->GetChart()) {
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                return page.Viewer->GetChart()->xAxis().labels() == page.BarLabels;
+            })) << where.toStdString();
+        }
+    }
+};
+
+} // namespace
+
+// After Chinese then English, every result grid and heading is in English, and so is the PDF report
+// exported then: the Capacity and Join/Leave grids, the report grids' titles and column titles, the charts'
+// bar labels, and the "none" marks of a Mixed Class run stopped before any rate passed, and the "stopped"
+// marks.
+TEST_P(LanguageSwitchAfterARunTest, EveryResultIsRelabelledAndTheReportIsInOneLanguage)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void()> run;
+    } runs[] = {{"group tests", [this] { ASSERT_NO_FATAL_FAILURE(runTheGroupTests()); }},
+                {"stopped Mixed Class", [this] { ASSERT_NO_FATAL_FAILURE(run({TestMixClass}, 20s)); }},
+                {"stopped Join/Leave", [this] { ASSERT_NO_FATAL_FAILURE(run({TestJoinLeave}, 500ms)); }}};
+    for (const auto &ran : runs) {
+        SCOPED_TRACE(ran.name);
+        frame->commandAction(CMainFrame::ID_LANGUAGE_CHINESE)->trigger();
+        ASSERT_NO_FATAL_FAILURE(ran.run());
+        frame->commandAction(CMainFrame::ID_LANGUAGE_ENGLISH)->trigger();
+
+        QStringList chinese;
+        addChinese(chinese, QStringLiteral("Capacity"), *view->CapacityPage->ResultGrid);
+        addChinese(chinese, QStringLiteral("Join/Leave"), *view->JoinLeavePage->ResultGrid);
+        for (const QLabel *result : {view->CapacityPage->CapacityLabel, view->JoinLeavePage->JoinAverageLabel,
+                                     view->JoinLeavePage->LeaveAverageLabel})
+            addChinese(chinese, QStringLiteral("result label"), result->text());
+        CTestReportDlg *report = view->ReportDlg;
+        for (const ReportPage *page :
+             {static_cast<ReportPage *>(report->MixClassPage),
+              static_cast<ReportPage *>(report->AggregatePage), static_cast<ReportPage *>(report->ScalePage),
+              static_cast<ReportPage *>(report->LatencyPage), static_cast<ReportPage *>(report->FilterPage)})
+            addChinese(chinese, QStringLiteral("report page %1").arg(int(page->Index())), *page);
+        const QString pdf =
+            folder.path() + QString::fromLatin1(ran.name).remove(u'/') + QStringLiteral(".pdf");
+        prompter.queueFileName(pdf);
+        report->PdfBar->Button->click();
+        ASSERT_EQ(prompter.messages().last().toStdString(), text("Report_Save_Complete").toStdString());
+        for (const PdfWord &word : readPdfBack(pdf).Words)
+            addChinese(chinese, QStringLiteral("PDF page %1").arg(word.Page + 1), word.Text);
+        EXPECT_TRUE(chinese.isEmpty()) << chinese.join(u'\n').toStdString();
+    }
+    EXPECT_EQ(view->JoinLeavePage->JoinAverageLabel->text().toStdString(), "n/a (stopped)");
+}
+
+INSTANTIATE_TEST_SUITE_P(FromChinese, LanguageSwitchAfterARunTest, testing::Values("LangChs.lng"));

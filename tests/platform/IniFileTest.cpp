@@ -100,8 +100,62 @@ TEST_F(IniFileTest, WritesInPlaceAndKeepsEveryOtherLine)
     EXPECT_TRUE(IniFile::putString(path, u"LANGUAGE", u"SelLangFile", QStringLiteral("LangChs.lng")));
     EXPECT_TRUE(IniFile::putString(path, u"Language", u"AutoClear", QStringLiteral("1")));
     EXPECT_TRUE(IniFile::putString(path, u"New", u"Key", QStringLiteral("v")));
-    EXPECT_EQ(readFile(), QByteArray("\xEF\xBB\xBF; settings\r\n[Language]\r\nselLangFile=LangChs.lng\r\n"
+    EXPECT_EQ(readFile(), QByteArray("\xEF\xBB\xBF; settings\r\n[Language]\r\nselLangFile = LangChs.lng\r\n"
                                      "AutoClear=1\r\n\r\n[Other]\r\nKey=1\r\n[New]\r\nKey=v\r\n"));
+}
+
+// Writing a value changes its bytes and nothing else: bytes that are no UTF-8 (Latin-1), the blanks and
+// quotes around other values, mixed line ends and a last line without its end all stay.
+TEST_F(IniFileTest, WritingAValueKeepsEveryOtherByte)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray before, after;
+    };
+    const Case table[] = {
+        {"Latin-1 elsewhere",
+         "; caf\xE9\n[Language]\nSelLangFile=LangEng.lng\n[Other]\nPath=C:\\donn\xE9"
+         "es\n",
+         "; caf\xE9\n[Language]\nSelLangFile=LangChs.lng\n[Other]\nPath=C:\\donn\xE9"
+         "es\n"},
+        {"blanks, quotes and a tab kept", "[Language]\r\n SelLangFile =\t\"LangEng.lng\"  \nX=\xE9\r\n",
+         "[Language]\r\n SelLangFile =\tLangChs.lng  \nX=\xE9\r\n"},
+        {"new key at the end of an unended file", "[Language]\nAutoClear=1",
+         "[Language]\nAutoClear=1\nSelLangFile=LangChs.lng"},
+        {"new section after an unended Latin-1 line", "; \xE9t\xE9\r\n[Other]\r\nK=\xE9",
+         "; \xE9t\xE9\r\n[Other]\r\nK=\xE9\r\n[Language]\r\nSelLangFile=LangChs.lng"},
+        {"byte-order mark alone", "\xEF\xBB\xBF", "\xEF\xBB\xBF[Language]\nSelLangFile=LangChs.lng\n"},
+    };
+    for (const Case &c : table) {
+        writeFile(c.before);
+        EXPECT_TRUE(IniFile::putString(path, u"Language", u"SelLangFile", QStringLiteral("LangChs.lng")))
+            << c.name;
+        EXPECT_EQ(readFile(), c.after) << c.name;
+    }
+}
+
+// A file that is read as UTF-8 lines but cannot be, is refused with its own reason, read as empty and
+// never written over.
+TEST_F(IniFileTest, Utf16AndLoneCarriageReturnFilesAreRefused)
+{
+    const struct
+    {
+        QByteArray bytes;
+        int error;
+    } table[] = {
+        {QByteArray("\xFF\xFE[\0L\0]\0\n\0K\0=\0v\0\n\0", 18), kUtf16TextError},
+        {QByteArray("\xFE\xFF\0[\0L\0]\0\n\0K\0=\0v\0\n", 18), kUtf16TextError},
+        {"[L]\rK=v\r", kLoneCarriageReturnError},
+    };
+    for (const auto &c : table) {
+        writeFile(c.bytes);
+        IniFile file;
+        EXPECT_EQ(file.load(path).error, c.error);
+        EXPECT_EQ(get("L", "K"), u"<default>");
+        EXPECT_EQ(IniFile::putString(path, u"L", u"K", QStringLiteral("w")).error, c.error);
+        EXPECT_EQ(readFile(), c.bytes);
+    }
 }
 
 TEST_F(IniFileTest, CreatesTheFileAndRefusesWhatWouldBreakIt)
@@ -137,6 +191,19 @@ TEST_F(IniFileTest, UnreadableFileIsNeverOverwritten)
     EXPECT_EQ(IniFile::getString(pipe, u"S", u"K", QStringLiteral("default"), 100), "default");
     EXPECT_FALSE(fifo.readerWaited());
     EXPECT_FALSE(QFileInfo(pipe).isFile());
+}
+
+// Only the file's first bytes can be its byte-order mark: the same bytes at the start of a later line are
+// part of that line's key.
+TEST(IniFileEntries, AByteOrderMarkAfterTheStartIsText)
+{
+    IniFile file = IniFile::fromBytes("\xEF\xBB\xBF[S]\n\xEF\xBB\xBFK=1\n");
+    QString value;
+    EXPECT_FALSE(file.find(u"S", u"K", value));
+    EXPECT_TRUE(file.find(u"S", u"\uFEFFK", value));
+    EXPECT_EQ(value, u"1");
+    ASSERT_TRUE(file.setValue(u"S", u"K", QStringLiteral("2")));
+    EXPECT_EQ(file.toBytes(), QByteArray("\xEF\xBB\xBF[S]\n\xEF\xBB\xBFK=1\nK=2\n"));
 }
 
 TEST(IniFileEntries, ListsTheFirstSectionsKeysInOrder)
