@@ -74,7 +74,8 @@ TEST(ConfigFieldReader, RepeatedElementsAreNamedOnceAndTheFirstStays)
         ASSERT_TRUE(xml.FindChildElement(c.rootChildren.first()));
         const QString firstText = xml.GetChildText();
         EXPECT_FALSE(xml.FindChildElement(c.rootChildren.first()));
-        if (c.rootChildren.first() == "a")
+        if (c.rootChildren.first() == "a") {
             EXPECT_EQ(firstText, "1");
+        }
     }
 }
