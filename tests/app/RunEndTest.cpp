@@ -433,9 +433,10 @@ INSTANTIATE_TEST_SUITE_P(
                     RunEndCase{TestCapacity, "LangChs.lng"}, RunEndCase{TestJoinLeave, "LangEng.lng"},
                     RunEndCase{TestSourceFilter, "LangChs.lng"}));
 
-// A Stop while Capacity joins 4000 groups, the chassis lost at the same moment: the leaves are not tried
-// against a chassis that is gone, the log says that the device keeps the memberships, and the run ends
-// as lost within a few seconds.
+// A Stop while Capacity joins 4000 groups, the chassis lost at the same moment: the Stop is taken first
+// (the program hears of the loss at its next call), so the run is told as stopped; the leaves are not
+// tried against a chassis that is gone, the log says that the device keeps the memberships, and the run
+// ends within a few seconds.
 TEST_P(StopWithLostChassisTest, SendsNoLeavesAndEndsWithinSeconds)
 {
     const std::chrono::milliseconds ending = capacityOf4000GroupsEndingAfter([this] {
@@ -443,7 +444,9 @@ TEST_P(StopWithLostChassisTest, SendsNoLeavesAndEndsWithinSeconds)
         bar->Stop->click();
     });
     EXPECT_LE(ending, 3s) << logText();
-    EXPECT_EQ(prompter.messages().join(u'|').toStdString(), text("Stat_Connection_Lost").toStdString());
+    EXPECT_EQ(view->Run.End, RunEnd::Stopped);
+    EXPECT_EQ(prompter.messages().join(u'|').toStdString(), "");
+    EXPECT_EQ(frame->ConnectionLost, 1);
     EXPECT_TRUE(logLines().filter(QStringLiteral("Test stopped: leaving")).isEmpty()) << logText();
     EXPECT_TRUE(logLines().contains("* " + text("Log_Memberships_Kept"))) << logText();
 }
