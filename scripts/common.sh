@@ -46,3 +46,24 @@ kv_refresh_moc() {
   fi
   mkdir -p "$build" && echo "$list" > "$build/.kv_sources"
 }
+
+# Configures a clang build of the fuzz targets as libFuzzer programs (with AddressSanitizer and
+# UndefinedBehaviorSanitizer, the libraries they link carrying libFuzzer's coverage instrumentation):
+# kv_configure_fuzzers BUILD_DIR COMPILER_FLAGS
+kv_configure_fuzzers() {
+  local build=$1 flags=$2
+  kv_refresh_moc "$build"
+  cmake -S "$ROOT" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS_DEBUG="$flags" -DKV_SANITIZE=ON -DKV_BUILD_TESTS=OFF -DKV_BUILD_FUZZERS=ON
+}
+
+# Runs one fuzz target of such a build from its seed corpus, with libFuzzer's options given after its
+# name: kv_run_fuzzer BUILD_DIR NAME OPTION... New inputs go to BUILD_DIR/corpus/NAME/, a crashing one
+# to BUILD_DIR/crash-*.
+kv_run_fuzzer() {
+  local build=$1 name=$2
+  shift 2
+  mkdir -p "$build/corpus/$name"
+  (cd "$build" && QT_QPA_PLATFORM=offscreen "$build/bin/fuzz_$name" "$@" -artifact_prefix="$build/" \
+    "$build/corpus/$name" "$ROOT/tests/fuzz/corpus/$name")
+}

@@ -14,12 +14,6 @@ seconds=$2
 kv_install_packages
 
 fuzz="$ROOT/build/fuzz"
-kv_refresh_moc "$fuzz"
-cmake -S "$ROOT" -B "$fuzz" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DKV_SANITIZE=ON -DKV_BUILD_TESTS=OFF -DKV_BUILD_FUZZERS=ON
+kv_configure_fuzzers "$fuzz" "-g1 -O1"
 cmake --build "$fuzz" -j "$(kv_jobs)" --target "fuzz_$name"
-
-mkdir -p "$fuzz/corpus/$name"
-cd "$fuzz"
-QT_QPA_PLATFORM=offscreen "$fuzz/bin/fuzz_$name" -max_total_time="$seconds" -artifact_prefix="$fuzz/" \
-  "$fuzz/corpus/$name" "$ROOT/tests/fuzz/corpus/$name"
+kv_run_fuzzer "$fuzz" "$name" -max_total_time="$seconds"
