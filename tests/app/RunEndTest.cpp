@@ -158,12 +158,12 @@ protected:
             EXPECT_EQ(result.count(stamp), 2) << result.toStdString();
         }
     }
-    // The waits a Stop may cut short that the test makes in a run to its end.
-    int abortableWaitsOfAWholeRun(int test)
+    // The waits of a run to its end that `counted` picks, told whether a Stop may cut each short.
+    int waitsOfAWholeRun(const std::function<bool(bool abortable)> &counted)
     {
         int waits = 0;
         clock.beforeWait = [&](bool abortable) {
-            if (abortable && view->Run.CurrentTest == test)
+            if (counted(abortable))
                 ++waits;
         };
         bar->OnRunTest();
@@ -172,6 +172,26 @@ protected:
             << logText();
         view->LogDlg->ClearLog();
         return waits;
+    }
+    // The run's tests are over and its closing clean-up runs.
+    bool inClosingCleanUp() const { return view->Run.Active && view->Run.TestsEnded; }
+    // Nothing from the log line `first` and the status `firstStatus` on is a result: no table of counters
+    // or delays, no verdict, no average, no test told finished, no failed step.
+    void expectNoResultFrom(qsizetype first, qsizetype firstStatus) const
+    {
+        const QStringList failures = failureTexts();
+        for (const QString &status : statuses.mid(firstStatus)) {
+            EXPECT_FALSE(failures.contains(status)) << status.toStdString();
+            EXPECT_NE(status, text("Stat_Judgement_result"));
+            EXPECT_NE(status, text("Stat_Finshed"));
+        }
+        for (const QString &line : logLines().mid(first)) {
+            for (const char *result : {"Result", "RxPort", "Tx Port", "Average", "n/a", "Pass", "Fail",
+                                       "failed", "Finish", "Complete"})
+                EXPECT_FALSE(line.contains(QLatin1String(result))) << line.toStdString() << "\n" << logText();
+            for (const QString &failure : failures)
+                EXPECT_NE(line, "* " + failure) << logText();
+        }
     }
     // Capacity joins 4000 groups and `action` comes while they go out: the time from it to the run's end.
     std::chrono::milliseconds capacityOf4000GroupsEndingAfter(const std::function<void()> &action)
@@ -329,7 +349,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A Stop at each wait of a test that a Stop may cut short, the next test ticked too, in one-second trials:
 // every one is told as a stop (no "Test Finished!", the status line and the log's last line say so), the
 // result says it was stopped and its testing interval ends once, the log names the test that did not run,
-// and nothing the test joined is left on the device to time out.
+// nothing after the Stop is written as a result, and nothing the test joined is left on the device to
+// time out.
 TEST_P(StopAtEveryWaitTest, IsToldAsAStopAndLeavesNothingJoined)
 {
     const int test = GetParam().test;
@@ -353,17 +374,24 @@ TEST_P(StopAtEveryWaitTest, IsToldAsAStopAndLeavesNothingJoined)
         view->LogDlg->ClearLog();
         statuses.clear();
         const qsizetype messages = prompter.messages().size();
+        qsizetype linesBeforeStop = -1;
+        qsizetype statusesBeforeStop = -1;
         int wait = 0;
         clock.beforeWait = [&](bool) {
-            if (view->Run.CurrentTest == test && ++wait == stopAt)
+            if (view->Run.CurrentTest == test && ++wait == stopAt) {
+                linesBeforeStop = logLines().size();
+                statusesBeforeStop = statuses.size();
                 bar->Stop->click();
+            }
         };
         bar->OnRunTest();
         clock.beforeWait = nullptr;
+        ASSERT_GE(linesBeforeStop, 0) << logText();
         ASSERT_EQ(view->RunActive, 0);
         EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(), "");
         EXPECT_EQ(statusBarText().toStdString(), text("Stat_Test_Stopped").toStdString());
         EXPECT_FALSE(statuses.contains(text("Stat_Finshed")));
+        expectNoResultFrom(linesBeforeStop, statusesBeforeStop);
         ASSERT_FALSE(logLines().isEmpty());
         EXPECT_EQ(logLines().last().toStdString(), "* Test stopped by the user.") << logText();
         if (nextTest() >= 0) {
@@ -494,11 +522,7 @@ TEST_P(LossAfterMeasurementTest, WritesNoResultAfterTheLoss)
     ASSERT_GE(linesBeforeLoss, 0) << logText();
     EXPECT_EQ(prompter.messages().join(u'|').toStdString(), text("Stat_Connection_Lost").toStdString())
         << logText();
-    EXPECT_FALSE(statuses.mid(statusesBeforeLoss).contains(text("Stat_Judgement_result")));
-    for (const QString &line : logLines().mid(linesBeforeLoss)) {
-        for (const char *result : {"Result", "RxPort", "Average", "Finish", "n/a", "Pass"})
-            EXPECT_FALSE(line.contains(QLatin1String(result))) << line.toStdString() << "\n" << logText();
-    }
+    expectNoResultFrom(linesBeforeLoss, statusesBeforeLoss);
     EXPECT_EQ(view->ReportDlg->Results.End[std::size_t(test)], ResultEnd::ConnectionLost);
 }
 
@@ -727,6 +751,7 @@ INSTANTIATE_TEST_SUITE_P(BothLanguages, UnansweringChassisTest,
 namespace {
 
 using RunEndOrderTest = RunEndTest;
+using LossAtEveryWaitTest = RunEndTest;
 using RefusedRunTest = RunEndTest;
 
 } // namespace
@@ -740,7 +765,8 @@ TEST_P(RunEndOrderTest, ALossAfterAStopIsToldAsAStop)
     const int test = GetParam().test;
     setTrialSeconds("1", "2");
     view->CapacityPage->MaxGroups.Edit->setText("200");
-    const int waits = abortableWaitsOfAWholeRun(test);
+    const int waits =
+        waitsOfAWholeRun([&](bool abortable) { return abortable && view->Run.CurrentTest == test; });
     ASSERT_GT(waits, 0);
     if (nextTest() >= 0)
         view->TestSelected[nextTest()] = 1;
@@ -814,6 +840,71 @@ INSTANTIATE_TEST_SUITE_P(
                     RunEndCase{TestCapacity, "LangEng.lng"}, RunEndCase{TestCapacity, "LangChs.lng"},
                     RunEndCase{TestJoinLeave, "LangEng.lng"}, RunEndCase{TestJoinLeave, "LangChs.lng"},
                     RunEndCase{TestSourceFilter, "LangEng.lng"},
+                    RunEndCase{TestSourceFilter, "LangChs.lng"}));
+
+// The chassis goes at each wait of the test in turn, the next test ticked too, in short runs: every
+// time the run is told as lost (the closing message, the status line and the log's last line), the
+// test's result says that the loss cut it short and its testing interval ends once, the log names the
+// test that did not start as not run, and nothing after the loss is written as a result. Reconnect makes
+// the next attempt.
+TEST_P(LossAtEveryWaitTest, IsToldAsLostAndWritesNoResultAfterIt)
+{
+    const int test = GetParam().test;
+    setShortRuns();
+    const int waits = waitsOfAWholeRun([&](bool) { return view->Run.CurrentTest == test; });
+    ASSERT_GT(waits, 0);
+    if (nextTest() >= 0)
+        view->TestSelected[nextTest()] = 1;
+    app->ServerAddress = QStringLiteral("127.0.0.1");
+    const QString lost = text("Stat_Connection_Lost");
+    for (int dropAt = 1; dropAt <= waits; ++dropAt) {
+        SCOPED_TRACE(testing::Message() << "Loss at wait " << dropAt << " of " << waits);
+        view->LogDlg->ClearLog();
+        statuses.clear();
+        const qsizetype messages = prompter.messages().size();
+        qsizetype linesBeforeLoss = -1;
+        qsizetype statusesBeforeLoss = -1;
+        int wait = 0;
+        clock.beforeWait = [&](bool) {
+            if (view->Run.CurrentTest == test && ++wait == dropAt) {
+                linesBeforeLoss = logLines().size();
+                statusesBeforeLoss = statuses.size();
+                simulator.server->dropClients();
+            }
+        };
+        bar->OnRunTest();
+        clock.beforeWait = nullptr;
+        ASSERT_GE(linesBeforeLoss, 0) << logText();
+        ASSERT_EQ(view->RunActive, 0);
+
+        EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(), lost.toStdString())
+            << logText();
+        EXPECT_EQ(statusBarText().toStdString(), lost.toStdString());
+        ASSERT_FALSE(logLines().isEmpty());
+        EXPECT_EQ(logLines().last().toStdString(), ("* " + lost).toStdString()) << logText();
+        EXPECT_EQ(notRunLines(), nextTest() >= 0 ? QStringList{notRunLine()} : QStringList{}) << logText();
+        // Only a loss at the runner's first wait comes before the test has a result to mark.
+        const bool ran = view->ReportDlg->Results.Ran[std::size_t(test)];
+        EXPECT_TRUE(ran || dropAt == 1);
+        if (ran)
+            expectResultEnd(test, ResultEnd::ConnectionLost);
+        else
+            EXPECT_EQ(view->ReportDlg->Results.End[std::size_t(test)], ResultEnd::Whole);
+        expectNoResultFrom(linesBeforeLoss, statusesBeforeLoss);
+        ASSERT_EQ(frame->ConnectionLost, 1);
+        bar->OnReconnect();
+        ASSERT_EQ(frame->ConnectionLost, 0) << prompter.messages().join(u'|').toStdString();
+        // The memberships the lost run left on the device time out: the next attempt meets the device
+        // as the whole run did and makes the same waits.
+        WaitPumping(300s);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryTest, LossAtEveryWaitTest,
+    testing::Values(RunEndCase{TestMixClass, "LangChs.lng"}, RunEndCase{TestAggregate, "LangEng.lng"},
+                    RunEndCase{TestScale, "LangChs.lng"}, RunEndCase{TestLatency, "LangEng.lng"},
+                    RunEndCase{TestCapacity, "LangChs.lng"}, RunEndCase{TestJoinLeave, "LangEng.lng"},
                     RunEndCase{TestSourceFilter, "LangChs.lng"}));
 
 // A call the chassis refuses ends the test on a failed step: Capacity's at its 200-group step after the
