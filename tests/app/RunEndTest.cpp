@@ -802,33 +802,44 @@ TEST_P(RunEndOrderTest, ALossAfterAStopIsToldAsAStop)
     }
 }
 
-// Every test ran to its end and the chassis goes at the first wait of the run's closing clean-up: the
+// Every test ran to its end and the chassis goes at each wait of the run's closing clean-up in turn: the
 // tests finished, and the leaves did not reach the device. No test is named as not run and no result is
-// marked as cut short.
+// marked as cut short. Reconnect makes the next attempt.
 TEST_P(RunEndOrderTest, ALossInTheClosingCleanUpLeavesTheTestsFinished)
 {
     const int test = GetParam().test;
-    setTrialSeconds("1", "2");
-    bool dropped = false;
-    clock.beforeWait = [&](bool) {
-        if (!dropped && view->Run.CurrentTest < 0 && view->ReportDlg->Results.Ran[std::size_t(test)]) {
-            dropped = true;
-            simulator.server->dropClients();
-        }
-    };
-    bar->OnRunTest();
-    clock.beforeWait = nullptr;
-    ASSERT_TRUE(dropped) << logText();
-
+    setShortRuns();
+    const int waits = waitsOfAWholeRun([this](bool) { return inClosingCleanUp(); });
+    ASSERT_GT(waits, 0);
+    app->ServerAddress = QStringLiteral("127.0.0.1");
     const QString finished = text("Note_Finished_Leaves_Lost");
-    EXPECT_EQ(prompter.messages().join(u'|').toStdString(), finished.toStdString()) << logText();
-    EXPECT_EQ(statusBarText().toStdString(), finished.toStdString());
-    ASSERT_FALSE(logLines().isEmpty());
-    EXPECT_EQ(logLines().last().toStdString(), ("* " + finished).toStdString()) << logText();
-    EXPECT_TRUE(logLines().contains("* " + text("Log_Memberships_Kept"))) << logText();
-    EXPECT_TRUE(notRunLines().isEmpty()) << logText();
-    expectResultEnd(test, ResultEnd::Whole);
-    EXPECT_EQ(frame->ConnectionLost, 1);
+    for (int dropAt = 1; dropAt <= waits; ++dropAt) {
+        SCOPED_TRACE(testing::Message() << "Loss at closing wait " << dropAt << " of " << waits);
+        view->LogDlg->ClearLog();
+        const qsizetype messages = prompter.messages().size();
+        int wait = 0;
+        clock.beforeWait = [&](bool) {
+            if (inClosingCleanUp() && ++wait == dropAt)
+                simulator.server->dropClients();
+        };
+        bar->OnRunTest();
+        clock.beforeWait = nullptr;
+        ASSERT_GE(wait, dropAt) << logText();
+
+        EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(), finished.toStdString())
+            << logText();
+        EXPECT_EQ(statusBarText().toStdString(), finished.toStdString());
+        ASSERT_FALSE(logLines().isEmpty());
+        EXPECT_EQ(logLines().last().toStdString(), ("* " + finished).toStdString()) << logText();
+        EXPECT_TRUE(logLines().contains("* " + text("Log_Memberships_Kept"))) << logText();
+        EXPECT_TRUE(notRunLines().isEmpty()) << logText();
+        expectResultEnd(test, ResultEnd::Whole);
+        ASSERT_EQ(frame->ConnectionLost, 1);
+        bar->OnReconnect();
+        ASSERT_EQ(frame->ConnectionLost, 0) << prompter.messages().join(u'|').toStdString();
+        // The memberships the lost clean-up left on the device time out before the next attempt.
+        WaitPumping(300s);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
