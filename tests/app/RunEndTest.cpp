@@ -652,9 +652,41 @@ INSTANTIATE_TEST_SUITE_P(MixedClassRun, ReconnectTest,
 
 namespace {
 
-using FailedStepTest = RunEndTest;
 using ReconnectAfterLossTest = RunEndTest;
 using UnansweringChassisTest = RunEndTest;
+
+// A call the chassis refuses, made to fail in a run of one test.
+struct FailingStep
+{
+    int test;
+    const char *call;
+    unsigned nth;
+    const char *failureKey;
+    const char *pdfTitleKey;
+};
+
+// Capacity's at its 200-group step after the 100-group step passed, Mixed Class's as its trial starts.
+constexpr FailingStep kFailingSteps[] = {
+    {TestCapacity, "Kv_TQSetStreamCounter", 2, "Stat_Start_Counter_Fail", "PdfReport_Section_Capacity"},
+    {TestMixClass, "Kv_TQSetStreamCounter", 1, "Stat_Start_Counter_Fail", "PdfReport_Section_Mix_Class"},
+};
+
+class FailedStepTest : public RunEndTest
+{
+protected:
+    // The closing message of a run that ended on the step: the test and the step named.
+    static QString failureMessage(const FailingStep &step)
+    {
+        return text("Note_Test_Step_Failed").arg(testName(step.test)) + "\n" + text(step.failureKey);
+    }
+    // Only the step's test ticked, Capacity up to its 200-group step.
+    void runOnly(int test)
+    {
+        std::fill(std::begin(view->TestSelected), std::end(view->TestSelected), std::uint8_t(0));
+        view->TestSelected[test] = 1;
+        view->CapacityPage->MaxGroups.Edit->setText("200");
+    }
+};
 
 } // namespace
 
@@ -924,33 +956,19 @@ INSTANTIATE_TEST_SUITE_P(
 // and the step.
 TEST_P(FailedStepTest, TheResultAndTheClosingMessageSayWhichStepFailed)
 {
-    const struct
-    {
-        int test;
-        const char *call;
-        unsigned nth;
-        const char *failureKey;
-        const char *pdfTitleKey;
-    } steps[] = {
-        {TestCapacity, "Kv_TQSetStreamCounter", 2, "Stat_Start_Counter_Fail", "PdfReport_Section_Capacity"},
-        {TestMixClass, "Kv_TQSetStreamCounter", 1, "Stat_Start_Counter_Fail", "PdfReport_Section_Mix_Class"},
-    };
-    view->CapacityPage->MaxGroups.Edit->setText("200");
-    for (const auto &step : steps) {
+    for (const FailingStep &step : kFailingSteps) {
         SCOPED_TRACE(step.test);
-        std::fill(std::begin(view->TestSelected), std::end(view->TestSelected), std::uint8_t(0));
-        view->TestSelected[step.test] = 1;
+        runOnly(step.test);
         view->LogDlg->ClearLog();
         const qsizetype messages = prompter.messages().size();
         ASSERT_TRUE(simulator.server->failCall(step.call, 0, 0, step.nth));
         bar->OnRunTest();
         ASSERT_EQ(view->RunActive, 0);
 
-        const QString failure = text(step.failureKey);
         EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(),
-                  (text("Note_Test_Step_Failed").arg(testName(step.test)) + "\n" + failure).toStdString())
+                  failureMessage(step).toStdString())
             << logText();
-        EXPECT_EQ(statusBarText().toStdString(), failure.toStdString());
+        EXPECT_EQ(statusBarText().toStdString(), text(step.failureKey).toStdString());
         expectResultEnd(step.test, ResultEnd::Failed);
         if (step.test == TestCapacity) {
             EXPECT_EQ(resultText(step.test).toStdString(),
@@ -969,6 +987,61 @@ TEST_P(FailedStepTest, TheResultAndTheClosingMessageSayWhichStepFailed)
             words += word.Text;
         const QString title = ReportPage::EndText(text(step.pdfTitleKey), ResultEnd::Failed).remove(u' ');
         EXPECT_TRUE(words.contains(title)) << title.toStdString() << " in " << words.toStdString();
+    }
+}
+
+// A step fails and a Stop or the loss of the chassis follows at each wait after it in turn (the waits of
+// the run's closing clean-up): the run is told as the failure, which came first, with the test and the
+// step named and the result marked as failed; after a loss the log also says that the device keeps the
+// memberships, and Reconnect makes the next attempt.
+TEST_P(FailedStepTest, AStopOrALossAfterTheFailureIsToldAsTheFailure)
+{
+    app->ServerAddress = QStringLiteral("127.0.0.1");
+    for (const FailingStep &step : kFailingSteps) {
+        SCOPED_TRACE(step.test);
+        runOnly(step.test);
+        const auto failed = [this] { return view->Run.Active && !view->Run.FailedStep.isEmpty(); };
+        int waits = 0;
+        clock.beforeWait = [&](bool) { waits += failed(); };
+        ASSERT_TRUE(simulator.server->failCall(step.call, 0, 0, step.nth));
+        bar->OnRunTest();
+        ASSERT_GT(waits, 0) << logText();
+        for (const bool loss : {false, true}) {
+            for (int actAt = 1; actAt <= waits; ++actAt) {
+                SCOPED_TRACE(testing::Message()
+                             << (loss ? "Loss" : "Stop") << " at wait " << actAt << " of " << waits);
+                view->LogDlg->ClearLog();
+                const qsizetype messages = prompter.messages().size();
+                int wait = 0;
+                clock.beforeWait = [&](bool) {
+                    if (!failed() || ++wait != actAt)
+                        return;
+                    if (loss)
+                        simulator.server->dropClients();
+                    else
+                        bar->Stop->click();
+                };
+                ASSERT_TRUE(simulator.server->failCall(step.call, 0, 0, step.nth));
+                bar->OnRunTest();
+                clock.beforeWait = nullptr;
+                ASSERT_GE(wait, actAt) << logText();
+
+                EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(),
+                          failureMessage(step).toStdString())
+                    << logText();
+                EXPECT_EQ(statusBarText().toStdString(), text(step.failureKey).toStdString());
+                expectResultEnd(step.test, ResultEnd::Failed);
+                EXPECT_EQ(logLines().contains("* " + text("Log_Memberships_Kept")), loss) << logText();
+                EXPECT_EQ(frame->ConnectionLost, loss ? 1 : 0);
+                if (loss) {
+                    bar->OnReconnect();
+                    ASSERT_EQ(frame->ConnectionLost, 0) << prompter.messages().join(u'|').toStdString();
+                    // The memberships the lost clean-up left on the device time out before the next
+                    // attempt.
+                    WaitPumping(300s);
+                }
+            }
+        }
     }
 }
 
