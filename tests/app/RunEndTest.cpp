@@ -885,11 +885,12 @@ INSTANTIATE_TEST_SUITE_P(
                     RunEndCase{TestSourceFilter, "LangEng.lng"},
                     RunEndCase{TestSourceFilter, "LangChs.lng"}));
 
-// The chassis goes at each wait of the test in turn, the next test ticked too, in short runs: every
-// time the run is told as lost (the closing message, the status line and the log's last line), the
-// test's result says that the loss cut it short and its testing interval ends once, the log names the
-// test that did not start as not run, and nothing after the loss is written as a result. Reconnect makes
-// the next attempt.
+// The chassis goes at each wait of the test in turn, the next test ticked too, in short runs, and a Stop
+// follows once the program has heard of the loss, or none: every time the run is told as lost (the
+// closing message, the status line and the log's last line), the test's result says that the loss cut it
+// short and its testing interval ends once, the log names the test that did not start as not run, nothing
+// after the loss is written as a result, and the window takes input again. Reconnect makes the next
+// attempt.
 TEST_P(LossAtEveryWaitTest, IsToldAsLostAndWritesNoResultAfterIt)
 {
     const int test = GetParam().test;
@@ -900,46 +901,56 @@ TEST_P(LossAtEveryWaitTest, IsToldAsLostAndWritesNoResultAfterIt)
         view->TestSelected[nextTest()] = 1;
     app->ServerAddress = QStringLiteral("127.0.0.1");
     const QString lost = text("Stat_Connection_Lost");
-    for (int dropAt = 1; dropAt <= waits; ++dropAt) {
-        SCOPED_TRACE(testing::Message() << "Loss at wait " << dropAt << " of " << waits);
-        view->LogDlg->ClearLog();
-        statuses.clear();
-        const qsizetype messages = prompter.messages().size();
-        qsizetype linesBeforeLoss = -1;
-        qsizetype statusesBeforeLoss = -1;
-        int wait = 0;
-        clock.beforeWait = [&](bool) {
-            if (view->Run.CurrentTest == test && ++wait == dropAt) {
+    const QString stopTaken = QStringLiteral("* Stop test, please wait ...");
+    for (const bool thenStop : {false, true}) {
+        for (int dropAt = 1; dropAt <= waits; ++dropAt) {
+            SCOPED_TRACE(testing::Message() << "Loss at wait " << dropAt << " of " << waits
+                                            << (thenStop ? ", then a Stop" : ""));
+            view->LogDlg->ClearLog();
+            statuses.clear();
+            const qsizetype messages = prompter.messages().size();
+            qsizetype linesBeforeLoss = -1;
+            qsizetype statusesBeforeLoss = -1;
+            int wait = 0;
+            clock.beforeWait = [&](bool) {
+                if (view->Run.CurrentTest != test || ++wait != dropAt)
+                    return;
                 linesBeforeLoss = logLines().size();
                 statusesBeforeLoss = statuses.size();
                 simulator.server->dropClients();
-            }
-        };
-        bar->OnRunTest();
-        clock.beforeWait = nullptr;
-        ASSERT_GE(linesBeforeLoss, 0) << logText();
-        ASSERT_EQ(view->RunActive, 0);
+                // The wait hears of the loss first, then handles the events: the Stop among them.
+                if (thenStop)
+                    QMetaObject::invokeMethod(bar->Stop, &QAbstractButton::click, Qt::QueuedConnection);
+            };
+            bar->OnRunTest();
+            clock.beforeWait = nullptr;
+            ASSERT_GE(linesBeforeLoss, 0) << logText();
+            ASSERT_EQ(view->RunActive, 0);
+            ASSERT_EQ(logLines().contains(stopTaken), thenStop) << logText();
 
-        EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(), lost.toStdString())
-            << logText();
-        EXPECT_EQ(statusBarText().toStdString(), lost.toStdString());
-        ASSERT_FALSE(logLines().isEmpty());
-        EXPECT_EQ(logLines().last().toStdString(), ("* " + lost).toStdString()) << logText();
-        EXPECT_EQ(notRunLines(), nextTest() >= 0 ? QStringList{notRunLine()} : QStringList{}) << logText();
-        // Only a loss at the runner's first wait comes before the test has a result to mark.
-        const bool ran = view->ReportDlg->Results.Ran[std::size_t(test)];
-        EXPECT_TRUE(ran || dropAt == 1);
-        if (ran)
-            expectResultEnd(test, ResultEnd::ConnectionLost);
-        else
-            EXPECT_EQ(view->ReportDlg->Results.End[std::size_t(test)], ResultEnd::Whole);
-        expectNoResultFrom(linesBeforeLoss, statusesBeforeLoss);
-        ASSERT_EQ(frame->ConnectionLost, 1);
-        bar->OnReconnect();
-        ASSERT_EQ(frame->ConnectionLost, 0) << prompter.messages().join(u'|').toStdString();
-        // The memberships the lost run left on the device time out: the next attempt meets the device
-        // as the whole run did and makes the same waits.
-        WaitPumping(300s);
+            EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(), lost.toStdString())
+                << logText();
+            EXPECT_EQ(statusBarText().toStdString(), lost.toStdString());
+            ASSERT_FALSE(logLines().isEmpty());
+            EXPECT_EQ(logLines().last().toStdString(), ("* " + lost).toStdString()) << logText();
+            EXPECT_EQ(notRunLines(), nextTest() >= 0 ? QStringList{notRunLine()} : QStringList{})
+                << logText();
+            // Only a loss at the runner's first wait comes before the test has a result to mark.
+            const bool ran = view->ReportDlg->Results.Ran[std::size_t(test)];
+            EXPECT_TRUE(ran || dropAt == 1);
+            if (ran)
+                expectResultEnd(test, ResultEnd::ConnectionLost);
+            else
+                EXPECT_EQ(view->ReportDlg->Results.End[std::size_t(test)], ResultEnd::Whole);
+            expectNoResultFrom(linesBeforeLoss, statusesBeforeLoss);
+            EXPECT_TRUE(frame->isEnabled());
+            ASSERT_EQ(frame->ConnectionLost, 1);
+            bar->OnReconnect();
+            ASSERT_EQ(frame->ConnectionLost, 0) << prompter.messages().join(u'|').toStdString();
+            // The memberships the lost run left on the device time out: the next attempt meets the
+            // device as the whole run did and makes the same waits.
+            WaitPumping(300s);
+        }
     }
 }
 
