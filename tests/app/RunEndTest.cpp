@@ -788,17 +788,15 @@ using RefusedRunTest = RunEndTest;
 
 } // namespace
 
-// A Stop at each wait of the test that a Stop may cut short, the next test ticked too, and the chassis lost
-// at the first wait after it (as the leaves go out): what ended the run first is its end. It is told as a
-// stop, with the leaves that were not sent, the stopped result is marked and its testing interval ends,
-// and only the test that did not start is named as not run. Reconnect makes the next attempt.
+// A Stop at each wait of the test, the next test ticked too, and the chassis lost at the first wait after
+// it (as the leaves go out): what ended the run first is its end. It is told as a stop, with the leaves
+// that were not sent, the stopped result is marked and its testing interval ends, and only the test that
+// did not start is named as not run. Reconnect makes the next attempt.
 TEST_P(RunEndOrderTest, ALossAfterAStopIsToldAsAStop)
 {
     const int test = GetParam().test;
-    setTrialSeconds("1", "2");
-    view->CapacityPage->MaxGroups.Edit->setText("200");
-    const int waits =
-        waitsOfAWholeRun([&](bool abortable) { return abortable && view->Run.CurrentTest == test; });
+    setShortRuns();
+    const int waits = waitsOfAWholeRun([&](bool) { return view->Run.CurrentTest == test; });
     ASSERT_GT(waits, 0);
     if (nextTest() >= 0)
         view->TestSelected[nextTest()] = 1;
@@ -809,11 +807,11 @@ TEST_P(RunEndOrderTest, ALossAfterAStopIsToldAsAStop)
         const qsizetype messages = prompter.messages().size();
         int wait = 0;
         bool dropped = false;
-        clock.beforeWait = [&](bool abortable) {
+        clock.beforeWait = [&](bool) {
             if (view->Run.End == RunEnd::Stopped && !dropped) {
                 dropped = true;
                 simulator.server->dropClients();
-            } else if (abortable && view->Run.CurrentTest == test && ++wait == stopAt) {
+            } else if (view->Run.CurrentTest == test && ++wait == stopAt) {
                 bar->Stop->click();
             }
         };
@@ -827,10 +825,17 @@ TEST_P(RunEndOrderTest, ALossAfterAStopIsToldAsAStop)
         EXPECT_EQ(logLines().last().toStdString(), "* Test stopped by the user.") << logText();
         EXPECT_TRUE(logLines().contains("* " + text("Log_Memberships_Kept"))) << logText();
         EXPECT_EQ(notRunLines(), nextTest() >= 0 ? QStringList{notRunLine()} : QStringList{}) << logText();
-        expectResultEnd(test, ResultEnd::Stopped);
+        // Only a Stop at the runner's first wait comes before the test has a result to mark.
+        const bool ran = view->ReportDlg->Results.Ran[std::size_t(test)];
+        EXPECT_TRUE(ran || stopAt == 1);
+        if (ran)
+            expectResultEnd(test, ResultEnd::Stopped);
         ASSERT_EQ(frame->ConnectionLost, 1);
         bar->OnReconnect();
         ASSERT_EQ(frame->ConnectionLost, 0) << prompter.messages().join(u'|').toStdString();
+        // The memberships the lost leaves left on the device time out: the next attempt meets the device
+        // as the whole run did and makes the same waits.
+        WaitPumping(300s);
     }
 }
 
