@@ -173,6 +173,15 @@ protected:
         view->LogDlg->ClearLog();
         return waits;
     }
+    // Reconnect after a run that lost the chassis, and the memberships that run left on the device time
+    // out: the next run meets the device as the whole run did and makes the same waits.
+    void reconnectAfterTheLoss()
+    {
+        ASSERT_EQ(frame->ConnectionLost, 1);
+        bar->OnReconnect();
+        ASSERT_EQ(frame->ConnectionLost, 0) << prompter.messages().join(u'|').toStdString();
+        WaitPumping(300s);
+    }
     // The run's tests are over and its closing clean-up runs.
     bool inClosingCleanUp() const { return view->Run.Active && view->Run.TestsEnded; }
     // Nothing from the log line `first` and the status `firstStatus` on is a result: no table of counters
@@ -830,12 +839,7 @@ TEST_P(RunEndOrderTest, ALossAfterAStopIsToldAsAStop)
         EXPECT_TRUE(ran || stopAt == 1);
         if (ran)
             expectResultEnd(test, ResultEnd::Stopped);
-        ASSERT_EQ(frame->ConnectionLost, 1);
-        bar->OnReconnect();
-        ASSERT_EQ(frame->ConnectionLost, 0) << prompter.messages().join(u'|').toStdString();
-        // The memberships the lost leaves left on the device time out: the next attempt meets the device
-        // as the whole run did and makes the same waits.
-        WaitPumping(300s);
+        ASSERT_NO_FATAL_FAILURE(reconnectAfterTheLoss());
     }
 }
 
@@ -871,11 +875,7 @@ TEST_P(RunEndOrderTest, ALossInTheClosingCleanUpLeavesTheTestsFinished)
         EXPECT_TRUE(logLines().contains("* " + text("Log_Memberships_Kept"))) << logText();
         EXPECT_TRUE(notRunLines().isEmpty()) << logText();
         expectResultEnd(test, ResultEnd::Whole);
-        ASSERT_EQ(frame->ConnectionLost, 1);
-        bar->OnReconnect();
-        ASSERT_EQ(frame->ConnectionLost, 0) << prompter.messages().join(u'|').toStdString();
-        // The memberships the lost clean-up left on the device time out before the next attempt.
-        WaitPumping(300s);
+        ASSERT_NO_FATAL_FAILURE(reconnectAfterTheLoss());
     }
 }
 
@@ -949,12 +949,7 @@ TEST_P(LossAtEveryWaitTest, IsToldAsLostAndWritesNoResultAfterIt)
                 EXPECT_EQ(view->ReportDlg->Results.End[std::size_t(test)], ResultEnd::Whole);
             expectNoResultFrom(linesBeforeLoss, statusesBeforeLoss);
             EXPECT_TRUE(frame->isEnabled());
-            ASSERT_EQ(frame->ConnectionLost, 1);
-            bar->OnReconnect();
-            ASSERT_EQ(frame->ConnectionLost, 0) << prompter.messages().join(u'|').toStdString();
-            // The memberships the lost run left on the device time out: the next attempt meets the
-            // device as the whole run did and makes the same waits.
-            WaitPumping(300s);
+            ASSERT_NO_FATAL_FAILURE(reconnectAfterTheLoss());
         }
     }
 }
@@ -1050,11 +1045,7 @@ TEST_P(FailedStepTest, AStopOrALossAfterTheFailureIsToldAsTheFailure)
                 EXPECT_EQ(logLines().contains("* " + text("Log_Memberships_Kept")), loss) << logText();
                 EXPECT_EQ(frame->ConnectionLost, loss ? 1 : 0);
                 if (loss) {
-                    bar->OnReconnect();
-                    ASSERT_EQ(frame->ConnectionLost, 0) << prompter.messages().join(u'|').toStdString();
-                    // The memberships the lost clean-up left on the device time out before the next
-                    // attempt.
-                    WaitPumping(300s);
+                    ASSERT_NO_FATAL_FAILURE(reconnectAfterTheLoss());
                 }
             }
         }
