@@ -132,6 +132,10 @@ bool CTestReportDlg::PerformCapacityTest(std::uint32_t frameSize)
             return false;
         }
     }
+    // A Stop or a lost chassis after the last measurement, as the leaves went out: the test is not told
+    // complete.
+    if (stopped())
+        return false;
     log(QStringLiteral("* Finish Group Capacity Test ...\n"));
     return true;
 }

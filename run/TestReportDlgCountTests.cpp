@@ -48,6 +48,10 @@ bool CTestReportDlg::PerformAggregateTest()
         }
         setReportRow(reportRow() + std::uint32_t(plan.SourcePorts.size()));
     }
+    // A Stop or a lost chassis after the last measurement, as the leaves went out: the test is not told
+    // complete.
+    if (stopped())
+        return false;
     log(QStringLiteral("* Aggregate Test Complete...\n\n"));
     TxStopTimer.start(1000);
     WaitPumpingAbortable(1s);
@@ -92,6 +96,10 @@ bool CTestReportDlg::PerformScaleGroupTest()
         setReportRow(reportRow() + std::uint32_t(plan.SourcePorts.size()));
         WaitPumpingAbortable(10ms);
     }
+    // A Stop or a lost chassis after the last measurement, as the leaves went out: the test is not told
+    // complete.
+    if (stopped())
+        return false;
     log(QStringLiteral("* Scale Group Forwarding Test Complete...\n\n"));
     TxStopTimer.start(1000);
     WaitPumpingAbortable(1s);

@@ -73,6 +73,10 @@ bool CTestReportDlg::PerformMixedClassTest()
         failureStatus("Stat_Send_Leave_Fail");
         return false;
     }
+    // A Stop or a lost chassis after the last measurement, as the leaves went out: the test is not told
+    // complete.
+    if (stopped())
+        return false;
     TxStopTimer.start(1000);
     log(QStringLiteral("* Mixclass throughput Test Complete...\n\n"));
     return true;

@@ -158,12 +158,12 @@ protected:
             EXPECT_EQ(result.count(stamp), 2) << result.toStdString();
         }
     }
-    // The waits a Stop may cut short that the test makes in a run to its end.
-    int abortableWaitsOfAWholeRun(int test)
+    // The waits of a run to its end that `counted` picks, told whether a Stop may cut each short.
+    int waitsOfAWholeRun(const std::function<bool(bool abortable)> &counted)
     {
         int waits = 0;
         clock.beforeWait = [&](bool abortable) {
-            if (abortable && view->Run.CurrentTest == test)
+            if (counted(abortable))
                 ++waits;
         };
         bar->OnRunTest();
@@ -172,6 +172,35 @@ protected:
             << logText();
         view->LogDlg->ClearLog();
         return waits;
+    }
+    // Reconnect after a run that lost the chassis, and the memberships that run left on the device time
+    // out: the next run meets the device as the whole run did and makes the same waits.
+    void reconnectAfterTheLoss()
+    {
+        ASSERT_EQ(frame->ConnectionLost, 1);
+        bar->OnReconnect();
+        ASSERT_EQ(frame->ConnectionLost, 0) << prompter.messages().join(u'|').toStdString();
+        WaitPumping(300s);
+    }
+    // The run's tests are over and its closing clean-up runs.
+    bool inClosingCleanUp() const { return view->Run.Active && view->Run.TestsEnded; }
+    // Nothing from the log line `first` and the status `firstStatus` on is a result: no table of counters
+    // or delays, no verdict, no average, no test told finished, no failed step.
+    void expectNoResultFrom(qsizetype first, qsizetype firstStatus) const
+    {
+        const QStringList failures = failureTexts();
+        for (const QString &status : statuses.mid(firstStatus)) {
+            EXPECT_FALSE(failures.contains(status)) << status.toStdString();
+            EXPECT_NE(status, text("Stat_Judgement_result"));
+            EXPECT_NE(status, text("Stat_Finshed"));
+        }
+        for (const QString &line : logLines().mid(first)) {
+            for (const char *result : {"Result", "RxPort", "Tx Port", "Average", "n/a", "Pass", "Fail",
+                                       "failed", "Finish", "Complete"})
+                EXPECT_FALSE(line.contains(QLatin1String(result))) << line.toStdString() << "\n" << logText();
+            for (const QString &failure : failures)
+                EXPECT_NE(line, "* " + failure) << logText();
+        }
     }
     // Capacity joins 4000 groups and `action` comes while they go out: the time from it to the run's end.
     std::chrono::milliseconds capacityOf4000GroupsEndingAfter(const std::function<void()> &action)
@@ -329,7 +358,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A Stop at each wait of a test that a Stop may cut short, the next test ticked too, in one-second trials:
 // every one is told as a stop (no "Test Finished!", the status line and the log's last line say so), the
 // result says it was stopped and its testing interval ends once, the log names the test that did not run,
-// and nothing the test joined is left on the device to time out.
+// nothing after the Stop is written as a result, and nothing the test joined is left on the device to
+// time out.
 TEST_P(StopAtEveryWaitTest, IsToldAsAStopAndLeavesNothingJoined)
 {
     const int test = GetParam().test;
@@ -353,17 +383,24 @@ TEST_P(StopAtEveryWaitTest, IsToldAsAStopAndLeavesNothingJoined)
         view->LogDlg->ClearLog();
         statuses.clear();
         const qsizetype messages = prompter.messages().size();
+        qsizetype linesBeforeStop = -1;
+        qsizetype statusesBeforeStop = -1;
         int wait = 0;
         clock.beforeWait = [&](bool) {
-            if (view->Run.CurrentTest == test && ++wait == stopAt)
+            if (view->Run.CurrentTest == test && ++wait == stopAt) {
+                linesBeforeStop = logLines().size();
+                statusesBeforeStop = statuses.size();
                 bar->Stop->click();
+            }
         };
         bar->OnRunTest();
         clock.beforeWait = nullptr;
+        ASSERT_GE(linesBeforeStop, 0) << logText();
         ASSERT_EQ(view->RunActive, 0);
         EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(), "");
         EXPECT_EQ(statusBarText().toStdString(), text("Stat_Test_Stopped").toStdString());
         EXPECT_FALSE(statuses.contains(text("Stat_Finshed")));
+        expectNoResultFrom(linesBeforeStop, statusesBeforeStop);
         ASSERT_FALSE(logLines().isEmpty());
         EXPECT_EQ(logLines().last().toStdString(), "* Test stopped by the user.") << logText();
         if (nextTest() >= 0) {
@@ -494,11 +531,7 @@ TEST_P(LossAfterMeasurementTest, WritesNoResultAfterTheLoss)
     ASSERT_GE(linesBeforeLoss, 0) << logText();
     EXPECT_EQ(prompter.messages().join(u'|').toStdString(), text("Stat_Connection_Lost").toStdString())
         << logText();
-    EXPECT_FALSE(statuses.mid(statusesBeforeLoss).contains(text("Stat_Judgement_result")));
-    for (const QString &line : logLines().mid(linesBeforeLoss)) {
-        for (const char *result : {"Result", "RxPort", "Average", "Finish", "n/a", "Pass"})
-            EXPECT_FALSE(line.contains(QLatin1String(result))) << line.toStdString() << "\n" << logText();
-    }
+    expectNoResultFrom(linesBeforeLoss, statusesBeforeLoss);
     EXPECT_EQ(view->ReportDlg->Results.End[std::size_t(test)], ResultEnd::ConnectionLost);
 }
 
@@ -628,9 +661,41 @@ INSTANTIATE_TEST_SUITE_P(MixedClassRun, ReconnectTest,
 
 namespace {
 
-using FailedStepTest = RunEndTest;
 using ReconnectAfterLossTest = RunEndTest;
 using UnansweringChassisTest = RunEndTest;
+
+// A call the chassis refuses, made to fail in a run of one test.
+struct FailingStep
+{
+    int test;
+    const char *call;
+    unsigned nth;
+    const char *failureKey;
+    const char *pdfTitleKey;
+};
+
+// Capacity's at its 200-group step after the 100-group step passed, Mixed Class's as its trial starts.
+constexpr FailingStep kFailingSteps[] = {
+    {TestCapacity, "Kv_TQSetStreamCounter", 2, "Stat_Start_Counter_Fail", "PdfReport_Section_Capacity"},
+    {TestMixClass, "Kv_TQSetStreamCounter", 1, "Stat_Start_Counter_Fail", "PdfReport_Section_Mix_Class"},
+};
+
+class FailedStepTest : public RunEndTest
+{
+protected:
+    // The closing message of a run that ended on the step: the test and the step named.
+    static QString failureMessage(const FailingStep &step)
+    {
+        return text("Note_Test_Step_Failed").arg(testName(step.test)) + "\n" + text(step.failureKey);
+    }
+    // Only the step's test ticked, Capacity up to its 200-group step.
+    void runOnly(int test)
+    {
+        std::fill(std::begin(view->TestSelected), std::end(view->TestSelected), std::uint8_t(0));
+        view->TestSelected[test] = 1;
+        view->CapacityPage->MaxGroups.Edit->setText("200");
+    }
+};
 
 } // namespace
 
@@ -727,20 +792,20 @@ INSTANTIATE_TEST_SUITE_P(BothLanguages, UnansweringChassisTest,
 namespace {
 
 using RunEndOrderTest = RunEndTest;
+using LossAtEveryWaitTest = RunEndTest;
 using RefusedRunTest = RunEndTest;
 
 } // namespace
 
-// A Stop at each wait of the test that a Stop may cut short, the next test ticked too, and the chassis lost
-// at the first wait after it (as the leaves go out): what ended the run first is its end. It is told as a
-// stop, with the leaves that were not sent, the stopped result is marked and its testing interval ends,
-// and only the test that did not start is named as not run. Reconnect makes the next attempt.
+// A Stop at each wait of the test, the next test ticked too, and the chassis lost at the first wait after
+// it (as the leaves go out): what ended the run first is its end. It is told as a stop, with the leaves
+// that were not sent, the stopped result is marked and its testing interval ends, and only the test that
+// did not start is named as not run. Reconnect makes the next attempt.
 TEST_P(RunEndOrderTest, ALossAfterAStopIsToldAsAStop)
 {
     const int test = GetParam().test;
-    setTrialSeconds("1", "2");
-    view->CapacityPage->MaxGroups.Edit->setText("200");
-    const int waits = abortableWaitsOfAWholeRun(test);
+    setShortRuns();
+    const int waits = waitsOfAWholeRun([&](bool) { return view->Run.CurrentTest == test; });
     ASSERT_GT(waits, 0);
     if (nextTest() >= 0)
         view->TestSelected[nextTest()] = 1;
@@ -751,11 +816,11 @@ TEST_P(RunEndOrderTest, ALossAfterAStopIsToldAsAStop)
         const qsizetype messages = prompter.messages().size();
         int wait = 0;
         bool dropped = false;
-        clock.beforeWait = [&](bool abortable) {
+        clock.beforeWait = [&](bool) {
             if (view->Run.End == RunEnd::Stopped && !dropped) {
                 dropped = true;
                 simulator.server->dropClients();
-            } else if (abortable && view->Run.CurrentTest == test && ++wait == stopAt) {
+            } else if (view->Run.CurrentTest == test && ++wait == stopAt) {
                 bar->Stop->click();
             }
         };
@@ -769,40 +834,49 @@ TEST_P(RunEndOrderTest, ALossAfterAStopIsToldAsAStop)
         EXPECT_EQ(logLines().last().toStdString(), "* Test stopped by the user.") << logText();
         EXPECT_TRUE(logLines().contains("* " + text("Log_Memberships_Kept"))) << logText();
         EXPECT_EQ(notRunLines(), nextTest() >= 0 ? QStringList{notRunLine()} : QStringList{}) << logText();
-        expectResultEnd(test, ResultEnd::Stopped);
-        ASSERT_EQ(frame->ConnectionLost, 1);
-        bar->OnReconnect();
-        ASSERT_EQ(frame->ConnectionLost, 0) << prompter.messages().join(u'|').toStdString();
+        // Only a Stop at the runner's first wait comes before the test has a result to mark.
+        const bool ran = view->ReportDlg->Results.Ran[std::size_t(test)];
+        EXPECT_TRUE(ran || stopAt == 1);
+        if (ran)
+            expectResultEnd(test, ResultEnd::Stopped);
+        ASSERT_NO_FATAL_FAILURE(reconnectAfterTheLoss());
     }
 }
 
-// Every test ran to its end and the chassis goes at the first wait of the run's closing clean-up: the
+// Every test ran to its end and the chassis goes at each wait of the run's closing clean-up in turn: the
 // tests finished, and the leaves did not reach the device. No test is named as not run and no result is
-// marked as cut short.
+// marked as cut short. Reconnect makes the next attempt.
 TEST_P(RunEndOrderTest, ALossInTheClosingCleanUpLeavesTheTestsFinished)
 {
     const int test = GetParam().test;
-    setTrialSeconds("1", "2");
-    bool dropped = false;
-    clock.beforeWait = [&](bool) {
-        if (!dropped && view->Run.CurrentTest < 0 && view->ReportDlg->Results.Ran[std::size_t(test)]) {
-            dropped = true;
-            simulator.server->dropClients();
-        }
-    };
-    bar->OnRunTest();
-    clock.beforeWait = nullptr;
-    ASSERT_TRUE(dropped) << logText();
-
+    setShortRuns();
+    const int waits = waitsOfAWholeRun([this](bool) { return inClosingCleanUp(); });
+    ASSERT_GT(waits, 0);
+    app->ServerAddress = QStringLiteral("127.0.0.1");
     const QString finished = text("Note_Finished_Leaves_Lost");
-    EXPECT_EQ(prompter.messages().join(u'|').toStdString(), finished.toStdString()) << logText();
-    EXPECT_EQ(statusBarText().toStdString(), finished.toStdString());
-    ASSERT_FALSE(logLines().isEmpty());
-    EXPECT_EQ(logLines().last().toStdString(), ("* " + finished).toStdString()) << logText();
-    EXPECT_TRUE(logLines().contains("* " + text("Log_Memberships_Kept"))) << logText();
-    EXPECT_TRUE(notRunLines().isEmpty()) << logText();
-    expectResultEnd(test, ResultEnd::Whole);
-    EXPECT_EQ(frame->ConnectionLost, 1);
+    for (int dropAt = 1; dropAt <= waits; ++dropAt) {
+        SCOPED_TRACE(testing::Message() << "Loss at closing wait " << dropAt << " of " << waits);
+        view->LogDlg->ClearLog();
+        const qsizetype messages = prompter.messages().size();
+        int wait = 0;
+        clock.beforeWait = [&](bool) {
+            if (inClosingCleanUp() && ++wait == dropAt)
+                simulator.server->dropClients();
+        };
+        bar->OnRunTest();
+        clock.beforeWait = nullptr;
+        ASSERT_GE(wait, dropAt) << logText();
+
+        EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(), finished.toStdString())
+            << logText();
+        EXPECT_EQ(statusBarText().toStdString(), finished.toStdString());
+        ASSERT_FALSE(logLines().isEmpty());
+        EXPECT_EQ(logLines().last().toStdString(), ("* " + finished).toStdString()) << logText();
+        EXPECT_TRUE(logLines().contains("* " + text("Log_Memberships_Kept"))) << logText();
+        EXPECT_TRUE(notRunLines().isEmpty()) << logText();
+        expectResultEnd(test, ResultEnd::Whole);
+        ASSERT_NO_FATAL_FAILURE(reconnectAfterTheLoss());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -816,39 +890,96 @@ INSTANTIATE_TEST_SUITE_P(
                     RunEndCase{TestSourceFilter, "LangEng.lng"},
                     RunEndCase{TestSourceFilter, "LangChs.lng"}));
 
+// The chassis goes at each wait of the test in turn, the next test ticked too, in short runs, and a Stop
+// follows once the program has heard of the loss, or none: every time the run is told as lost (the
+// closing message, the status line and the log's last line), the test's result says that the loss cut it
+// short and its testing interval ends once, the log names the test that did not start as not run, nothing
+// after the loss is written as a result, and the window takes input again. Reconnect makes the next
+// attempt.
+TEST_P(LossAtEveryWaitTest, IsToldAsLostAndWritesNoResultAfterIt)
+{
+    const int test = GetParam().test;
+    setShortRuns();
+    const int waits = waitsOfAWholeRun([&](bool) { return view->Run.CurrentTest == test; });
+    ASSERT_GT(waits, 0);
+    if (nextTest() >= 0)
+        view->TestSelected[nextTest()] = 1;
+    app->ServerAddress = QStringLiteral("127.0.0.1");
+    const QString lost = text("Stat_Connection_Lost");
+    const QString stopTaken = QStringLiteral("* Stop test, please wait ...");
+    for (const bool thenStop : {false, true}) {
+        for (int dropAt = 1; dropAt <= waits; ++dropAt) {
+            SCOPED_TRACE(testing::Message() << "Loss at wait " << dropAt << " of " << waits
+                                            << (thenStop ? ", then a Stop" : ""));
+            view->LogDlg->ClearLog();
+            statuses.clear();
+            const qsizetype messages = prompter.messages().size();
+            qsizetype linesBeforeLoss = -1;
+            qsizetype statusesBeforeLoss = -1;
+            int wait = 0;
+            clock.beforeWait = [&](bool) {
+                if (view->Run.CurrentTest != test || ++wait != dropAt)
+                    return;
+                linesBeforeLoss = logLines().size();
+                statusesBeforeLoss = statuses.size();
+                simulator.server->dropClients();
+                // The wait hears of the loss first, then handles the events: the Stop among them.
+                if (thenStop)
+                    QMetaObject::invokeMethod(bar->Stop, &QAbstractButton::click, Qt::QueuedConnection);
+            };
+            bar->OnRunTest();
+            clock.beforeWait = nullptr;
+            ASSERT_GE(linesBeforeLoss, 0) << logText();
+            ASSERT_EQ(view->RunActive, 0);
+            ASSERT_EQ(logLines().contains(stopTaken), thenStop) << logText();
+
+            EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(), lost.toStdString())
+                << logText();
+            EXPECT_EQ(statusBarText().toStdString(), lost.toStdString());
+            ASSERT_FALSE(logLines().isEmpty());
+            EXPECT_EQ(logLines().last().toStdString(), ("* " + lost).toStdString()) << logText();
+            EXPECT_EQ(notRunLines(), nextTest() >= 0 ? QStringList{notRunLine()} : QStringList{})
+                << logText();
+            // Only a loss at the runner's first wait comes before the test has a result to mark.
+            const bool ran = view->ReportDlg->Results.Ran[std::size_t(test)];
+            EXPECT_TRUE(ran || dropAt == 1);
+            if (ran)
+                expectResultEnd(test, ResultEnd::ConnectionLost);
+            else
+                EXPECT_EQ(view->ReportDlg->Results.End[std::size_t(test)], ResultEnd::Whole);
+            expectNoResultFrom(linesBeforeLoss, statusesBeforeLoss);
+            EXPECT_TRUE(frame->isEnabled());
+            ASSERT_NO_FATAL_FAILURE(reconnectAfterTheLoss());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryTest, LossAtEveryWaitTest,
+    testing::Values(RunEndCase{TestMixClass, "LangChs.lng"}, RunEndCase{TestAggregate, "LangEng.lng"},
+                    RunEndCase{TestScale, "LangChs.lng"}, RunEndCase{TestLatency, "LangEng.lng"},
+                    RunEndCase{TestCapacity, "LangChs.lng"}, RunEndCase{TestJoinLeave, "LangEng.lng"},
+                    RunEndCase{TestSourceFilter, "LangChs.lng"}));
+
 // A call the chassis refuses ends the test on a failed step: Capacity's at its 200-group step after the
 // 100-group step passed, Mixed Class's as its trial starts. The result says so on screen (and the
 // spreadsheet copies Mixed Class's) and in the PDF report's title, and the closing message names the test
 // and the step.
 TEST_P(FailedStepTest, TheResultAndTheClosingMessageSayWhichStepFailed)
 {
-    const struct
-    {
-        int test;
-        const char *call;
-        unsigned nth;
-        const char *failureKey;
-        const char *pdfTitleKey;
-    } steps[] = {
-        {TestCapacity, "Kv_TQSetStreamCounter", 2, "Stat_Start_Counter_Fail", "PdfReport_Section_Capacity"},
-        {TestMixClass, "Kv_TQSetStreamCounter", 1, "Stat_Start_Counter_Fail", "PdfReport_Section_Mix_Class"},
-    };
-    view->CapacityPage->MaxGroups.Edit->setText("200");
-    for (const auto &step : steps) {
+    for (const FailingStep &step : kFailingSteps) {
         SCOPED_TRACE(step.test);
-        std::fill(std::begin(view->TestSelected), std::end(view->TestSelected), std::uint8_t(0));
-        view->TestSelected[step.test] = 1;
+        runOnly(step.test);
         view->LogDlg->ClearLog();
         const qsizetype messages = prompter.messages().size();
         ASSERT_TRUE(simulator.server->failCall(step.call, 0, 0, step.nth));
         bar->OnRunTest();
         ASSERT_EQ(view->RunActive, 0);
 
-        const QString failure = text(step.failureKey);
         EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(),
-                  (text("Note_Test_Step_Failed").arg(testName(step.test)) + "\n" + failure).toStdString())
+                  failureMessage(step).toStdString())
             << logText();
-        EXPECT_EQ(statusBarText().toStdString(), failure.toStdString());
+        EXPECT_EQ(statusBarText().toStdString(), text(step.failureKey).toStdString());
         expectResultEnd(step.test, ResultEnd::Failed);
         if (step.test == TestCapacity) {
             EXPECT_EQ(resultText(step.test).toStdString(),
@@ -867,6 +998,57 @@ TEST_P(FailedStepTest, TheResultAndTheClosingMessageSayWhichStepFailed)
             words += word.Text;
         const QString title = ReportPage::EndText(text(step.pdfTitleKey), ResultEnd::Failed).remove(u' ');
         EXPECT_TRUE(words.contains(title)) << title.toStdString() << " in " << words.toStdString();
+    }
+}
+
+// A step fails and a Stop or the loss of the chassis follows at each wait after it in turn (the waits of
+// the run's closing clean-up): the run is told as the failure, which came first, with the test and the
+// step named and the result marked as failed; after a loss the log also says that the device keeps the
+// memberships, and Reconnect makes the next attempt.
+TEST_P(FailedStepTest, AStopOrALossAfterTheFailureIsToldAsTheFailure)
+{
+    app->ServerAddress = QStringLiteral("127.0.0.1");
+    for (const FailingStep &step : kFailingSteps) {
+        SCOPED_TRACE(step.test);
+        runOnly(step.test);
+        const auto failed = [this] { return view->Run.Active && !view->Run.FailedStep.isEmpty(); };
+        int waits = 0;
+        clock.beforeWait = [&](bool) { waits += failed(); };
+        ASSERT_TRUE(simulator.server->failCall(step.call, 0, 0, step.nth));
+        bar->OnRunTest();
+        ASSERT_GT(waits, 0) << logText();
+        for (const bool loss : {false, true}) {
+            for (int actAt = 1; actAt <= waits; ++actAt) {
+                SCOPED_TRACE(testing::Message()
+                             << (loss ? "Loss" : "Stop") << " at wait " << actAt << " of " << waits);
+                view->LogDlg->ClearLog();
+                const qsizetype messages = prompter.messages().size();
+                int wait = 0;
+                clock.beforeWait = [&](bool) {
+                    if (!failed() || ++wait != actAt)
+                        return;
+                    if (loss)
+                        simulator.server->dropClients();
+                    else
+                        bar->Stop->click();
+                };
+                ASSERT_TRUE(simulator.server->failCall(step.call, 0, 0, step.nth));
+                bar->OnRunTest();
+                clock.beforeWait = nullptr;
+                ASSERT_GE(wait, actAt) << logText();
+
+                EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(),
+                          failureMessage(step).toStdString())
+                    << logText();
+                EXPECT_EQ(statusBarText().toStdString(), text(step.failureKey).toStdString());
+                expectResultEnd(step.test, ResultEnd::Failed);
+                EXPECT_EQ(logLines().contains("* " + text("Log_Memberships_Kept")), loss) << logText();
+                EXPECT_EQ(frame->ConnectionLost, loss ? 1 : 0);
+                if (loss) {
+                    ASSERT_NO_FATAL_FAILURE(reconnectAfterTheLoss());
+                }
+            }
+        }
     }
 }
 
