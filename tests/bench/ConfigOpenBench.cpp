@@ -4,6 +4,8 @@
 // in the file's size. A ratio compares the largest file's open with one second, the most the window may
 // stand still.
 #include "BenchRatio.h"
+#include "common/ProgramFolder.h"
+#include "common/TestPlanPorts.h"
 
 #include "app/KvIGMPTQApp.h"
 #include "app/LangMag.h"
@@ -30,34 +32,6 @@ constexpr qsizetype kMaxConfigBytes = 16 * 1024 * 1024;
 // The host entries of a file just within that limit.
 constexpr int kLargestEntries = 150'000;
 
-// The program folder's files, copied from the sources: Setting.ini and the two language files.
-void makeProgramFolder(const QString &folder)
-{
-    const QString resources = QStringLiteral(KV_SOURCE_DIR "/resources/");
-    QDir().mkpath(folder + QStringLiteral("Language"));
-    for (const char *file : {"Setting.ini", "Language/LangEng.lng", "Language/LangChs.lng"}) {
-        if (!QFile::copy(resources + QLatin1String(file), folder + QLatin1String(file)))
-            throw std::runtime_error(std::string("cannot copy ") + file);
-    }
-}
-
-// Four ports of chassis 1, card 2, all reserved by the program.
-void reservePorts()
-{
-    g_Session.PortCount = 4;
-    g_Session.allocatePortArrays(4);
-    g_Session.Ports.clear();
-    for (std::uint8_t port = 1; port <= 4; ++port) {
-        const UtPortId id{1, 2, port};
-        g_Session.PortTable[port - 1] = {id, 53, 0};
-        g_Session.PortIndex[1][2][port] = std::int16_t(port - 1);
-        g_Session.LockedFlags[port - 1] = 1;
-        g_Session.Ports.push_back(MakePortRecord(id, 53, 11));
-    }
-    g_Session.LockCount = 4;
-    g_Session.BoardCount = 1;
-}
-
 // The main window on the reserved ports; its reservation dialog answers "reserved" at once.
 struct Program
 {
@@ -66,7 +40,7 @@ struct Program
         folder = programFolder.path() + QLatin1Char('/');
         makeProgramFolder(folder);
         g_LangMag.SetLangFile(folder + QStringLiteral("Language/LangEng.lng"));
-        reservePorts();
+        reserveCardTwoPorts();
         frame = std::make_unique<CMainFrame>(folder);
         view = frame->View();
         view->SetReservationRunner([](CBoardInfo &) { return 1; });

@@ -22,6 +22,7 @@
 #include "testpages/DlgMixClass.h"
 
 #include "BenchRatio.h"
+#include "common/ProgramFolder.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -124,17 +125,6 @@ void makePairs(CIGMPTestPlan &plan)
         host.HostPair = std::uint8_t(n);
         UpdatePairFields(host);
         ++plan.TestPairs[std::size_t(n - 1)].num_of_destmember;
-    }
-}
-
-// The program folder's files, copied from the sources: Setting.ini and the two language files.
-void makeProgramFolder(const QString &folder)
-{
-    const QString resources = QStringLiteral(KV_SOURCE_DIR "/resources/");
-    QDir().mkpath(folder + QStringLiteral("Language"));
-    for (const char *file : {"Setting.ini", "Language/LangEng.lng", "Language/LangChs.lng"}) {
-        if (!QFile::copy(resources + QLatin1String(file), folder + QLatin1String(file)))
-            throw std::runtime_error(std::string("cannot copy ") + file);
     }
 }
 

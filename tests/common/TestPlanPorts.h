@@ -97,3 +97,20 @@ inline void addEightPairs(CIGMPTestPlan &plan, std::uint16_t groups)
         plan.PairSelected[n - 1] = 1;
     }
 }
+
+// Ports 1 to 4 of chassis 1, card 2 in the session tables, all reserved by the program.
+inline void reserveCardTwoPorts()
+{
+    g_Session.PortCount = 4;
+    g_Session.allocatePortArrays(4);
+    g_Session.Ports.clear();
+    for (std::uint8_t port = 1; port <= 4; ++port) {
+        const UtPortId id{1, 2, port};
+        g_Session.PortTable[port - 1] = {id, 53, 0};
+        g_Session.PortIndex[1][2][port] = std::int16_t(port - 1);
+        g_Session.LockedFlags[port - 1] = 1;
+        g_Session.Ports.push_back(MakePortRecord(id, 53, 11));
+    }
+    g_Session.LockCount = 4;
+    g_Session.BoardCount = 1;
+}

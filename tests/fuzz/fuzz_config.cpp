@@ -4,6 +4,8 @@
 // next element that holds a value ("=" keeps it, "-" drops the element, "+text" repeats the element
 // with that text), so every reader meets values of every kind. An input that starts with '<' is the
 // whole document.
+#include "common/TestPlanPorts.h"
+
 #include "app/KvIGMPTQApp.h"
 #include "app/LangMag.h"
 #include "app/MainFormView.h"
@@ -58,17 +60,7 @@ struct Program
         settings.close();
         app = std::make_unique<CKvIGMPTQApp>(std::make_unique<FolderServices>(folder.path() + u'/'));
         g_LangMag.SetLangFile(folder.filePath(QStringLiteral("Language/LangEng.lng")));
-        g_Session.PortCount = 4;
-        g_Session.allocatePortArrays(4);
-        for (std::uint8_t port = 1; port <= 4; ++port) {
-            const UtPortId id{1, 2, port};
-            g_Session.PortTable[port - 1] = {id, 53, 0};
-            g_Session.PortIndex[1][2][port] = std::int16_t(port - 1);
-            g_Session.LockedFlags[port - 1] = 1;
-            g_Session.Ports.push_back(MakePortRecord(id, 53, 11));
-        }
-        g_Session.LockCount = 4;
-        g_Session.BoardCount = 1;
+        reserveCardTwoPorts();
         frame = std::make_unique<CMainFrame>(folder.path() + u'/');
         frame->View()->SetReservationRunner([](CBoardInfo &) { return 1; });
         reference = readFile(QStringLiteral(KV_FIXTURE_DIR "/configuration.xml")).split('\n');
