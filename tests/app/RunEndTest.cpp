@@ -24,7 +24,9 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -39,6 +41,27 @@ struct RunEndCase
 void PrintTo(const RunEndCase &c, std::ostream *out)
 {
     *out << "test " << c.test << ", " << c.language;
+}
+
+// The seven tests, the languages taking turns from `first`.
+std::vector<RunEndCase> everyTestAlternatingLanguages(const char *first)
+{
+    const char *const second = std::strcmp(first, "LangEng.lng") == 0 ? "LangChs.lng" : "LangEng.lng";
+    std::vector<RunEndCase> cases;
+    for (int test = 0; test < TestCount; ++test)
+        cases.push_back({test, test % 2 == 0 ? first : second});
+    return cases;
+}
+
+// The seven tests, each in both languages.
+std::vector<RunEndCase> everyTestBothLanguages()
+{
+    std::vector<RunEndCase> cases;
+    for (int test = 0; test < TestCount; ++test) {
+        cases.push_back({test, "LangEng.lng"});
+        cases.push_back({test, "LangChs.lng"});
+    }
+    return cases;
 }
 
 // Pair 1 sends from (2,1) to (2,2) and (2,3); every page runs it, Capacity watching (2,4), the rate pages
@@ -337,23 +360,10 @@ TEST_P(RealTimeLossTest, EndsTheRunWithinTwoSecondsOfTheDrop)
         << logText();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryTest, RealTimeLossTest,
-    testing::Values(RunEndCase{TestMixClass, "LangEng.lng"}, RunEndCase{TestAggregate, "LangChs.lng"},
-                    RunEndCase{TestScale, "LangEng.lng"}, RunEndCase{TestLatency, "LangChs.lng"},
-                    RunEndCase{TestCapacity, "LangEng.lng"}, RunEndCase{TestJoinLeave, "LangChs.lng"},
-                    RunEndCase{TestSourceFilter, "LangEng.lng"}));
+INSTANTIATE_TEST_SUITE_P(EveryTest, RealTimeLossTest,
+                         testing::ValuesIn(everyTestAlternatingLanguages("LangEng.lng")));
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryTestBothLanguages, RunEndTest,
-    testing::Values(RunEndCase{TestMixClass, "LangEng.lng"}, RunEndCase{TestMixClass, "LangChs.lng"},
-                    RunEndCase{TestAggregate, "LangEng.lng"}, RunEndCase{TestAggregate, "LangChs.lng"},
-                    RunEndCase{TestScale, "LangEng.lng"}, RunEndCase{TestScale, "LangChs.lng"},
-                    RunEndCase{TestLatency, "LangEng.lng"}, RunEndCase{TestLatency, "LangChs.lng"},
-                    RunEndCase{TestCapacity, "LangEng.lng"}, RunEndCase{TestCapacity, "LangChs.lng"},
-                    RunEndCase{TestJoinLeave, "LangEng.lng"}, RunEndCase{TestJoinLeave, "LangChs.lng"},
-                    RunEndCase{TestSourceFilter, "LangEng.lng"},
-                    RunEndCase{TestSourceFilter, "LangChs.lng"}));
+INSTANTIATE_TEST_SUITE_P(EveryTestBothLanguages, RunEndTest, testing::ValuesIn(everyTestBothLanguages()));
 
 // A Stop at each wait of a test that a Stop may cut short, the next test ticked too, in one-second trials:
 // every one is told as a stop (no "Test Finished!", the status line and the log's last line say so), the
@@ -417,12 +427,8 @@ TEST_P(StopAtEveryWaitTest, IsToldAsAStopAndLeavesNothingJoined)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryTest, StopAtEveryWaitTest,
-    testing::Values(RunEndCase{TestMixClass, "LangEng.lng"}, RunEndCase{TestAggregate, "LangChs.lng"},
-                    RunEndCase{TestScale, "LangEng.lng"}, RunEndCase{TestLatency, "LangChs.lng"},
-                    RunEndCase{TestCapacity, "LangEng.lng"}, RunEndCase{TestJoinLeave, "LangChs.lng"},
-                    RunEndCase{TestSourceFilter, "LangEng.lng"}));
+INSTANTIATE_TEST_SUITE_P(EveryTest, StopAtEveryWaitTest,
+                         testing::ValuesIn(everyTestAlternatingLanguages("LangEng.lng")));
 
 // A Stop at each wait of the run's closing clean-up, once its one test has ended: the run is told as
 // finished, as a run with no Stop is, the result is not marked, and the clean-up's leaves go out whole.
@@ -463,12 +469,8 @@ TEST_P(StopInTheClosingCleanUpTest, IsToldAsFinishedAndLeavesNothingJoined)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryTest, StopInTheClosingCleanUpTest,
-    testing::Values(RunEndCase{TestMixClass, "LangChs.lng"}, RunEndCase{TestAggregate, "LangEng.lng"},
-                    RunEndCase{TestScale, "LangChs.lng"}, RunEndCase{TestLatency, "LangEng.lng"},
-                    RunEndCase{TestCapacity, "LangChs.lng"}, RunEndCase{TestJoinLeave, "LangEng.lng"},
-                    RunEndCase{TestSourceFilter, "LangChs.lng"}));
+INSTANTIATE_TEST_SUITE_P(EveryTest, StopInTheClosingCleanUpTest,
+                         testing::ValuesIn(everyTestAlternatingLanguages("LangChs.lng")));
 
 // A Stop while Capacity joins 4000 groups, the chassis lost at the same moment: the Stop is taken first
 // (the program hears of the loss at its next call), so the run is told as stopped; the leaves are not
@@ -535,12 +537,8 @@ TEST_P(LossAfterMeasurementTest, WritesNoResultAfterTheLoss)
     EXPECT_EQ(view->ReportDlg->Results.End[std::size_t(test)], ResultEnd::ConnectionLost);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryTest, LossAfterMeasurementTest,
-    testing::Values(RunEndCase{TestMixClass, "LangChs.lng"}, RunEndCase{TestAggregate, "LangEng.lng"},
-                    RunEndCase{TestScale, "LangChs.lng"}, RunEndCase{TestLatency, "LangEng.lng"},
-                    RunEndCase{TestCapacity, "LangChs.lng"}, RunEndCase{TestJoinLeave, "LangEng.lng"},
-                    RunEndCase{TestSourceFilter, "LangChs.lng"}));
+INSTANTIATE_TEST_SUITE_P(EveryTest, LossAfterMeasurementTest,
+                         testing::ValuesIn(everyTestAlternatingLanguages("LangChs.lng")));
 
 // A Stop in the middle of a trial: no step it cut short is told as a failure, the run ends as stopped,
 // the stopped result says so, and every membership the trial made is left: none of them times out on the
@@ -879,16 +877,8 @@ TEST_P(RunEndOrderTest, ALossInTheClosingCleanUpLeavesTheTestsFinished)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryTestBothLanguages, RunEndOrderTest,
-    testing::Values(RunEndCase{TestMixClass, "LangEng.lng"}, RunEndCase{TestMixClass, "LangChs.lng"},
-                    RunEndCase{TestAggregate, "LangEng.lng"}, RunEndCase{TestAggregate, "LangChs.lng"},
-                    RunEndCase{TestScale, "LangEng.lng"}, RunEndCase{TestScale, "LangChs.lng"},
-                    RunEndCase{TestLatency, "LangEng.lng"}, RunEndCase{TestLatency, "LangChs.lng"},
-                    RunEndCase{TestCapacity, "LangEng.lng"}, RunEndCase{TestCapacity, "LangChs.lng"},
-                    RunEndCase{TestJoinLeave, "LangEng.lng"}, RunEndCase{TestJoinLeave, "LangChs.lng"},
-                    RunEndCase{TestSourceFilter, "LangEng.lng"},
-                    RunEndCase{TestSourceFilter, "LangChs.lng"}));
+INSTANTIATE_TEST_SUITE_P(EveryTestBothLanguages, RunEndOrderTest,
+                         testing::ValuesIn(everyTestBothLanguages()));
 
 // The chassis goes at each wait of the test in turn, the next test ticked too, in short runs, and a Stop
 // follows once the program has heard of the loss, or none: every time the run is told as lost (the
@@ -954,12 +944,8 @@ TEST_P(LossAtEveryWaitTest, IsToldAsLostAndWritesNoResultAfterIt)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryTest, LossAtEveryWaitTest,
-    testing::Values(RunEndCase{TestMixClass, "LangChs.lng"}, RunEndCase{TestAggregate, "LangEng.lng"},
-                    RunEndCase{TestScale, "LangChs.lng"}, RunEndCase{TestLatency, "LangEng.lng"},
-                    RunEndCase{TestCapacity, "LangChs.lng"}, RunEndCase{TestJoinLeave, "LangEng.lng"},
-                    RunEndCase{TestSourceFilter, "LangChs.lng"}));
+INSTANTIATE_TEST_SUITE_P(EveryTest, LossAtEveryWaitTest,
+                         testing::ValuesIn(everyTestAlternatingLanguages("LangChs.lng")));
 
 // A call the chassis refuses ends the test on a failed step: Capacity's at its 200-group step after the
 // 100-group step passed, Mixed Class's as its trial starts. The result says so on screen (and the
