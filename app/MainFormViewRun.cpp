@@ -400,7 +400,7 @@ void CMainFormView::tellRunEnd()
     case RunEnd::Stopped:
         if (endTestRan)
             markResultEnd(endTest, ResultEnd::Stopped);
-        AppendLog(this, QStringLiteral("* Test stopped by the user.\n"));
+        logLine(languageText("Stat_Test_Stopped"));
         EngineHost::instance().showStatus(QStringLiteral("Stat_Test_Stopped"));
         break;
     case RunEnd::LinkDown:

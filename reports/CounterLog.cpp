@@ -349,6 +349,9 @@ void CCounterLog::SetRowResult(int row, const QString &text, COLORREF color)
     if (UtListRowStyle *style = List->Style(row)) {
         List->SetItemText(row, ColPort, text);
         style->TextColor = color;
+        // The verdict is the row's only text: it runs across the row, so that a long one (a Source
+        // Filter group's) shows whole.
+        List->SpanRow(row);
         List->RefreshRow(row);
     }
 }

@@ -65,7 +65,7 @@ public:
     void UpdateLatencyColumns(CIGMPTestPlan &plan);
     // The Clear button: every row goes, the row indices stay.
     void OnClear();
-    // Column 0 text of a row and the text colour of its style.
+    // Column 0 text of a row, run across the whole row, and the text colour of its style.
     void SetRowResult(int row, const QString &text, COLORREF color);
     // Writes the test report of the last run as a PDF file (reports/PdfReport.cpp), whole or not at all;
     // on failure the old file stays as it was and the result holds the reason.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/IGMPTestPlan.h"
+#include "engine/LanguageText.h"
 #include "engine/Session.h"
 
 #include <QString>
@@ -32,7 +33,7 @@ inline QString trialLine(std::uint32_t trial, std::uint16_t frameSize)
 // The log line of the leaves that follow a Stop: a stopped test still leaves the groups it joined.
 inline QString stopLeaveLine(std::uint32_t groups)
 {
-    return QString::asprintf("* Test stopped: leaving the %u groups it joined...\n", groups);
+    return QStringLiteral("* ") + languageText("Log_Stop_Leaving").arg(groups) + QLatin1Char('\n');
 }
 
 inline QString dashLine()

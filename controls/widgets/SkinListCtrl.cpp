@@ -78,6 +78,12 @@ void CSkinListCtrl::RemoveAllRows()
     m_model->removeAllRows();
 }
 
+void CSkinListCtrl::SpanRow(int row)
+{
+    if (row >= 0 && row < GetItemCount() && GetColumnCount() > 1)
+        setSpan(row, 0, 1, GetColumnCount());
+}
+
 bool CSkinListCtrl::SetItemText(int row, int column, const QString &text)
 {
     return m_model->setText(row, column, text);

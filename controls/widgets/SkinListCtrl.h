@@ -37,6 +37,9 @@ public:
     // Inserts a row with text in column 0 and a zero style at index (clamped); returns its index.
     int InsertRow(int index, const QString &text);
     void RemoveAllRows();
+    // The row's first cell runs across every column: the text of a row that holds nothing else shows
+    // whole, on the row's own stripe, whatever the first column's width.
+    void SpanRow(int row);
     bool SetItemText(int row, int column, const QString &text);
     // Texts into consecutive cells of a row from firstColumn on, as one change.
     bool SetItemTexts(int row, int firstColumn, const QStringList &texts);

@@ -775,8 +775,8 @@ TEST_F(PageEntryInDemoModeTest, AStoppedRunSaysSoInTheLogAndTheStatusBar)
     EXPECT_EQ(statusWhileStopping, key("Wait_Stop_Test"));
     const QStringList lines = view->LogDlg->text().split(u'\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
-    EXPECT_EQ(lines.last(), "* Test stopped by the user.");
-    EXPECT_EQ(lines.filter("* Test stopped by the user.").size(), 1);
+    EXPECT_EQ(lines.last(), "* " + key("Stat_Test_Stopped"));
+    EXPECT_EQ(lines.filter("* " + key("Stat_Test_Stopped")).size(), 1);
     EXPECT_EQ(statusText(), key("Stat_Test_Stopped"));
     EXPECT_EQ(view->RunActive, 0);
 }

@@ -412,7 +412,7 @@ TEST_P(StopAtEveryWaitTest, IsToldAsAStopAndLeavesNothingJoined)
         EXPECT_FALSE(statuses.contains(text("Stat_Finshed")));
         expectNoResultFrom(linesBeforeStop, statusesBeforeStop);
         ASSERT_FALSE(logLines().isEmpty());
-        EXPECT_EQ(logLines().last().toStdString(), "* Test stopped by the user.") << logText();
+        EXPECT_EQ(logLines().last(), "* " + text("Stat_Test_Stopped")) << logText();
         if (nextTest() >= 0) {
             EXPECT_TRUE(logLines().contains(notRunLine())) << logText();
         }
@@ -567,14 +567,12 @@ TEST_P(StoppedRunTest, AStoppedTrialSaysSoAndLeavesWhatItJoined)
     for (const QString &failure : failureTexts())
         EXPECT_FALSE(statuses.mid(stop).contains(failure)) << failure.toStdString();
     EXPECT_FALSE(statuses.mid(stop).contains(text("Stat_Finshed")));
-    EXPECT_EQ(logLines().last().toStdString(), "* Test stopped by the user.");
+    EXPECT_EQ(logLines().last(), "* " + text("Stat_Test_Stopped"));
     // The tests that join more than one group at a time leave them as the Stop ends the step.
     if (test == TestScale || test == TestCapacity || test == TestJoinLeave || test == TestSourceFilter) {
-        EXPECT_EQ(logLines()
-                      .filter(QRegularExpression("^\\* Test stopped: leaving the \\d+ groups it joined"))
-                      .size(),
-                  1)
-            << logText();
+        const QString leaving = QRegularExpression::escape(text("Log_Stop_Leaving"))
+                                    .replace(QRegularExpression::escape("%1"), "\\d+");
+        EXPECT_EQ(logLines().filter(QRegularExpression("^\\* " + leaving)).size(), 1) << logText();
     }
 
     // The result on screen and in the reports says that it was stopped: the capacity as the PDF report
@@ -829,7 +827,7 @@ TEST_P(RunEndOrderTest, ALossAfterAStopIsToldAsAStop)
         EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(), "");
         EXPECT_EQ(statusBarText().toStdString(), text("Stat_Test_Stopped").toStdString());
         ASSERT_FALSE(logLines().isEmpty());
-        EXPECT_EQ(logLines().last().toStdString(), "* Test stopped by the user.") << logText();
+        EXPECT_EQ(logLines().last(), "* " + text("Stat_Test_Stopped")) << logText();
         EXPECT_TRUE(logLines().contains("* " + text("Log_Memberships_Kept"))) << logText();
         EXPECT_EQ(notRunLines(), nextTest() >= 0 ? QStringList{notRunLine()} : QStringList{}) << logText();
         // Only a Stop at the runner's first wait comes before the test has a result to mark.

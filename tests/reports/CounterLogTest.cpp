@@ -183,6 +183,26 @@ TEST_F(CounterLogTest, SourceFilterBlockHasTheGroupAndNoPairRows)
     EXPECT_EQ(g_Session.Ports[5].CounterRow, 9u);
 }
 
+// A verdict stands alone on its row and shows whole, a Source Filter group's as a short one, and
+// Clear takes its row away with it.
+TEST_F(CounterLogTest, AVerdictRunsAcrossItsRow)
+{
+    plan.TestType = TestSourceFilter;
+    page.InsertTrialRows(plan, "232.1.1.1", 0, 1, 20);
+    const int row = int(page.LastRow);
+    CSkinListCtrl &list = *page.List;
+    for (const QString verdict : {"Pass", "Group 232.1.1.1 Test Result: Failed"}) {
+        page.SetRowResult(row, verdict, 0x0000FF);
+        const QRect cell = list.visualRect(list.model()->index(row, CCounterLog::ColPort));
+        EXPECT_GT(cell.width(), list.fontMetrics().horizontalAdvance(verdict)) << verdict.toStdString();
+        EXPECT_EQ(list.columnSpan(row, CCounterLog::ColPort), CCounterLog::kColumnCount);
+    }
+    EXPECT_EQ(list.columnSpan(row - 1, CCounterLog::ColPort), 1); // the port rows keep their cells
+    page.ClearButton->click();
+    page.InsertTrialRows(plan, "232.1.1.1", 0, 1, 20);
+    EXPECT_EQ(list.columnSpan(row, CCounterLog::ColPort), 1);
+}
+
 TEST_F(CounterLogTest, LatencyBlockHasCaptionRowsAndHighlightedHostCells)
 {
     plan.TestType = TestLatency;
