@@ -486,7 +486,7 @@ TEST_P(StopWithLostChassisTest, SendsNoLeavesAndEndsWithinSeconds)
     EXPECT_EQ(view->Run.End, RunEnd::Stopped);
     EXPECT_EQ(prompter.messages().join(u'|').toStdString(), "");
     EXPECT_EQ(frame->ConnectionLost, 1);
-    EXPECT_TRUE(logLines().filter(QStringLiteral("Test stopped: leaving")).isEmpty()) << logText();
+    EXPECT_TRUE(logLines().filter(text("Log_Stop_Leaving").section(u'%', 0, 0)).isEmpty()) << logText();
     EXPECT_TRUE(logLines().contains("* " + text("Log_Memberships_Kept"))) << logText();
 }
 
@@ -497,7 +497,7 @@ TEST_P(StopWithLostChassisTest, QuittingEndsTheRunWithinSeconds)
     const std::chrono::milliseconds ending =
         capacityOf4000GroupsEndingAfter([this] { frame->CloseDownWithoutAsking(); });
     EXPECT_LE(ending, 3s) << logText();
-    EXPECT_TRUE(logLines().filter(QStringLiteral("Test stopped: leaving")).isEmpty()) << logText();
+    EXPECT_TRUE(logLines().filter(text("Log_Stop_Leaving").section(u'%', 0, 0)).isEmpty()) << logText();
 }
 
 INSTANTIATE_TEST_SUITE_P(Capacity, StopWithLostChassisTest,
