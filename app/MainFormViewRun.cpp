@@ -122,7 +122,8 @@ void CMainFormView::OnRunTest()
 {
     if (RunActive || !ReportDlg || !ReportDlg->HasPlan())
         return; // one run at a time, and only once the pages and the plan exist
-    // A refused Run leaves what the earlier run shows as it was: its time, its log and its elapsed time.
+    // A refused Run leaves what the earlier run shows as it was: its time, its log, its elapsed time, the
+    // idle tool bar and the status line.
     if (chassisConnectionLost()) {
         Prompter::current().messageBox(languageText("Note_Run_Connection_Lost"), MB_OK | MB_ICONEXCLAMATION);
         refuseRun();
@@ -134,6 +135,8 @@ void CMainFormView::OnRunTest()
         refuseRun();
         return;
     }
+    if (g_MainFrame && g_MainFrame->ToolBar)
+        g_MainFrame->ToolBar->ShowRunning();
     const QDateTime now = QDateTime::currentDateTime();
     StartTime.Seconds = now.toSecsSinceEpoch();
     const QDate date = now.date();
@@ -156,7 +159,6 @@ void CMainFormView::refuseRun()
     g_IsRunning = 0;
     Run.EndRun();
     sendToFrame(ID_FINISHED_RUN);
-    showStatusReady(); // nothing runs
 }
 
 void CMainFormView::StartTest()

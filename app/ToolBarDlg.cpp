@@ -182,12 +182,16 @@ void CToolBarDlg::OnRunTest()
     // A reconnect ends on the home page, which ends the run state: no run starts during one.
     if ((g_MainView && g_MainView->RunActive) || Reconnecting)
         return;
+    sendToFrame(ID_RUN_TEST);
+}
+
+void CToolBarDlg::ShowRunning()
+{
     setConfigButtonsEnabled(false);
     setPicture(Run, ShellArt::RunRunningPicture, RunPicture);
     setStopActive(true);
     Indicator->show();
     IdlePicture->hide();
-    sendToFrame(ID_RUN_TEST);
 }
 
 void CToolBarDlg::OnStopTest()

@@ -34,7 +34,9 @@ public:
     // The idle state after a run: every button back, the idle pictures, Reconnect only after a lost
     // connection.
     void ReturnToIdle();
-    // Run is ignored while a run or a reconnect is on.
+    // The running state, once a run has been accepted: the red Stop, the spinner, the set-up buttons off.
+    void ShowRunning();
+    // Run is ignored while a run or a reconnect is on; the view decides whether the run starts.
     void OnRunTest();
     void OnStopTest();
     // Connects again after a lost connection; refused while a run is active, and one at a time (its wait

@@ -129,7 +129,13 @@ TEST_F(RunControlTest, RunFromTheToolBarReturnsItToIdleAfterwards)
     select({TestLatency});
     CToolBarDlg *bar = frame->ToolBar;
     bar->Reconnect->setEnabled(true);
+    bool runningLook = false;
+    clock.callAfter(1500ms, [&] {
+        runningLook = bar->RunPicture == 160 && bar->StopPicture == 173 && bar->Stop->isEnabled() &&
+                      !bar->Indicator->isHidden() && !bar->Load->isEnabled();
+    });
     bar->OnRunTest(); // the whole run happens inside this call
+    EXPECT_TRUE(runningLook) << "the running look during the run";
     EXPECT_EQ(prompter.messages(), QStringList{"Test Finished!"});
     EXPECT_EQ(bar->RunPicture, 159);
     EXPECT_EQ(bar->StopPicture, 174);

@@ -5,6 +5,7 @@
 #include "app/LogDlg.h"
 #include "app/MMStatusBar.h"
 #include "app/PairOnePages.h"
+#include "app/ShellArt.h"
 #include "app/ToolBarDlg.h"
 #include "common/PdfReadBack.h"
 #include "common/ServerProgram.h"
@@ -1041,6 +1042,20 @@ TEST_P(FailedStepTest, AStopOrALossAfterTheFailureIsToldAsTheFailure)
 // told at once, before anything is sent, with what to do.
 TEST_P(RefusedRunTest, ChangesNothingTheEarlierRunShows)
 {
+    // The tool bar as each message box finds it, the box answered by the test's prompter.
+    struct ToolBarProbe : ScriptedPrompter
+    {
+        ToolBarProbe(ScriptedPrompter &answers, const CToolBarDlg &bar) : answers(answers), bar(bar) {}
+        int messageBox(const QString &text, unsigned type, const QString &caption) override
+        {
+            running << (bar.RunPicture != ShellArt::RunIdlePicture || bar.Stop->isEnabled() ||
+                        !bar.Indicator->isHidden() || bar.IdlePicture->isHidden() || !bar.Load->isEnabled());
+            return answers.messageBox(text, type, caption);
+        }
+        ScriptedPrompter &answers;
+        const CToolBarDlg &bar;
+        QList<bool> running;
+    };
     setTrialSeconds("1", "2");
     bar->OnRunTest();
     ASSERT_EQ(prompter.messages().join(u'|').toStdString(), text("Note_Test_Finished").toStdString());
@@ -1071,10 +1086,15 @@ TEST_P(RefusedRunTest, ChangesNothingTheEarlierRunShows)
         const UtRunStartTime start = view->StartTime;
         const QString log = view->LogDlg->text();
         const QString elapsed = view->ElapsedValue->GetText();
+        const QString status = statusBarText();
         const qsizetype messages = prompter.messages().size();
         const std::chrono::milliseconds pressedAt = clock.now();
 
-        bar->OnRunTest();
+        {
+            ToolBarProbe probe(prompter, *bar);
+            bar->OnRunTest();
+            EXPECT_EQ(probe.running, QList<bool>{false}) << "the tool bar while the refusal is shown";
+        }
         EXPECT_EQ(view->RunActive, 0);
         ASSERT_EQ(prompter.messages().size(), messages + 1);
         EXPECT_TRUE(prompter.messages().last().startsWith(refusal.message))
@@ -1085,6 +1105,10 @@ TEST_P(RefusedRunTest, ChangesNothingTheEarlierRunShows)
         EXPECT_EQ(view->LogDlg->text().toStdString(), log.toStdString());
         EXPECT_EQ(view->ElapsedValue->GetText().toStdString(), elapsed.toStdString());
         EXPECT_EQ(view->ReportDlg->Results.Ran[TestMixClass], 1);
+        EXPECT_EQ(statusBarText().toStdString(), status.toStdString());
+        EXPECT_EQ(bar->RunPicture, ShellArt::RunIdlePicture);
+        EXPECT_FALSE(bar->Stop->isEnabled());
+        EXPECT_TRUE(bar->Indicator->isHidden());
     }
 }
 

@@ -73,8 +73,15 @@ TEST_F(ToolBarTest, RunAndStopSwitchTheLookAndSendTheirCommands)
     EXPECT_FALSE(bar->IdlePicture->isHidden());
     EXPECT_TRUE(bar->Indicator->isHidden());
 
+    // Run asks the view for a run; this view has no test plan and starts none, so the bar stays idle.
     bar->Run->click();
     EXPECT_EQ(sent(), QList<int>{125});
+    EXPECT_EQ(bar->RunPicture, 159);
+    EXPECT_FALSE(bar->Stop->isEnabled());
+    EXPECT_TRUE(bar->Indicator->isHidden());
+
+    // An accepted run switches the bar to its running look.
+    bar->ShowRunning();
     EXPECT_EQ(bar->RunPicture, 160);
     EXPECT_EQ(bar->StopPicture, 173);
     EXPECT_TRUE(bar->Stop->isEnabled());
