@@ -94,10 +94,9 @@ QString fileProblemText(const QString &problem, const QString &path)
 QString loadNotesText(const ConfigLoadNotes &notes)
 {
     const std::pair<const char *, const QStringList *> kinds[] = {
-        {"Config_Values_Refused", &notes.refused},
-        {"Config_Sections_Missing", &notes.missing},
-        {"Config_Elements_Repeated", &notes.repeated},
-        {"Config_Entries_Dropped", &notes.dropped},
+        {"Config_Values_Refused", &notes.refused},     {"Config_Sections_Missing", &notes.missing},
+        {"Config_Elements_Repeated", &notes.repeated}, {"Config_Entries_Dropped", &notes.dropped},
+        {"Config_Entries_Kept", &notes.kept},
     };
     QStringList parts;
     for (const auto &[key, elements] : kinds) {

@@ -18,9 +18,11 @@ struct ConfigLoadNotes
     QStringList missing;  // sections and numbered entries the file lacks: the page's defaults stand
     QStringList repeated; // elements given again under the same parent: the first one is taken
     QStringList dropped;  // entries that name no port of the chassis
+    QStringList kept;     // entries that name no port of the chassis but stand on their page as given
     bool isEmpty() const
     {
-        return refused.isEmpty() && missing.isEmpty() && repeated.isEmpty() && dropped.isEmpty();
+        return refused.isEmpty() && missing.isEmpty() && repeated.isEmpty() && dropped.isEmpty() &&
+               kept.isEmpty();
     }
 };
 
@@ -57,6 +59,9 @@ public:
     void refuseElement(int pos) { m_notes.refused << elementText(pos); }
     // Lists the element at that position among the entries that were not taken.
     void dropElement(int pos) { m_notes.dropped << elementText(pos); }
+    // Lists the element at that position among the entries that name no port of the chassis but were
+    // taken as they stand.
+    void keepElement(int pos) { m_notes.kept << elementText(pos); }
     // Lists the element at that position among the repeated ones.
     void noteRepeated(int pos) { m_notes.repeated << elementText(pos); }
     // Lists a section or entry, by its path below the root, among those the file lacks.

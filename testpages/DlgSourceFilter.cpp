@@ -837,18 +837,26 @@ bool CDlgSourceFilter::CheckFieldsValid()
         return refuse(LastGroupRefusal(m_groupAddressLabel, GroupAddressCtrl->text(), m_groupCountLabel,
                                        GroupCountEdit->text(), DottedText(lastGroup)));
     }
-    // Only ports of the inventory count: a label loaded for a port that is gone tests nothing.
-    const auto holdsPort = [this](CKvAvlGrid *grid) {
-        for (int row = 0; row < grid->GetRowCount(); ++row) {
-            if (PortList.Contains(rowLabel(grid, row)))
-                return true;
-        }
-        return false;
-    };
-    if (!holdsPort(SelectedSourceGrid))
-        return refuse(languageText("SourceFilter_Source_NA"));
-    if (!holdsPort(SelectedHostGrid))
-        return refuse(languageText("SourceFilter_Host_NA"));
+    // Only ports of the inventory count: a label loaded for a port that is gone tests nothing. A grid
+    // that holds no such port is refused, naming the labels it holds when it holds any.
+    const struct
+    {
+        CKvAvlGrid *grid;
+        const char *emptyKey;
+        const char *notReservedKey;
+    } selections[] = {{SelectedSourceGrid, "SourceFilter_Source_NA", "SourceFilter_Source_Not_Reserved"},
+                      {SelectedHostGrid, "SourceFilter_Host_NA", "SourceFilter_Host_Not_Reserved"}};
+    for (const auto &selection : selections) {
+        QStringList labels;
+        for (int row = 0; row < selection.grid->GetRowCount(); ++row)
+            labels << rowLabel(selection.grid, row);
+        if (std::any_of(labels.begin(), labels.end(),
+                        [this](const QString &label) { return PortList.Contains(label); }))
+            continue;
+        return refuse(labels.isEmpty()
+                          ? languageText(selection.emptyKey)
+                          : languageText(selection.notReservedKey).arg(labels.join(QStringLiteral(", "))));
+    }
     return checkPortCells();
 }
 

@@ -43,9 +43,9 @@ void writeSelection(XmlDocument &xml, const char *countName, const char *entryNa
 }
 
 // Entries 1..N that are present, in order, as unchecked rows of the grid and into its list; a port
-// listed again is named as repeated.
+// listed again is named as repeated, a label that names no port of the chassis as kept as it stands.
 void readSelection(XmlDocument &xml, ConfigFieldReader &reader, const char *countName, const char *entryName,
-                   CKvAvlGrid *grid, SortedStringList &list)
+                   const SortedStringList &chassisPorts, CKvAvlGrid *grid, SortedStringList &list)
 {
     qint64 count = 0;
     if (!reader.readInRange(QString::fromLatin1(countName), 0, INT_MAX, count))
@@ -59,6 +59,8 @@ void readSelection(XmlDocument &xml, ConfigFieldReader &reader, const char *coun
             reader.noteRepeated(xml.GetChildPos());
             continue;
         }
+        if (!chassisPorts.Contains(label))
+            reader.keepElement(xml.GetChildPos());
         grid->AddCheckRow(grid->GetRowCount(), label, 0, nullptr, CTestPageBase::kPairCheckStyle);
         list.AddString(label);
     }
@@ -233,8 +235,9 @@ void CDlgSourceFilter::readSection(XmlDocument &xml, ConfigFieldReader &reader, 
     if (const auto flag = reader.readFlag(u"isSelected"))
         selected = *flag;
     // Labels are taken as they stand; only the available lists follow the inventory.
-    readSelection(xml, reader, "SourcePortNumber", "SourcePort", SelectedSourceGrid, SelectedSourceList);
-    readSelection(xml, reader, "HostPortNumber", "HostPort", SelectedHostGrid, SelectedHostList);
+    readSelection(xml, reader, "SourcePortNumber", "SourcePort", PortList, SelectedSourceGrid,
+                  SelectedSourceList);
+    readSelection(xml, reader, "HostPortNumber", "HostPort", PortList, SelectedHostGrid, SelectedHostList);
     m_loading = true;
     for (const SectionField &field : SectionFields()) {
         if (!xml.FindChildElement(QString::fromLatin1(field.element)))

@@ -18,6 +18,7 @@
 #include "testpages/DlgAggregate.h"
 #include "testpages/DlgCapacity.h"
 #include "testpages/DlgJoinLeave.h"
+#include "testpages/DlgSourceFilter.h"
 #include "testpages/RateTestPage.h"
 
 #include <QAction>
@@ -679,4 +680,44 @@ TEST_F(ConfigFileTest, APairOfManyHostEntriesLoadsItsPortsAndNamesTheRest)
     EXPECT_EQ(g_Session.Ports[2].HostPair, 0);
     EXPECT_EQ(g_Session.Ports[3].HostPair, 1);
     EXPECT_EQ(app->TestPlan.TestPairs.at(0).num_of_destmember, 2);
+}
+
+// A Source Filter host port that names no reserved port of the chassis stays selected on the page as
+// the file gives it; the open names it, and Run's refusal names it instead of calling the selection empty.
+TEST_F(ConfigFileTest, ASelectedPortOffTheReservationIsNamedWhenOpenedAndWhenRun)
+{
+    ASSERT_TRUE(view->SaveConfigurationTo(path("good.xml"), kStamp));
+    QString text = read(path("good.xml"));
+    const QString reserved = QStringLiteral("(  1, 2,1) - QM-M13");
+    const QString absent = QStringLiteral("(  1, 9,3) - QM-M13");
+    const QString selections = QStringLiteral("<SourceFilterConfig>\r\n<isSelected>0</isSelected>\r\n"
+                                              "<SourcePortNumber>0</SourcePortNumber>\r\n"
+                                              "<HostPortNumber>0</HostPortNumber>\r\n");
+    ASSERT_EQ(text.count(selections), 1);
+    text.replace(selections, "<SourceFilterConfig>\r\n<isSelected>1</isSelected>\r\n"
+                             "<SourcePortNumber>1</SourcePortNumber>\r\n<SourcePort1>" +
+                                 reserved +
+                                 "</SourcePort1>\r\n<HostPortNumber>1</HostPortNumber>\r\n<HostPort1>" +
+                                 absent + "</HostPort1>\r\n");
+    write(path("absent.xml"), text);
+
+    for (const char *language : {"LangEng.lng", "LangChs.lng"}) {
+        SCOPED_TRACE(language);
+        g_LangMag.SetLangFile(folder.languageFile(language));
+        qsizetype shown = prompter.messages().size();
+        open(path("absent.xml"));
+        EXPECT_EQ(prompter.messages().mid(shown).join(u'|').toStdString(),
+                  (g_LangMag.GetString("Note_LoadConfigFile") + "|" +
+                   g_LangMag.GetString("Config_Entries_Kept") + "\nSourceFilterConfig/HostPort1 = " + absent)
+                      .toStdString());
+        EXPECT_EQ(view->SourceFilterPage->SelectedHostList.Items(), QStringList{absent});
+        ASSERT_EQ(view->TestSelected[TestSourceFilter], 1);
+
+        shown = prompter.messages().size();
+        view->OnRunTest();
+        EXPECT_EQ(prompter.messages().mid(shown).join(u'|').toStdString(),
+                  (g_LangMag.GetString("TestPage_Refused_Source_Filter") +
+                   g_LangMag.GetString("SourceFilter_Host_Not_Reserved").arg(absent))
+                      .toStdString());
+    }
 }

@@ -359,7 +359,7 @@ TEST_F(PageEntryInDemoModeTest, RefusalsNameTheCellThePairAndTheEmptyFieldInEach
              view->LatencyPage->MaxRateField.edit->setText("30");
          },
          QStringLiteral("时延测试的配置不正确。\n"
-                        "初始速率(%) 为 40，而 最大速率（%） 为 30：初始速率(%) 不能大于 最大速率（%）。")},
+                        "初始速率(%)为 40，而最大速率（%）为 30：初始速率(%)不能大于最大速率（%）。")},
         {"LangChs.lng", TestCapacity, [&] { view->CapacityPage->PairChecked[1] = 0; },
          QStringLiteral("组容量测试的配置不正确。\n未勾选任何测试对：请在测试对列表中至少勾选一个。")},
     };
@@ -458,9 +458,9 @@ TEST_F(PageEntryInDemoModeTest, TypedPortCellsStayAsTypedAndAreRefusedAtRun)
     ASSERT_NO_FATAL_FAILURE(clickNode(TreeNode::Aggregate));
     const std::pair<int, const char *> chinese[] = {
         {kAddressColumn + 1,
-         "第 1 行，端口 %1：网关 IP 为“10.9.8”，但必须是 a.b.c.d 形式的 IPv4 地址，每部分在 0 "
+         "第 1 行，端口 %1：网关 IP为“10.9.8”，但必须是 a.b.c.d 形式的 IPv4 地址，每部分在 0 "
          "到 255 之间。"},
-        {kVlanIdColumn, "第 1 行，端口 %1：VLAN 标识 为 70000，但必须在 0 到 4095 之间。"},
+        {kVlanIdColumn, "第 1 行，端口 %1：VLAN 标识为 70000，但必须在 0 到 4095 之间。"},
     };
     for (const auto &[column, reason] : chinese) {
         const QString before = cell(*page, column, 0);
@@ -556,7 +556,7 @@ TEST_F(PageEntryInDemoModeTest, TypedAddressesStayAsTypedAndAreRefusedWhereTaken
              };
              return messagesOf([&] { filter->OnAddAddress(); });
          },
-         firstSources, "Source Address is " + addressRule, QStringLiteral("源地址 为") + chineseRule},
+         firstSources, "Source Address is " + addressRule, QStringLiteral("源地址为") + chineseRule},
         {"Source Filter, initial group address",
          [&](const QString &typed) {
              clickNode(TreeNode::SourceFilter);
@@ -566,7 +566,7 @@ TEST_F(PageEntryInDemoModeTest, TypedAddressesStayAsTypedAndAreRefusedWhereTaken
          [&] { return filter->GroupList.At(0) + u' ' + firstSources(); },
          "Configuration of IGMP V3 Source Filter Test is not setting correctly\nInitial Group Address is " +
              addressRule,
-         QStringLiteral("IGMP V3 源过滤测试的配置不正确。\n起始组地址 为") + chineseRule},
+         QStringLiteral("IGMP V3 源过滤测试的配置不正确。\n起始组地址为") + chineseRule},
         // No tree node shows a parameter page and no button takes its field: shown here, the field only
         // keeps what is typed.
         {"Standard parameters, group address",
@@ -737,7 +737,7 @@ TEST_F(PageEntryInDemoModeTest, GroupsPastTheMulticastRangeAreRefusedAtRun)
     std::fill(std::begin(view->TestSelected), std::end(view->TestSelected), std::uint8_t(0));
     view->TestSelected[TestScale] = 1;
     EXPECT_EQ(runMessages(),
-              QStringLiteral("组规模扩展测试的配置不正确。\n最大组播组数量 为 32：测试对 1 的组将从 "
+              QStringLiteral("组规模扩展测试的配置不正确。\n最大组播组数量为 32：测试对 1 的组将从 "
                              "239.255.255.250 排到 240.0.0.25，但每个组都必须在 224.0.0.0 到 "
                              "239.255.255.255 之间。")
                   .toStdString());

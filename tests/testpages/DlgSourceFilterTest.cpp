@@ -309,7 +309,7 @@ TEST_F(DlgSourceFilterTest, CheckFieldsRefusesGroupsThatRunPastTheMulticastRange
         {"LangEng.lng", "223.255.255.255", "2",
          "Initial Group Address is 223.255.255.255: it must lie between 224.0.0.0 and 239.255.255.255."},
         {"LangChs.lng", "239.255.255.250", "10",
-         QStringLiteral("起始组地址 为 239.255.255.250，组数 为 10：最后一个组 240.0.0.3 超出了 "
+         QStringLiteral("起始组地址为 239.255.255.250，组数为 10：最后一个组 240.0.0.3 超出了 "
                         "239.255.255.255。")},
     };
     for (const auto &c : cases) {

@@ -345,7 +345,7 @@ TEST_F(TestPageBaseTest, PortCellsThatFitNoSettingStayOnShowAndAreRefusedAtRun)
     EXPECT_FALSE(page.CheckFieldsValid());
     EXPECT_EQ(
         page.RefusalReason(),
-        QStringLiteral("第 1 行，端口 (  1, 2,1) - QM-M13：VLAN 标识 为 5000，但必须在 0 到 4095 之间。"));
+        QStringLiteral("第 1 行，端口 (  1, 2,1) - QM-M13：VLAN 标识为 5000，但必须在 0 到 4095 之间。"));
 }
 
 TEST_F(TestPageBaseTest, ListGrowsWithPortsAddedAfterThePage)
