@@ -277,7 +277,7 @@ protected:
     QStringList statuses;
 };
 
-// The same set-up for a Stop, a Stop at each wait, a Stop with the chassis lost, and Reconnect.
+// The same set-up for every way a run ends: a Stop, a loss, a failed step, a refused Run, Reconnect.
 using StoppedRunTest = RunEndTest;
 using StopAtEveryWaitTest = RunEndTest;
 using StopInTheClosingCleanUpTest = RunEndTest;
@@ -285,6 +285,11 @@ using StopWithLostChassisTest = RunEndTest;
 using LossAfterMeasurementTest = RunEndTest;
 using RealTimeLossTest = RunEndTest;
 using ReconnectTest = RunEndTest;
+using ReconnectAfterLossTest = RunEndTest;
+using UnansweringChassisTest = RunEndTest;
+using RunEndOrderTest = RunEndTest;
+using LossAtEveryWaitTest = RunEndTest;
+using RefusedRunTest = RunEndTest;
 
 } // namespace
 
@@ -658,9 +663,6 @@ INSTANTIATE_TEST_SUITE_P(MixedClassRun, ReconnectTest,
 
 namespace {
 
-using ReconnectAfterLossTest = RunEndTest;
-using UnansweringChassisTest = RunEndTest;
-
 // A call the chassis refuses, made to fail in a run of one test.
 struct FailingStep
 {
@@ -785,14 +787,6 @@ TEST_P(UnansweringChassisTest, CapacityWritesTheFailedStepToTheLog)
 INSTANTIATE_TEST_SUITE_P(BothLanguages, UnansweringChassisTest,
                          testing::Values(RunEndCase{TestCapacity, "LangEng.lng"},
                                          RunEndCase{TestCapacity, "LangChs.lng"}));
-
-namespace {
-
-using RunEndOrderTest = RunEndTest;
-using LossAtEveryWaitTest = RunEndTest;
-using RefusedRunTest = RunEndTest;
-
-} // namespace
 
 // A Stop at each wait of the test, the next test ticked too, and the chassis lost at the first wait after
 // it (as the leaves go out): what ended the run first is its end. It is told as a stop, with the leaves
