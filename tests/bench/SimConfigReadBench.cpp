@@ -4,6 +4,7 @@
 // grows: the reader's time is linear in the file's size. A ratio compares the time per line of the
 // largest file with the smallest one's.
 #include "BenchRatio.h"
+#include "common/NumberedLines.h"
 
 #include "kvserver/SimConfig.h"
 
@@ -21,13 +22,11 @@ namespace {
 constexpr int kFewestLines = 10'000;
 constexpr int kMostLines = 1'000'000;
 
-// Writes a file of `lines` numbered lines, each the text before and after its number, after the first.
+// Writes the configuration file of numberedLines(first, before, after, lines).
 std::string writeNumberedLines(const QTemporaryDir &folder, const QByteArray &first, const char *before,
                                const char *after, int lines)
 {
-    QByteArray text = first;
-    for (int i = 0; i < lines; ++i)
-        text += before + QByteArray::number(i) + after;
+    const QByteArray text = numberedLines(first, before, after, lines);
     const QString path = folder.filePath(QStringLiteral("sim.ini"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())

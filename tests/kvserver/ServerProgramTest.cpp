@@ -4,6 +4,7 @@
 #include "common/EventDeadline.h"
 #include "common/FifoGuard.h"
 #include "common/KvWireClient.h"
+#include "common/NumberedLines.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -42,15 +43,6 @@ void PrintTo(const Refusal &refusal, std::ostream *out)
 template <size_t Size> QByteArray withNul(const char (&text)[Size])
 {
     return QByteArray(text, Size - 1);
-}
-
-// The file of many lines: each numbered line made of the text before and after the number.
-QByteArray numberedLines(const QByteArray &first, const char *before, const char *after, int count)
-{
-    QByteArray lines = first;
-    for (int i = 0; i < count; ++i)
-        lines += before + QByteArray::number(i) + after;
-    return lines;
 }
 
 Refusal configRefused(const char *name, const QString &path, const char *why)
