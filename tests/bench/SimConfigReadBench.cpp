@@ -15,12 +15,16 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 #include <utility>
 
 namespace {
 
 constexpr int kFewestLines = 10'000;
 constexpr int kMostLines = 1'000'000;
+// A reader linear in the file's size keeps its time per line, but for the caches that a hundred times
+// the lines outgrow; one whose time grows with the square of the size would take a hundred times as long.
+constexpr double kGrowthGoal = 3.0;
 
 // Writes the configuration file of numberedLines(first, before, after, lines).
 std::string writeNumberedLines(const QTemporaryDir &folder, const QByteArray &first, const char *before,
@@ -78,6 +82,9 @@ BENCHMARK(BM_SimConfigReadKeys)
 class GrowthReporter : public benchmark::ConsoleReporter
 {
 public:
+    // Colours only on a terminal, as the default reporter does.
+    GrowthReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
@@ -99,7 +106,7 @@ public:
         for (const auto &[name, figures] : m_perLine) {
             if (figures.first > 0 && figures.second > 0)
                 BenchRatio::print(name + ": time per line at 1,000,000 lines", "at 10,000 lines",
-                                  figures.second / figures.first, 2.0);
+                                  figures.second / figures.first, kGrowthGoal);
         }
     }
 
