@@ -78,7 +78,8 @@ BENCHMARK(BM_SimConfigReadKeys)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
-// The console table, keeping each benchmark's time per line at the fewest and the most lines.
+// The console table, keeping each benchmark's time per line at the fewest and the most lines (the
+// median when repeated).
 class GrowthReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -90,7 +91,9 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
             const auto perLine = run.counters.find("ns_per_line");
-            if (run.error_occurred || run.run_type != Run::RT_Iteration || perLine == run.counters.end())
+            // A median, when the runs are repeated, follows its repetitions and replaces them.
+            if (run.error_occurred || (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") ||
+                perLine == run.counters.end())
                 continue;
             std::pair<double, double> &figures = m_perLine[run.run_name.function_name];
             if (run.run_name.args == std::to_string(kFewestLines))
