@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -65,6 +66,15 @@ int refuse(const std::string &reason)
 {
     tell(reason);
     return BadUsage;
+}
+
+// Whether the two paths name one file, through links, hard links and other names of it alike; false when
+// either names no file (a capture not made yet).
+bool isSameFile(const std::string &first, const std::string &second)
+{
+    struct stat firstStatus = {}, secondStatus = {};
+    return ::stat(first.c_str(), &firstStatus) == 0 && ::stat(second.c_str(), &secondStatus) == 0 &&
+           firstStatus.st_dev == secondStatus.st_dev && firstStatus.st_ino == secondStatus.st_ino;
 }
 
 int usage()
@@ -143,6 +153,10 @@ int main(int argc, char *argv[])
             return refuse("--pcap names no file");
         config.pcapFile = *path;
     }
+    // A capture into the configuration file would empty it: refused before any file is opened for writing.
+    if (const auto path = option("--config");
+        path && !config.pcapFile.empty() && isSameFile(config.pcapFile, *path))
+        return refuse("cannot write " + config.pcapFile + ": it is the configuration file " + *path);
     if (const auto text = option("--time-scale")) {
         bool ok = false;
         config.timeScale = QString::fromStdString(*text).toDouble(&ok);
