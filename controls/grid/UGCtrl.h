@@ -285,6 +285,9 @@ public:
     // Operations a program grid may replace.
     virtual int FitColumnsToWidth(int firstCol, int lastCol);
     virtual int FitColumnsToContent(int firstCol, int lastCol, int rowsToExamine, int flags);
+    // Widens every column whose drop lists cannot show each of their choices whole beside the list
+    // button; a column wide enough keeps its width.
+    void WidenColumnsToDropListChoices();
 
     // Hooks, in their fixed order.
     virtual void HookSetUpGrid();

@@ -350,6 +350,21 @@ int CUGCtrl::FitColumnsToWidth(int firstCol, int lastCol)
     return result;
 }
 
+void CUGCtrl::WidenColumnsToDropListChoices()
+{
+    for (int col = 0; col < m_GI->m_colCount; ++col) {
+        int needed = 0;
+        for (int row = 0; row < m_GI->m_rowCount; ++row) {
+            CUGCell cell;
+            GetCellComposite(col, row, &cell);
+            if (auto *type = dynamic_cast<CUGDropListType *>(CellTypeOf(cell)))
+                needed = std::max(needed, type->WidthShowingEveryChoice(&cell));
+        }
+        if (needed > GetColumnWidth(col))
+            ChangeColumnWidth(col, needed);
+    }
+}
+
 int CUGCtrl::FitColumnsToContent(int firstCol, int lastCol, int rowsToExamine, int flags)
 {
     if (firstCol < -m_GI->m_sideHdgColCount)

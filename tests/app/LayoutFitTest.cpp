@@ -1,7 +1,8 @@
 // The main view's texts fit their places in both languages, measured with the real fonts: every item of the
 // navigation tree, the title and banner, the description title and text, the banner beside the tab strip,
 // the result tables' column titles, the module table's headings, the report window's tabs beside the
-// export bars, every control of the seven test pages and the Group Capacity and Join/Leave result grids.
+// export bars, every control of the seven test pages, the Group Capacity and Join/Leave result grids and
+// the choices of Port Information's drop lists.
 #include "MainWindowTest.h"
 
 #include "app/KvIGMPTQApp.h"
@@ -11,6 +12,7 @@
 #include "controls/grid/MyCug.h"
 #include "controls/grid/UGCell.h"
 #include "controls/grid/UGCellType.h"
+#include "controls/grid/UGDropListType.h"
 #include "controls/grid/UGGridInfo.h"
 #include "controls/widgets/StaticEx.h"
 #include "platform/ScriptedPrompter.h"
@@ -25,6 +27,7 @@
 #include "testpages/DlgJoinLeave.h"
 #include "testpages/DlgSourceFilter.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -187,6 +190,35 @@ QStringList cutHeadings(MyCug *grid)
     return faults;
 }
 
+// What a grid's drop lists cannot show whole: a choice (or the text shown) wider than the place the list
+// button leaves it in its column.
+QStringList cutDropListChoices(CUGCtrl *grid)
+{
+    QStringList faults;
+    for (int row = 0; row < grid->GetRowCount(); ++row) {
+        for (int column = 0; column < grid->GetColumnCount(); ++column) {
+            CUGCell cell;
+            grid->GetCellComposite(column, row, &cell);
+            auto *type = dynamic_cast<CUGDropListType *>(grid->GetCellTypeOfCell(column, row));
+            if (!type || !cell.Has(CellProp::Label))
+                continue;
+            QStringList shown = CUGDropListType::Choices(cell.m_label);
+            if (const QString *text = cell.GetDisplayText())
+                shown << *text;
+            UgRect place{0, 0, grid->GetColumnWidth(column), grid->GetRowHeight(row)};
+            type->AdjustEditArea(&place);
+            const QFont font = cell.Has(CellProp::Font) && cell.m_font ? *cell.m_font : grid->font();
+            for (const QString &choice : shown) {
+                if (QFontMetrics(font).horizontalAdvance(choice) + 2 * CUGCellType::kTextMargin >
+                    place.width())
+                    faults << QStringLiteral("column %1: ").arg(column) + choice;
+            }
+        }
+    }
+    faults.removeDuplicates();
+    return faults;
+}
+
 // The main frame on screen in the language file of the parameter.
 class LayoutFitTest : public MainWindowTest, public testing::WithParamInterface<const char *>
 {
@@ -305,6 +337,26 @@ TEST_P(LayoutFitTest, ModuleAndPortInformationHeadingsFit)
     view->ShowPortInfoPage();
     view->PortInfoPage->FillPortGrid();
     faults = cutHeadings(view->PortInfoPage->SettingsGrid);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
+}
+
+// Port Information's drop lists show every choice whole beside their list buttons ("Normal Mode" and
+// "Shadow Mode" among them), in the language the page was made in and after a switch to the other.
+TEST_P(LayoutFitTest, PortInformationDropListsShowEveryChoiceWhole)
+{
+    g_Session.BuildDemoInventory();
+    std::fill(g_Session.LockedFlags.begin(), g_Session.LockedFlags.end(), std::uint8_t(1));
+    view->ShowPortInfoPage();
+    view->PortInfoPage->FillPortGrid();
+    MyCug *grid = view->PortInfoPage->SettingsGrid;
+    ASSERT_GT(grid->GetRowCount(), 1);
+    QStringList faults = cutDropListChoices(grid);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
+
+    const bool chinese = QLatin1String(GetParam()) == "LangChs.lng";
+    frame->commandAction(chinese ? CMainFrame::ID_LANGUAGE_ENGLISH : CMainFrame::ID_LANGUAGE_CHINESE)
+        ->trigger();
+    faults = cutDropListChoices(grid);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
 }
 
