@@ -4,6 +4,7 @@
 // export bars, every control of the seven test pages, the Group Capacity and Join/Leave result grids and
 // the choices of Port Information's drop lists.
 #include "MainWindowTest.h"
+#include "PairOnePages.h"
 
 #include "app/KvIGMPTQApp.h"
 #include "app/MainFormView.h"
@@ -191,10 +192,11 @@ QStringList cutHeadings(MyCug *grid)
 }
 
 // What a grid's drop lists cannot show whole: a choice (or the text shown) wider than the place the list
-// button leaves it in its column.
+// button leaves it in its column; and a grid without a drop list, which the check would pass unseen.
 QStringList cutDropListChoices(CUGCtrl *grid)
 {
     QStringList faults;
+    bool anyDropList = false;
     for (int row = 0; row < grid->GetRowCount(); ++row) {
         for (int column = 0; column < grid->GetColumnCount(); ++column) {
             CUGCell cell;
@@ -202,6 +204,7 @@ QStringList cutDropListChoices(CUGCtrl *grid)
             auto *type = dynamic_cast<CUGDropListType *>(grid->GetCellTypeOfCell(column, row));
             if (!type || !cell.Has(CellProp::Label))
                 continue;
+            anyDropList = true;
             QStringList shown = CUGDropListType::Choices(cell.m_label);
             if (const QString *text = cell.GetDisplayText())
                 shown << *text;
@@ -215,6 +218,8 @@ QStringList cutDropListChoices(CUGCtrl *grid)
             }
         }
     }
+    if (!anyDropList)
+        faults << QStringLiteral("no drop list");
     faults.removeDuplicates();
     return faults;
 }
@@ -358,6 +363,19 @@ TEST_P(LayoutFitTest, PortInformationDropListsShowEveryChoiceWhole)
         ->trigger();
     faults = cutDropListChoices(grid);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
+}
+
+// The drop lists of every test page's port grid (VLAN enable, CFI, priority) show their choices whole too.
+TEST_P(LayoutFitTest, TestPagePortGridDropListsShowEveryChoiceWhole)
+{
+    PairOnePages::readyEveryPage(*view, app->TestPlan);
+    for (int test = 0; test < TestCount; ++test) {
+        view->ShowTestPage(test);
+        MyCug *grid = view->TestPage(test)->PortGrid;
+        ASSERT_GT(grid->GetRowCount(), 0) << test;
+        const QStringList faults = cutDropListChoices(grid);
+        EXPECT_TRUE(faults.isEmpty()) << test << ": " << faults.join(QStringLiteral("; ")).toStdString();
+    }
 }
 
 // The Source Filter page's address tree shows its entries whole: every host port, its groups at the
