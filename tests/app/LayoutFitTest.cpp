@@ -1,8 +1,8 @@
 // The main view's texts fit their places in both languages, measured with the real fonts: every item of the
 // navigation tree, the title and banner, the description title and text, the banner beside the tab strip,
-// the result tables' column titles, the module table's headings, the report window's tabs beside the
-// export bars, every control of the seven test pages, the Group Capacity and Join/Leave result grids and
-// the choices of Port Information's drop lists.
+// the result tables' column titles, the module table's and the frame-size editor's headings, the report
+// window's tabs beside the export bars, every control of the seven test pages, the Group Capacity and
+// Join/Leave result grids and the choices of Port Information's drop lists.
 #include "MainWindowTest.h"
 #include "PairOnePages.h"
 
@@ -24,9 +24,12 @@
 #include "reports/MyPropSheet.h"
 #include "reports/ReportPage.h"
 #include "run/TestReportDlg.h"
+#include "testpages/CustomFrame.h"
 #include "testpages/DlgCapacity.h"
 #include "testpages/DlgJoinLeave.h"
 #include "testpages/DlgSourceFilter.h"
+#include "testpages/PacketCustomGrid.h"
+#include "testpages/PacketCustomPage.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -172,7 +175,7 @@ QStringList cutTreeItems(QTreeWidget *tree)
 
 // What a grid's top headings cannot show whole: a title that, wrapped within its column in its font,
 // is taller than the heading row or has a word wider than the column.
-QStringList cutHeadings(MyCug *grid)
+QStringList cutHeadings(CUGCtrl *grid)
 {
     QStringList faults;
     const int height = grid->CurrentSheet()->m_topHdgHeight;
@@ -343,6 +346,18 @@ TEST_P(LayoutFitTest, ModuleAndPortInformationHeadingsFit)
     view->PortInfoPage->FillPortGrid();
     faults = cutHeadings(view->PortInfoPage->SettingsGrid);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
+}
+
+// The frame-size editor of the four rate pages shows its two-line headings whole, the Latency page's
+// "Step" heading among them.
+TEST_P(LayoutFitTest, FrameSizeEditorHeadingsFit)
+{
+    std::vector<UtCustomFrame> table{{50, 10, 100, 1, 64}};
+    for (const std::uint32_t kind : {1u, 4u}) {
+        CPacketCustomPage editor(table, kind);
+        const QStringList faults = cutHeadings(editor.Grid);
+        EXPECT_TRUE(faults.isEmpty()) << kind << ": " << faults.join(QStringLiteral("; ")).toStdString();
+    }
 }
 
 // Port Information's drop lists show every choice whole beside their list buttons ("Normal Mode" and
