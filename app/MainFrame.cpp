@@ -189,7 +189,9 @@ CMainFrame::Connection CMainFrame::ConnectionState() const
 {
     if (g_App && g_App->DemoMode)
         return Connection::Demo;
-    return g_Session.InventoryReady == 1 && ConnectionLost == 0 ? Connection::Connected : Connection::Lost;
+    if (ConnectionLost == 1)
+        return Connection::Lost;
+    return g_Session.InventoryReady == 1 ? Connection::Connected : Connection::Unconnected;
 }
 
 void CMainFrame::UpdateConnectionPane()

@@ -76,9 +76,10 @@ public:
 
     enum class Connection
     {
-        Demo,      // no server at all
-        Connected, // the server answers and its inventory is in
-        Lost       // no connection: Reconnect makes one
+        Demo,        // no server at all
+        Connected,   // the server answers and its inventory is in
+        Unconnected, // no inventory from the server yet, and no connection lost
+        Lost         // the connection broke: Reconnect makes one
     };
     Connection ConnectionState() const;
 
