@@ -315,7 +315,8 @@ private:
     // The page-switch family: refused (with a message, or silently) while a test runs.
     bool refusedWhileRunning(bool tellUser) const;
     void setBanner(const char *key);
-    void showStatusReady() const;
+    // The frame's status line as no run is on: ready, or the connection lost.
+    void showIdleStatus() const;
     void selectNode(TreeNode node);
     // Shows a test page with its tab item, preparing the page when it was not on show.
     void showTestPageOf(int test);

@@ -185,7 +185,7 @@ void CMainFormView::relabelWindows()
     DescriptionFrame->setTitle(text("View_Description"));
     ElapsedCaption->setText(text("Tree_Elapsed_Time"));
     if (g_IsRunning == 0)
-        showStatusReady(); // the idle status text follows the language too
+        showIdleStatus(); // the idle status text follows the language too
     if (LogDlg)
         LogDlg->SetLanguageText();
     if (DescriptionPage)

@@ -7,7 +7,6 @@
 #include "app/LangMag.h"
 #include "app/LogDlg.h"
 #include "app/LogoDlg.h"
-#include "app/MMStatusBar.h"
 #include "app/MainFrame.h"
 #include "app/TextFit.h"
 #include "controls/widgets/StaticEx.h"
@@ -376,10 +375,10 @@ void CMainFormView::setBanner(const char *key)
     Banner->SetText(u' ' + text(key));
 }
 
-void CMainFormView::showStatusReady() const
+void CMainFormView::showIdleStatus() const
 {
     if (g_MainFrame)
-        g_MainFrame->StatusBar->SetPaneText(0, text("Status_Ready"));
+        g_MainFrame->ShowIdleStatus();
 }
 
 void CMainFormView::selectNode(TreeNode node)
@@ -414,7 +413,7 @@ void CMainFormView::ShowPortConfigPage()
     }
     selectNode(TreeNode::PortConfig);
     NavTree->setFocus();
-    showStatusReady();
+    showIdleStatus();
 }
 
 void CMainFormView::ShowPortInfoPage()
@@ -428,7 +427,7 @@ void CMainFormView::ShowPortInfoPage()
     }
     selectNode(TreeNode::PortInfo);
     NavTree->setFocus();
-    showStatusReady();
+    showIdleStatus();
 }
 
 void CMainFormView::prepareTestPage(int test)
@@ -477,7 +476,7 @@ void CMainFormView::showTestPageOf(int test)
         prepareTestPage(test);
     }
     showTestDescription(test);
-    showStatusReady();
+    showIdleStatus();
 }
 
 void CMainFormView::showTestDescription(int test)
@@ -535,7 +534,7 @@ void CMainFormView::ShowSystemInfoPage()
         HideAllPages();
         SysInfoPage->show();
     }
-    showStatusReady();
+    showIdleStatus();
 }
 
 void CMainFormView::ShowReportPage()
@@ -545,7 +544,7 @@ void CMainFormView::ShowReportPage()
         HideAllPages();
         ReportDlg->show();
     }
-    showStatusReady();
+    showIdleStatus();
 }
 
 void CMainFormView::ShowTestReportPage()
@@ -554,7 +553,7 @@ void CMainFormView::ShowTestReportPage()
     HideAllPages();
     ReportDlg->show();
     update();
-    showStatusReady();
+    showIdleStatus();
 }
 
 void CMainFormView::ShowCounterReportPage()
@@ -564,7 +563,7 @@ void CMainFormView::ShowCounterReportPage()
     ShowReportPage();
     selectNode(TreeNode::Report);
     NavTree->setFocus();
-    showStatusReady();
+    showIdleStatus();
 }
 
 void CMainFormView::ShowNextTestPage()
@@ -576,7 +575,7 @@ void CMainFormView::ShowNextTestPage()
     ShowTestPage(next);
     selectNode(kTests[next].node);
     NavTree->setFocus();
-    showStatusReady();
+    showIdleStatus();
 }
 
 void CMainFormView::OnShowHomePage()
@@ -637,7 +636,7 @@ void CMainFormView::OnTabSelChange(int index)
     }
     showTestDescription(TestMixClass);
     NavTree->setFocus();
-    showStatusReady();
+    showIdleStatus();
 }
 
 void CMainFormView::OnUpdatePortSetting(QAction *action) const
@@ -668,7 +667,7 @@ void CMainFormView::OnApplyButton()
     } else {
         DescriptionPage->OnGoToTest();
     }
-    showStatusReady();
+    showIdleStatus();
 }
 
 void CMainFormView::OnCommand(int command)

@@ -185,27 +185,48 @@ void CMainFrame::RelabelMenus()
     UpdateConnectionPane();
 }
 
+CMainFrame::Connection CMainFrame::ConnectionState() const
+{
+    if (g_App && g_App->DemoMode)
+        return Connection::Demo;
+    if (ConnectionLost == 1)
+        return Connection::Lost;
+    return g_Session.InventoryReady == 1 ? Connection::Connected : Connection::Unconnected;
+}
+
 void CMainFrame::UpdateConnectionPane()
 {
     // Demo mode has no server: the pane names the mode instead of a connection.
-    const bool demo = g_App && g_App->DemoMode;
-    const bool connected = !demo && g_Session.InventoryReady == 1 && ConnectionLost == 0;
-    StatusIcon = ShellArt::icon(connected ? ShellArt::ConnectedIcon : ShellArt::NotConnectedIcon);
+    const Connection state = ConnectionState();
+    StatusIcon =
+        ShellArt::icon(state == Connection::Connected ? ShellArt::ConnectedIcon : ShellArt::NotConnectedIcon);
     StatusBar->SetPanes({QIcon(), StatusIcon});
-    const QString key = demo        ? QStringLiteral("Status_Demo")
-                        : connected ? QStringLiteral("Status_Connected")
-                                    : QStringLiteral("Status_UnConnect");
+    const QString key = state == Connection::Demo        ? QStringLiteral("Status_Demo")
+                        : state == Connection::Connected ? QStringLiteral("Status_Connected")
+                                                         : QStringLiteral("Status_UnConnect");
     StatusBar->SetPaneText(1, g_LangMag.GetString(key));
+}
+
+void CMainFrame::ShowIdleStatus()
+{
+    const QString key = ConnectionState() == Connection::Lost ? QStringLiteral("Status_Connection_Lost")
+                                                              : QStringLiteral("Status_Ready");
+    StatusBar->SetPaneText(0, g_LangMag.GetString(key));
 }
 
 void CMainFrame::OnConnectionLost()
 {
     if (Closing || (g_App && g_App->DemoMode))
         return;
+    const bool newlyLost = ConnectionLost == 0;
     ConnectionLost = 1;
     // Not during a run or a reconnect: the end of the run offers it (the tool bar's return to idle).
-    ToolBar->Reconnect->setEnabled(!CToolBarDlg::IsRunActive() && !ToolBar->Reconnecting);
+    const bool runActive = CToolBarDlg::IsRunActive();
+    ToolBar->Reconnect->setEnabled(!runActive && !ToolBar->Reconnecting);
     UpdateConnectionPane();
+    // A run tells the loss on the status line as it ends; an idle program tells it at once.
+    if (newlyLost && !runActive)
+        ShowIdleStatus();
 }
 
 bool CMainFrame::ReconnectToServer()

@@ -43,7 +43,11 @@ public:
     // A command of the menu, the tool bar or the program: handled here or routed to the view.
     void OnCommand(int command);
     void RelabelMenus();
+    // The connection pane shows the connection state: its icon and its text.
     void UpdateConnectionPane();
+    // The status line while no run is on: ready, or the connection is lost and Reconnect is needed.
+    // The status line and the connection pane both follow ConnectionState().
+    void ShowIdleStatus();
     // Enabled and checked states of the menu entries that depend on the run and the language.
     void UpdateMenuStates();
     // Writes a value into Setting.ini (line breaks stored as backslash-n); a failure is told to the user
@@ -69,6 +73,15 @@ public:
     void OnLanguageEnglish();
     void OnLanguageChinese();
     void OnWebLink();
+
+    enum class Connection
+    {
+        Demo,        // no server at all
+        Connected,   // the server answers and its inventory is in
+        Unconnected, // no inventory from the server yet, and no connection lost
+        Lost         // the connection broke: Reconnect makes one
+    };
+    Connection ConnectionState() const;
 
     QAction *commandAction(int command) const;
     CMainFormView *View() const { return m_view; }

@@ -191,7 +191,9 @@ void CPortInfoConfig::fillHeadings()
         heading(col, -1, PortSettingTitle(col + 1), true);
     heading(-1, -1, PortSettingTitle(0), true);
     SettingsGrid->ChangeColumnWidth(ColSfpMode, 100);
-    // The titles wrap within their columns; the heading row is as tall as the tallest needs.
+    // Every choice of the drop lists shows whole beside its button ("Shadow Mode" is the widest); the
+    // titles wrap within their columns, and the heading row is as tall as the tallest needs.
+    SettingsGrid->WidenColumnsToDropListChoices();
     SettingsGrid->FitTopHeadings(kSettingsMinHeadingHeight);
 }
 
@@ -268,10 +270,11 @@ void CPortInfoConfig::FillPortGrid()
     grid->SetColumnCount(ColumnCount);
     grid->SetRowCount(int(listed.size()) + 1);
     grid->SetSideHeadingWidth(80);
-    fillHeadings();
     fillAllPortsRow();
     for (std::size_t i = 0; i < listed.size(); ++i)
         fillPortRow(int(i) + 1, listed[i]);
+    // The column widths follow the drop lists just filled.
+    fillHeadings();
     grid->RepaintAllParts();
     ++FillGeneration;
     ClearRowFlags();

@@ -19,6 +19,8 @@ constexpr COLORREF kHeadingBack = RGB(101, 140, 217);
 constexpr unsigned short kPacketCentred = 0x24;
 constexpr unsigned kMultiLineHeading = 2;
 constexpr int kColumns = 5;
+// The heading row of two-line titles, when their font needs no more.
+constexpr int kHeadingHeight = 30;
 
 } // namespace
 
@@ -57,7 +59,6 @@ CPacketCustomPage::CPacketCustomPage(std::vector<UtCustomFrame> &table, std::uin
     CUGGridInfo *sheet = Grid->CurrentSheet();
     sheet->m_hScrollHeight = 0;
     Grid->LayOutChildWindows();
-    Grid->SetTopHeadingHeight(30);
     sheet->m_userSizingMode = 0;
     CUGCell *heading = sheet->m_hdgDefaultCell.get();
     heading->m_backColor = kHeadingBack;
@@ -86,6 +87,8 @@ void CPacketCustomPage::FillTable()
         Grid->SetCellText(col, -1, languageText(headings[col]));
         Grid->SetCellTypeParam(col, -1, kMultiLineHeading);
     }
+    // Each title shows whole on its lines, in either language's font.
+    Grid->FitTopHeadings(kHeadingHeight);
     Grid->SetRowCount(int(m_table.size()));
     for (std::size_t i = 0; i < m_table.size(); ++i) {
         const int row = int(i);

@@ -2,14 +2,11 @@
 
 #include "controls/grid/GridPaint.h"
 #include "controls/grid/PortRowRules.h"
-#include "controls/grid/UGCellType.h"
 #include "controls/grid/UGDataSource.h"
 #include "controls/grid/UGGridInfo.h"
 #include "engine/EngineUtils.h"
 #include "platform/NumberText.h"
 
-#include <QFontMetrics>
-#include <QTextBoundaryFinder>
 #include <QTimer>
 #include <algorithm>
 #include <vector>
@@ -41,30 +38,6 @@ int compareTexts(CUGCell *a, CUGCell *b, bool missingTextsEqual)
 MyCug::MyCug(QWidget *parent) : CUGCtrl(parent) {}
 
 MyCug::~MyCug() = default;
-
-void MyCug::FitTopHeadings(int minimumHeight)
-{
-    int height = minimumHeight;
-    for (int col = -1; col < GetColumnCount(); ++col) {
-        CUGCell cell;
-        GetCellComposite(col, -1, &cell);
-        const QString *title = cell.GetDisplayText();
-        if (!title || title->isEmpty())
-            continue;
-        const QFontMetrics metrics(cell.Has(CellProp::Font) && cell.m_font ? *cell.m_font : font());
-        // The widest piece of the title that no line break may split.
-        int widest = 0;
-        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, *title);
-        for (qsizetype from = 0, to = breaks.toNextBoundary(); to > 0;
-             from = to, to = breaks.toNextBoundary())
-            widest = std::max(widest, metrics.horizontalAdvance(title->mid(from, to - from).trimmed()));
-        if (GetColumnWidth(col) < widest + 2 * CUGCellType::kTextMargin)
-            ChangeColumnWidth(col, widest + 2 * CUGCellType::kTextMargin);
-        const QRect place(0, 0, GetColumnWidth(col) - 1, kMaxHeadingSize);
-        height = std::max(height, metrics.boundingRect(place, Qt::TextWordWrap, *title).height() + 2);
-    }
-    SetTopHeadingHeight(height);
-}
 
 void MyCug::ClearAllText()
 {

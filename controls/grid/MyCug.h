@@ -41,9 +41,6 @@ public:
     // Empty text in every body cell (an edit still open is taken first); headings and other properties
     // stay.
     void ClearAllText();
-    // Each column at least as wide as the widest word of its top heading, and the heading row as tall as
-    // the tallest title needs wrapped within its column in its own font, `minimumHeight` at least.
-    void FitTopHeadings(int minimumHeight);
     // The media code of the row's speed, duplex and negotiation texts; 15 when they match none.
     int GetLinkModeCode(int row);
     // Orders the rows by the number in their side heading; rows with an empty heading stay behind.

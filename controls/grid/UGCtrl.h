@@ -285,6 +285,12 @@ public:
     // Operations a program grid may replace.
     virtual int FitColumnsToWidth(int firstCol, int lastCol);
     virtual int FitColumnsToContent(int firstCol, int lastCol, int rowsToExamine, int flags);
+    // Each column at least as wide as the widest word of its top heading, and the heading row as tall as
+    // the tallest title needs wrapped within its column in its own font, `minimumHeight` at least.
+    void FitTopHeadings(int minimumHeight);
+    // Widens every column whose drop lists cannot show each of their choices whole beside the list
+    // button; a column wide enough keeps its width.
+    void WidenColumnsToDropListChoices();
 
     // Hooks, in their fixed order.
     virtual void HookSetUpGrid();

@@ -16,6 +16,7 @@
 #include <QFontMetrics>
 #include <QMenu>
 #include <QMetaProperty>
+#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -348,6 +349,45 @@ int CUGCtrl::FitColumnsToWidth(int firstCol, int lastCol)
     if (result == 0)
         RepaintAllParts();
     return result;
+}
+
+void CUGCtrl::FitTopHeadings(int minimumHeight)
+{
+    int height = minimumHeight;
+    for (int col = -1; col < GetColumnCount(); ++col) {
+        CUGCell cell;
+        GetCellComposite(col, -1, &cell);
+        const QString *title = cell.GetDisplayText();
+        if (!title || title->isEmpty())
+            continue;
+        const QFontMetrics metrics(cell.Has(CellProp::Font) && cell.m_font ? *cell.m_font : font());
+        // The widest piece of the title that no line break may split.
+        int widest = 0;
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, *title);
+        for (qsizetype from = 0, to = breaks.toNextBoundary(); to > 0;
+             from = to, to = breaks.toNextBoundary())
+            widest = std::max(widest, metrics.horizontalAdvance(title->mid(from, to - from).trimmed()));
+        if (GetColumnWidth(col) < widest + 2 * CUGCellType::kTextMargin)
+            ChangeColumnWidth(col, widest + 2 * CUGCellType::kTextMargin);
+        const QRect place(0, 0, GetColumnWidth(col) - 1, kMaxHeadingSize);
+        height = std::max(height, metrics.boundingRect(place, Qt::TextWordWrap, *title).height() + 2);
+    }
+    SetTopHeadingHeight(height);
+}
+
+void CUGCtrl::WidenColumnsToDropListChoices()
+{
+    for (int col = 0; col < m_GI->m_colCount; ++col) {
+        int needed = 0;
+        for (int row = 0; row < m_GI->m_rowCount; ++row) {
+            CUGCell cell;
+            GetCellComposite(col, row, &cell);
+            if (auto *type = dynamic_cast<CUGDropListType *>(CellTypeOf(cell)))
+                needed = std::max(needed, type->WidthShowingEveryChoice(&cell));
+        }
+        if (needed > GetColumnWidth(col))
+            ChangeColumnWidth(col, needed);
+    }
 }
 
 int CUGCtrl::FitColumnsToContent(int firstCol, int lastCol, int rowsToExamine, int flags)

@@ -54,6 +54,19 @@ QStringList CUGDropListType::Choices(const QString &label)
     return pieces;
 }
 
+int CUGDropListType::WidthShowingEveryChoice(CUGCell *cell) const
+{
+    QStringList shown = cell->Has(CellProp::Label) ? Choices(cell->m_label) : QStringList();
+    if (const QString *text = cell->GetDisplayText())
+        shown << *text;
+    const QFontMetrics metrics(fontOf(cell));
+    int widest = 0;
+    for (const QString &text : std::as_const(shown))
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    // The place AdjustEditArea leaves beside the button, and the grid line.
+    return widest + 2 * kTextMargin + m_buttonWidth + 1;
+}
+
 void CUGDropListType::repaintCell(int col, int row)
 {
     Owner()->RepaintCell(col, row);

@@ -40,6 +40,9 @@ public:
 
     // The choices of a label: every piece a line feed ends.
     static QStringList Choices(const QString &label);
+    // The column width at which the cell's text and every choice of its list show whole beside the list
+    // button, with the text margin on both sides.
+    int WidthShowingEveryChoice(CUGCell *cell) const;
     // Opens the list under the cell; nothing when it is open already or the cell is read-only.
     void OpenList(int col, int row);
     // The list widget, once a list was opened.

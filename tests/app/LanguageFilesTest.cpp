@@ -136,6 +136,19 @@ std::set<QString> languageKeysInSource(const QString &source)
     return keys;
 }
 
+// How the texts write a percent sign in parentheses ("(%)", "（%）", with a blank before it or not), each
+// form with the keys that use it.
+std::map<QString, QStringList> percentForms(const std::map<QString, QString> &texts)
+{
+    static const QRegularExpression percent(QStringLiteral(R"(\s?[(\x{FF08}]\s*[%\x{FF05}]\s*[)\x{FF09}])"));
+    std::map<QString, QStringList> forms;
+    for (const auto &[key, text] : texts) {
+        for (auto it = percent.globalMatch(text); it.hasNext();)
+            forms[it.next().captured()] << key;
+    }
+    return forms;
+}
+
 class LanguageFilesTest : public testing::Test
 {
 protected:
@@ -262,6 +275,21 @@ TEST_F(LanguageFilesTest, ChineseFileIsTranslated)
     static const QRegularExpression han(QStringLiteral(R"(\p{Han})"));
     for (const auto &[key, text] : chinese->texts)
         EXPECT_TRUE(text.contains(han)) << key.toStdString() << "=" << text.toStdString();
+}
+
+// The Chinese texts write "（%）" one way only, so that no page or message mixes two forms.
+TEST_F(LanguageFilesTest, ChineseFileWritesThePercentInParenthesesOneWay)
+{
+    // The check itself tells the mix of one page of test settings.
+    EXPECT_EQ(percentForms({{QStringLiteral("A"), QStringLiteral("初始速率(%)：")},
+                            {QStringLiteral("B"), QStringLiteral("最小速率（%）：")}})
+                  .size(),
+              2u);
+    const std::map<QString, QStringList> forms = percentForms(chinese->texts);
+    QStringList found;
+    for (const auto &[form, keys] : forms)
+        found << QLatin1Char('"') + form + QStringLiteral("\": ") + keys.join(u' ');
+    EXPECT_EQ(forms.size(), 1u) << found.join(u'\n').toStdString();
 }
 
 // Texts that the program compares with one another rather than only showing them.

@@ -1,8 +1,10 @@
 // The main view's texts fit their places in both languages, measured with the real fonts: every item of the
 // navigation tree, the title and banner, the description title and text, the banner beside the tab strip,
-// the result tables' column titles, the module table's headings, the report window's tabs beside the
-// export bars, every control of the seven test pages and the Group Capacity and Join/Leave result grids.
+// the result tables' column titles, the module table's and the frame-size editor's headings, the report
+// window's tabs beside the export bars, every control of the seven test pages, the Group Capacity and
+// Join/Leave result grids and the choices of Port Information's drop lists.
 #include "MainWindowTest.h"
+#include "PairOnePages.h"
 
 #include "app/KvIGMPTQApp.h"
 #include "app/MainFormView.h"
@@ -11,6 +13,7 @@
 #include "controls/grid/MyCug.h"
 #include "controls/grid/UGCell.h"
 #include "controls/grid/UGCellType.h"
+#include "controls/grid/UGDropListType.h"
 #include "controls/grid/UGGridInfo.h"
 #include "controls/widgets/StaticEx.h"
 #include "platform/ScriptedPrompter.h"
@@ -21,10 +24,14 @@
 #include "reports/MyPropSheet.h"
 #include "reports/ReportPage.h"
 #include "run/TestReportDlg.h"
+#include "testpages/CustomFrame.h"
 #include "testpages/DlgCapacity.h"
 #include "testpages/DlgJoinLeave.h"
 #include "testpages/DlgSourceFilter.h"
+#include "testpages/PacketCustomGrid.h"
+#include "testpages/PacketCustomPage.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -168,7 +175,7 @@ QStringList cutTreeItems(QTreeWidget *tree)
 
 // What a grid's top headings cannot show whole: a title that, wrapped within its column in its font,
 // is taller than the heading row or has a word wider than the column.
-QStringList cutHeadings(MyCug *grid)
+QStringList cutHeadings(CUGCtrl *grid)
 {
     QStringList faults;
     const int height = grid->CurrentSheet()->m_topHdgHeight;
@@ -184,6 +191,39 @@ QStringList cutHeadings(MyCug *grid)
         if (needed.height() > height || needed.width() > place.width())
             faults << *title;
     }
+    return faults;
+}
+
+// What a grid's drop lists cannot show whole: a choice (or the text shown) wider than the place the list
+// button leaves it in its column; and a grid without a drop list, which the check would pass unseen.
+QStringList cutDropListChoices(CUGCtrl *grid)
+{
+    QStringList faults;
+    bool anyDropList = false;
+    for (int row = 0; row < grid->GetRowCount(); ++row) {
+        for (int column = 0; column < grid->GetColumnCount(); ++column) {
+            CUGCell cell;
+            grid->GetCellComposite(column, row, &cell);
+            auto *type = dynamic_cast<CUGDropListType *>(grid->GetCellTypeOfCell(column, row));
+            if (!type || !cell.Has(CellProp::Label))
+                continue;
+            anyDropList = true;
+            QStringList shown = CUGDropListType::Choices(cell.m_label);
+            if (const QString *text = cell.GetDisplayText())
+                shown << *text;
+            UgRect place{0, 0, grid->GetColumnWidth(column), grid->GetRowHeight(row)};
+            type->AdjustEditArea(&place);
+            const QFont font = cell.Has(CellProp::Font) && cell.m_font ? *cell.m_font : grid->font();
+            for (const QString &choice : shown) {
+                if (QFontMetrics(font).horizontalAdvance(choice) + 2 * CUGCellType::kTextMargin >
+                    place.width())
+                    faults << QStringLiteral("column %1: ").arg(column) + choice;
+            }
+        }
+    }
+    if (!anyDropList)
+        faults << QStringLiteral("no drop list");
+    faults.removeDuplicates();
     return faults;
 }
 
@@ -306,6 +346,51 @@ TEST_P(LayoutFitTest, ModuleAndPortInformationHeadingsFit)
     view->PortInfoPage->FillPortGrid();
     faults = cutHeadings(view->PortInfoPage->SettingsGrid);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
+}
+
+// The frame-size editor of the four rate pages shows its two-line headings whole, the Latency page's
+// "Step" heading among them.
+TEST_P(LayoutFitTest, FrameSizeEditorHeadingsFit)
+{
+    std::vector<UtCustomFrame> table{{50, 10, 100, 1, 64}};
+    for (const std::uint32_t kind : {1u, 4u}) {
+        CPacketCustomPage editor(table, kind);
+        const QStringList faults = cutHeadings(editor.Grid);
+        EXPECT_TRUE(faults.isEmpty()) << kind << ": " << faults.join(QStringLiteral("; ")).toStdString();
+    }
+}
+
+// Port Information's drop lists show every choice whole beside their list buttons ("Normal Mode" and
+// "Shadow Mode" among them), in the language the page was made in and after a switch to the other.
+TEST_P(LayoutFitTest, PortInformationDropListsShowEveryChoiceWhole)
+{
+    g_Session.BuildDemoInventory();
+    std::fill(g_Session.LockedFlags.begin(), g_Session.LockedFlags.end(), std::uint8_t(1));
+    view->ShowPortInfoPage();
+    view->PortInfoPage->FillPortGrid();
+    MyCug *grid = view->PortInfoPage->SettingsGrid;
+    ASSERT_GT(grid->GetRowCount(), 1);
+    QStringList faults = cutDropListChoices(grid);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
+
+    const bool chinese = QLatin1String(GetParam()) == "LangChs.lng";
+    frame->commandAction(chinese ? CMainFrame::ID_LANGUAGE_ENGLISH : CMainFrame::ID_LANGUAGE_CHINESE)
+        ->trigger();
+    faults = cutDropListChoices(grid);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
+}
+
+// The drop lists of every test page's port grid (VLAN enable, CFI, priority) show their choices whole too.
+TEST_P(LayoutFitTest, TestPagePortGridDropListsShowEveryChoiceWhole)
+{
+    PairOnePages::readyEveryPage(*view, app->TestPlan);
+    for (int test = 0; test < TestCount; ++test) {
+        view->ShowTestPage(test);
+        MyCug *grid = view->TestPage(test)->PortGrid;
+        ASSERT_GT(grid->GetRowCount(), 0) << test;
+        const QStringList faults = cutDropListChoices(grid);
+        EXPECT_TRUE(faults.isEmpty()) << test << ": " << faults.join(QStringLiteral("; ")).toStdString();
+    }
 }
 
 // The Source Filter page's address tree shows its entries whole: every host port, its groups at the

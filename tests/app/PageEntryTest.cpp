@@ -359,7 +359,7 @@ TEST_F(PageEntryInDemoModeTest, RefusalsNameTheCellThePairAndTheEmptyFieldInEach
              view->LatencyPage->MaxRateField.edit->setText("30");
          },
          QStringLiteral("时延测试的配置不正确。\n"
-                        "初始速率(%)为 40，而最大速率（%）为 30：初始速率(%)不能大于最大速率（%）。")},
+                        "初始速率（%）为 40，而最大速率（%）为 30：初始速率（%）不能大于最大速率（%）。")},
         {"LangChs.lng", TestCapacity, [&] { view->CapacityPage->PairChecked[1] = 0; },
          QStringLiteral("组容量测试的配置不正确。\n未勾选任何测试对：请在测试对列表中至少勾选一个。")},
     };

@@ -70,7 +70,8 @@ TEST(PortInfoConfig, GridShowsEveryLockedPortAndItsLink)
     EXPECT_EQ(grid.parentWidget(), p.page.get());
     EXPECT_EQ(p.cell(-1, -1), "Port No.");
     EXPECT_EQ(p.cell(8, -1), "SFP Management Interface Mode");
-    EXPECT_EQ(grid.GetColumnWidth(8), 100);
+    // At least 100 pixels, and as wide as "Shadow Mode" needs beside the list button.
+    EXPECT_GE(grid.GetColumnWidth(8), 100);
     EXPECT_EQ(p.page->RowFlags.size(), 5u);
 
     struct Row
