@@ -131,6 +131,12 @@ protected:
     {
         ASSERT_TRUE(XmlDocument::WriteTextFile(file, text));
     }
+    static void writeBytes(const QString &file, const QByteArray &bytes)
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(bytes), bytes.size());
+    }
     static QByteArray bytesOf(const QString &file)
     {
         QFile bytes(file);
@@ -435,11 +441,6 @@ TEST_F(ConfigFileTest, AFileThatHoldsNoUtf8TextIsRefusedWithItsReason)
     const QString good = read(path("good.xml"));
     QString declaredUtf16 = good;
     declaredUtf16.replace(R"(encoding="UTF-8")", R"(encoding="UTF-16")");
-    const auto save = [this](const char *name, const QByteArray &bytes) {
-        QFile file(path(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(bytes), bytes.size());
-    };
     const auto encoded = [](const QString &text, QStringConverter::Encoding encoding, bool mark) {
         QStringEncoder encode(encoding,
                               mark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
@@ -459,7 +460,7 @@ TEST_F(ConfigFileTest, AFileThatHoldsNoUtf8TextIsRefusedWithItsReason)
     };
     app->TesterName = QStringLiteral("Before");
     for (const auto &c : cases) {
-        ASSERT_NO_FATAL_FAILURE(save(c.file, c.bytes));
+        ASSERT_NO_FATAL_FAILURE(writeBytes(path(c.file), c.bytes));
         for (const char *language : {"LangEng.lng", "LangChs.lng"}) {
             SCOPED_TRACE(std::string(c.file) + " " + language);
             g_LangMag.SetLangFile(folder.languageFile(language));
@@ -494,10 +495,7 @@ TEST_F(ConfigFileTest, BytesThatAreNotUtf8AreNamedAfterLoading)
     replace("<MaxNumberOfGroup>300</MaxNumberOfGroup>", "<MaxNumberOfGroup>3\xFF"
                                                         "0</MaxNumberOfGroup>");
     replace("<!-- Used by Tavrix-IGMP-TQ -->", "<!-- Used by Tavrix-IGMP-TQ \xA9 -->");
-    QFile latin1(path("latin1.xml"));
-    ASSERT_TRUE(latin1.open(QIODevice::WriteOnly));
-    ASSERT_EQ(latin1.write(bytes), bytes.size());
-    latin1.close();
+    ASSERT_NO_FATAL_FAILURE(writeBytes(path("latin1.xml"), bytes));
 
     for (const char *language : {"LangEng.lng", "LangChs.lng"}) {
         SCOPED_TRACE(language);
