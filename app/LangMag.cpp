@@ -23,6 +23,24 @@ namespace {
 // The size of the lookup buffer: longer texts are cut to one less.
 constexpr int kTextBufferChars = 1024;
 
+// The first few items, and how many more there are, as the configuration's messages list them.
+QString firstFewNamed(const QStringList &items)
+{
+    constexpr qsizetype kItemsNamed = 3;
+    QString named = items.mid(0, kItemsNamed).join(QStringLiteral(", "));
+    if (items.size() > kItemsNamed)
+        named += QStringLiteral(" ... (%1)").arg(items.size() - kItemsNamed);
+    return named;
+}
+
+QString lineNumberList(const QList<qsizetype> &lines)
+{
+    QStringList numbers;
+    for (const qsizetype line : lines)
+        numbers << QString::number(line);
+    return firstFewNamed(numbers);
+}
+
 QAction *findCommand(const QList<QAction *> &actions, int command)
 {
     for (QAction *action : actions) {
@@ -107,31 +125,21 @@ bool CLangMag::SelectLanguage(const QString &folder, const QString &fileName, QS
                      .arg(folder + name, QString::number(missing), example);
     if (!m_cache.cutKeys.isEmpty())
         parts << GetString(QStringLiteral("Lang_File_Texts_Cut"))
-                     .arg(used, QString::number(kTextBufferChars - 1), namedList(m_cache.cutKeys));
-    if (!m_cache.linesNotUtf8.isEmpty()) {
-        QStringList lines;
-        for (const qsizetype line : m_cache.linesNotUtf8)
-            lines << QString::number(line);
-        parts << GetString(QStringLiteral("Lang_File_Not_Utf8")).arg(used, namedList(lines));
-    }
+                     .arg(used, QString::number(kTextBufferChars - 1), firstFewNamed(m_cache.cutKeys));
+    if (!m_cache.linesNotUtf8.isEmpty())
+        parts << GetString(QStringLiteral("Lang_File_Not_Utf8"))
+                     .arg(used, lineNumberList(m_cache.linesNotUtf8));
     problem = parts.join(u'\n');
     return true;
-}
-
-QString CLangMag::namedList(const QStringList &items) const
-{
-    constexpr qsizetype kItemsNamed = 3;
-    const QString named = items.mid(0, kItemsNamed).join(QStringLiteral(", "));
-    if (items.size() <= kItemsNamed)
-        return named;
-    return GetString(QStringLiteral("Lang_List_And_More"))
-        .arg(named, QString::number(items.size() - kItemsNamed));
 }
 
 CLangMag::Refusal CLangMag::noTextRefusal(const Cache &cache)
 {
     switch (cache.read.error) {
     case 0:
+        // Bytes that are not UTF-8 may be what hides the texts: a section's name holding them.
+        if (!cache.linesNotUtf8.isEmpty())
+            return {"Lang_Reason_No_Text_Not_Utf8", lineNumberList(cache.linesNotUtf8)};
         return {"Lang_Reason_No_Text", {}};
     case EFBIG:
         return {"Lang_Reason_Too_Large", QString::number(IniFile::kMaxFileSize)};

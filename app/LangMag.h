@@ -91,8 +91,6 @@ private:
     static const QHash<QString, QString> &textsOf(const QString &path, Cache &cache);
     // Why a regular file gave no text.
     static Refusal noTextRefusal(const Cache &cache);
-    // The first few items, and how many more there are.
-    QString namedList(const QStringList &items) const;
     void loadQtTranslation();
 
     QString LangFile;

@@ -531,10 +531,13 @@ TEST_F(StartupTest, LanguageSettingSelectsTheFileOrFallsBackToEnglishWithANotice
          0, "in UTF-32"},
         {"bytes not UTF-8", "[Language]\nSelLangFile=LangChs.lng\n",
          QByteArray("[STRINGS]\nMenu_Help=caf\xE9\n; \xFF\xFE\nA=1\nB=\xC3\nC=\xE4\xB8\nD=\x80\n"), 1,
-         "holds bytes that are not UTF-8 text on lines 2, 3, 5 and 2 more: a text holding them shows "
+         "holds bytes that are not UTF-8 text, on these lines: 2, 3, 5 ... (2). A text holding them shows "
          "\"\xEF\xBF\xBD\" in their place."},
         {"bytes not UTF-8, told in Chinese", "[Language]\nSelLangFile=LangChs.lng\n", chineseWithLatin1, 1,
-         "行含有不属于 UTF-8 文本的字节"},
+         "含有不属于 UTF-8 文本的字节，位于以下各行："},
+        {"bytes not UTF-8 in the section's name", "[Language]\nSelLangFile=LangChs.lng\n",
+         QByteArray("\xEF\xBB\xBF\xFF[STRINGS]\nMenu_Help=X\n"), 0,
+         "the file holds no text, and bytes that are not UTF-8 text stand on these of its lines: 1."},
         {"texts too long", "[Language]\nSelLangFile=LangChs.lng\n", tooLong, 1,
          "longer than 1023 characters, which are cut to their first 1023: Menu_Help, Long_Text."},
     };
