@@ -125,14 +125,26 @@ IniFile IniFile::fromBytes(const QByteArray &bytes)
                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     const char *const data = bytes.constData();
     const qsizetype size = bytes.size();
+    // Lines are checked one by one only in a file that is not UTF-8 as a whole.
+    const bool allUtf8 = QByteArrayView(bytes).isValidUtf8();
+    const auto nextOf = [&bytes, size](char byte, qsizetype from) {
+        const qsizetype at = bytes.indexOf(byte, from);
+        return at < 0 ? size : at;
+    };
+    // The next LF and the next CR at or after the line's start, each found again once the lines pass it.
+    qsizetype lineFeed = -1;
+    qsizetype carriageReturn = -1;
     while (start < size) {
+        if (lineFeed < start)
+            lineFeed = nextOf('\n', start);
+        if (carriageReturn < start)
+            carriageReturn = nextOf('\r', start);
         // LF, CR LF or a carriage return alone ends a line.
-        const qsizetype end =
-            std::find_if(data + start, data + size, [](char byte) { return byte == '\n' || byte == '\r'; }) -
-            data;
+        const qsizetype end = std::min(lineFeed, carriageReturn);
         const qsizetype next = end + (end + 1 < size && data[end] == '\r' && data[end + 1] == '\n' ? 2 : 1);
         const QByteArrayView line(data + start, end - start);
-        file.m_lines.append({decode(line), start, end, std::min(next, size), !line.isValidUtf8()});
+        file.m_lines.append(
+            {decode(line), start, end, std::min(next, size), !allUtf8 && !line.isValidUtf8()});
         start = next;
     }
     return file;
