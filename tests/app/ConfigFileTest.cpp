@@ -1,6 +1,7 @@
 // The configuration file: the whole file against a golden copy, a save and an open giving the same
 // set-up on fresh pages, files that are missing, damaged or made for other ports, and the commands.
 #include "MainWindowTest.h"
+#include "common/EncodedText.h"
 #include "common/FifoGuard.h"
 #include "common/FileSizeLimit.h"
 
@@ -26,7 +27,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRegularExpression>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTreeWidgetItem>
 #include <array>
@@ -441,20 +441,15 @@ TEST_F(ConfigFileTest, AFileThatHoldsNoUtf8TextIsRefusedWithItsReason)
     const QString good = read(path("good.xml"));
     QString declaredUtf16 = good;
     declaredUtf16.replace(R"(encoding="UTF-8")", R"(encoding="UTF-16")");
-    const auto encoded = [](const QString &text, QStringConverter::Encoding encoding, bool mark) {
-        QStringEncoder encode(encoding,
-                              mark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
-        return QByteArray(encode(text));
-    };
     const struct
     {
         const char *file;
         QByteArray bytes;
         const char *reasonKey;
     } cases[] = {
-        {"utf16.xml", encoded(declaredUtf16, QStringConverter::Utf16LE, true), "File_Reason_Utf16"},
-        {"utf16be.xml", encoded(declaredUtf16, QStringConverter::Utf16BE, false), "File_Reason_Utf16"},
-        {"utf32.xml", encoded(good, QStringConverter::Utf32LE, true), "File_Reason_Utf32"},
+        {"utf16.xml", encodedText(declaredUtf16, QStringConverter::Utf16LE, true), "File_Reason_Utf16"},
+        {"utf16be.xml", encodedText(declaredUtf16, QStringConverter::Utf16BE, false), "File_Reason_Utf16"},
+        {"utf32.xml", encodedText(good, QStringConverter::Utf32LE, true), "File_Reason_Utf32"},
         {"nul.xml", good.toUtf8().replace("<DUT_Name/>", QByteArray("<DUT_Name>\0</DUT_Name>", 22)),
          "File_Reason_Nul_Bytes"},
     };

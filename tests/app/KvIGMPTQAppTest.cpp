@@ -1,6 +1,7 @@
 // The start-up sequence, branch by branch, with the machine and the server played by the test and the
 // waits passing in virtual time.
 #include "ShellTestSupport.h"
+#include "common/EncodedText.h"
 #include "common/FifoGuard.h"
 
 #include "app/KvIGMPTQApp.h"
@@ -15,7 +16,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStringEncoder>
 #include <csignal>
 #include <optional>
 
@@ -488,10 +488,7 @@ TEST_F(StartupTest, LanguageSettingSelectsTheFileOrFallsBackToEnglishWithANotice
     const QByteArray tooLong = "[STRINGS]\nMenu_Help=" + QByteArray(1024, 'h') +
                                "\nNote_Run_Only_One=" + QByteArray(1023, 'n') +
                                "\nLong_Text=" + QByteArray(1024, 'f') + "\n";
-    const auto encoded = [](QStringConverter::Encoding encoding) {
-        QStringEncoder encode(encoding);
-        return QByteArray(encode(u"[STRINGS]\r\nMenu_Help=X\r\n"));
-    };
+    const QString someTexts = QStringLiteral("[STRINGS]\r\nMenu_Help=X\r\n");
     QFile shippedChinese(QStringLiteral(KV_SOURCE_DIR "/resources/Language/LangChs.lng"));
     ASSERT_TRUE(shippedChinese.open(QIODevice::ReadOnly));
     const QByteArray chineseWithLatin1 = shippedChinese.readAll() + "; caf\xE9\r\n";
@@ -525,10 +522,10 @@ TEST_F(StartupTest, LanguageSettingSelectsTheFileOrFallsBackToEnglishWithANotice
          QByteArray("[STRINGS]\rMenu_Help=X\rNote_Run_Only_One=Y\n"), 1, "lacks"},
         {"UTF-16", "[Language]\nSelLangFile=LangChs.lng\n", QByteArray("\xFF\xFE[\0S\0]\0\n\0", 10), 0,
          "in UTF-16"},
-        {"UTF-16 without a mark", "[Language]\nSelLangFile=LangChs.lng\n", encoded(QStringConverter::Utf16LE),
-         0, "in UTF-16"},
-        {"UTF-32 without a mark", "[Language]\nSelLangFile=LangChs.lng\n", encoded(QStringConverter::Utf32BE),
-         0, "in UTF-32"},
+        {"UTF-16 without a mark", "[Language]\nSelLangFile=LangChs.lng\n",
+         encodedText(someTexts, QStringConverter::Utf16LE, false), 0, "in UTF-16"},
+        {"UTF-32 without a mark", "[Language]\nSelLangFile=LangChs.lng\n",
+         encodedText(someTexts, QStringConverter::Utf32BE, false), 0, "in UTF-32"},
         {"bytes not UTF-8", "[Language]\nSelLangFile=LangChs.lng\n",
          QByteArray("[STRINGS]\nMenu_Help=caf\xE9\n; \xFF\xFE\nA=1\nB=\xC3\nC=\xE4\xB8\nD=\x80\n"), 1,
          "holds bytes that are not UTF-8 text, on these lines: 2, 3, 5 ... (2). A text holding them shows "
@@ -620,10 +617,7 @@ TEST_F(StartupTest, ASettingsFileThatCannotBeReadIsToldAndTheDefaultsHold)
         LinkToItself,
         Bytes
     };
-    const auto encoded = [](QStringConverter::Encoding encoding) {
-        QStringEncoder encode(encoding);
-        return QByteArray(encode(u"[Language]\r\nSelLangFile=LangChs.lng\r\n"));
-    };
+    const QString chineseSetting = QStringLiteral("[Language]\r\nSelLangFile=LangChs.lng\r\n");
     const struct
     {
         Kind kind;
@@ -637,9 +631,9 @@ TEST_F(StartupTest, ASettingsFileThatCannotBeReadIsToldAndTheDefaultsHold)
         {Kind::Bytes, "The file is in UTF-16: only UTF-8 text can be read and written.",
          QByteArray("\xFF\xFE[\0L\0]\0\n\0", 10)},
         {Kind::Bytes, "The file is in UTF-16: only UTF-8 text can be read and written.",
-         encoded(QStringConverter::Utf16LE)},
+         encodedText(chineseSetting, QStringConverter::Utf16LE, false)},
         {Kind::Bytes, "The file is in UTF-32: only UTF-8 text can be read and written.",
-         encoded(QStringConverter::Utf32LE)},
+         encodedText(chineseSetting, QStringConverter::Utf32LE, false)},
         {Kind::Bytes,
          "The file holds NUL bytes, which UTF-8 text never holds: it is no text file, or its text is in "
          "another encoding.",

@@ -1,6 +1,7 @@
 // The main frame: menus and bars in both languages, the language switch, module information and the
 // close-down behind the busy dialog.
 #include "MainWindowTest.h"
+#include "common/EncodedText.h"
 #include "common/FifoGuard.h"
 #include "common/FileSizeLimit.h"
 
@@ -23,7 +24,6 @@
 #include <QCheckBox>
 #include <QMenuBar>
 #include <QSignalSpy>
-#include <QStringEncoder>
 #include <QWindowStateChangeEvent>
 #include <gtest/gtest.h>
 #include <optional>
@@ -242,23 +242,22 @@ TEST_F(MainFrameTest, TheLanguageSwitchChangesNothingElseInSettingIni)
     EXPECT_EQ(readSettings(), QByteArray(latin1).replace("LangEng.lng", "LangChs.lng"));
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(u'|').toStdString();
 
-    const auto encoded = [](QStringConverter::Encoding encoding, bool mark) {
-        QStringEncoder encode(encoding,
-                              mark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
-        return QByteArray(
-            encode(u"[Language]\r\nSelLangFile=LangChs.lng\r\n[Other]\r\nPath=C:\\données\r\n"));
-    };
+    const QString settings =
+        QStringLiteral("[Language]\r\nSelLangFile=LangChs.lng\r\n[Other]\r\nPath=C:\\données\r\n");
     const struct
     {
         const char *name;
         QByteArray bytes;
         const char *reasonKey;
     } files[] = {
-        {"UTF-16 with its mark", encoded(QStringConverter::Utf16LE, true), "File_Reason_Utf16"},
-        {"UTF-16 without a mark", encoded(QStringConverter::Utf16LE, false), "File_Reason_Utf16"},
-        {"UTF-16 BE without a mark", encoded(QStringConverter::Utf16BE, false), "File_Reason_Utf16"},
-        {"UTF-32 with its mark", encoded(QStringConverter::Utf32LE, true), "File_Reason_Utf32"},
-        {"UTF-32 without a mark", encoded(QStringConverter::Utf32LE, false), "File_Reason_Utf32"},
+        {"UTF-16 with its mark", encodedText(settings, QStringConverter::Utf16LE, true), "File_Reason_Utf16"},
+        {"UTF-16 without a mark", encodedText(settings, QStringConverter::Utf16LE, false),
+         "File_Reason_Utf16"},
+        {"UTF-16 BE without a mark", encodedText(settings, QStringConverter::Utf16BE, false),
+         "File_Reason_Utf16"},
+        {"UTF-32 with its mark", encodedText(settings, QStringConverter::Utf32LE, true), "File_Reason_Utf32"},
+        {"UTF-32 without a mark", encodedText(settings, QStringConverter::Utf32LE, false),
+         "File_Reason_Utf32"},
         {"a NUL byte", QByteArray(latin1).replace("AutoClear=1", QByteArray("Auto\0Clear=1", 12)),
          "File_Reason_Nul_Bytes"},
     };

@@ -1,9 +1,9 @@
 #include "platform/IniFile.h"
+#include "common/EncodedText.h"
 #include "common/FifoGuard.h"
 
 #include <QDir>
 #include <QFile>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -141,25 +141,20 @@ TEST_F(IniFileTest, WritingAValueKeepsEveryOtherByte)
 TEST_F(IniFileTest, FilesThatHoldNoUtf8TextAreRefused)
 {
     const QString text = QStringLiteral("[L]\r\nK=v\r\nPath=C:\\donn\u00E9es\r\nName=\u6D4B\u8BD5\r\n");
-    const auto encoded = [&text](QStringConverter::Encoding encoding, bool mark) {
-        QStringEncoder encode(encoding,
-                              mark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
-        return QByteArray(encode(text));
-    };
     const struct
     {
         const char *name;
         QByteArray bytes;
         int error;
     } table[] = {
-        {"UTF-16 LE with its mark", encoded(QStringConverter::Utf16LE, true), kUtf16TextError},
-        {"UTF-16 BE with its mark", encoded(QStringConverter::Utf16BE, true), kUtf16TextError},
-        {"UTF-16 LE without a mark", encoded(QStringConverter::Utf16LE, false), kUtf16TextError},
-        {"UTF-16 BE without a mark", encoded(QStringConverter::Utf16BE, false), kUtf16TextError},
-        {"UTF-32 LE with its mark", encoded(QStringConverter::Utf32LE, true), kUtf32TextError},
-        {"UTF-32 BE with its mark", encoded(QStringConverter::Utf32BE, true), kUtf32TextError},
-        {"UTF-32 LE without a mark", encoded(QStringConverter::Utf32LE, false), kUtf32TextError},
-        {"UTF-32 BE without a mark", encoded(QStringConverter::Utf32BE, false), kUtf32TextError},
+        {"UTF-16 LE with its mark", encodedText(text, QStringConverter::Utf16LE, true), kUtf16TextError},
+        {"UTF-16 BE with its mark", encodedText(text, QStringConverter::Utf16BE, true), kUtf16TextError},
+        {"UTF-16 LE without a mark", encodedText(text, QStringConverter::Utf16LE, false), kUtf16TextError},
+        {"UTF-16 BE without a mark", encodedText(text, QStringConverter::Utf16BE, false), kUtf16TextError},
+        {"UTF-32 LE with its mark", encodedText(text, QStringConverter::Utf32LE, true), kUtf32TextError},
+        {"UTF-32 BE with its mark", encodedText(text, QStringConverter::Utf32BE, true), kUtf32TextError},
+        {"UTF-32 LE without a mark", encodedText(text, QStringConverter::Utf32LE, false), kUtf32TextError},
+        {"UTF-32 BE without a mark", encodedText(text, QStringConverter::Utf32BE, false), kUtf32TextError},
         {"a UTF-16 mark before invalid bytes", QByteArray("\xFF\xFE\xC3\x28\xFF[L]\n"), kUtf16TextError},
         {"one NUL in UTF-8 text", QByteArray("[L]\nK=v\0w\n", 11), kNulByteTextError},
         {"UTF-8 mark and NULs", QByteArray("\xEF\xBB\xBF[L]\n\0\0K=v\n", 14), kNulByteTextError},
