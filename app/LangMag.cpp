@@ -23,6 +23,24 @@ namespace {
 // The size of the lookup buffer: longer texts are cut to one less.
 constexpr int kTextBufferChars = 1024;
 
+// The first few items, and how many more there are, as the configuration's messages list them.
+QString firstFewNamed(const QStringList &items)
+{
+    constexpr qsizetype kItemsNamed = 3;
+    QString named = items.mid(0, kItemsNamed).join(QStringLiteral(", "));
+    if (items.size() > kItemsNamed)
+        named += QStringLiteral(" ... (%1)").arg(items.size() - kItemsNamed);
+    return named;
+}
+
+QString lineNumberList(const QList<qsizetype> &lines)
+{
+    QStringList numbers;
+    for (const qsizetype line : lines)
+        numbers << QString::number(line);
+    return firstFewNamed(numbers);
+}
+
 QAction *findCommand(const QList<QAction *> &actions, int command)
 {
     for (QAction *action : actions) {
@@ -53,78 +71,87 @@ bool CLangMag::SelectLanguage(const QString &folder, const QString &fileName, QS
     Cache englishCache;
     const QHash<QString, QString> &englishTexts = textsOf(englishFile, englishCache);
     const QString name = fileName.isEmpty() ? QLatin1String(kEnglishFileName) : fileName;
-    QString reason;
+    Refusal refusal;
     // Only a file of the folder itself: no separator, and not the folder or its parent.
     const bool plainName = !name.contains(u'/') && name != u"." && name != u"..";
     // The English file itself is read once.
     const bool isEnglish = plainName && name == QLatin1String(kEnglishFileName);
     Cache chosenCache = isEnglish ? englishCache : Cache();
     if (!plainName) {
-        reason = QStringLiteral("it is not a file of the folder %1").arg(folder);
+        refusal = {"Lang_Reason_Not_In_Folder", folder};
     } else {
         const QFileInfo info(folder + name);
         if (!info.exists())
-            reason = QStringLiteral("the file does not exist");
+            refusal.key = "Lang_Reason_Not_Found";
         else if (info.isDir())
-            reason = QStringLiteral("it is a folder");
+            refusal.key = "Lang_Reason_Folder";
         else if (!info.isFile())
-            reason = QStringLiteral("it is not a regular file but a pipe, a device or a socket");
+            refusal.key = "Lang_Reason_Not_Regular";
         else if (!info.isReadable())
-            reason = QStringLiteral("the file cannot be read");
+            refusal.key = "Lang_Reason_Unreadable";
         else if ((isEnglish ? chosenCache.texts : textsOf(info.filePath(), chosenCache)).isEmpty())
-            reason = noTextReason(chosenCache);
+            refusal = noTextRefusal(chosenCache);
     }
-    const QString chosen = reason.isEmpty() ? folder + name : englishFile;
-    if (reason.isEmpty()) {
-        int missing = 0;
-        QString example;
+    const bool taken = refusal.key == nullptr;
+    if (!taken && englishTexts.isEmpty())
+        return false;
+    int missing = 0;
+    QString example;
+    if (taken) {
         for (auto it = englishTexts.cbegin(); it != englishTexts.cend(); ++it) {
             if (chosenCache.texts.contains(it.key()))
                 continue;
             if (missing++ == 0 || it.key() < example)
                 example = it.key();
         }
-        if (missing > 0)
-            problem = QStringLiteral("The language file %1 lacks %2 of the English texts (among them %3): "
-                                     "they are shown in English.")
-                          .arg(folder + name)
-                          .arg(missing)
-                          .arg(example);
-    } else if (!englishTexts.isEmpty()) {
-        problem = QStringLiteral("The language file %1 cannot be used: %2.\nThe English texts are shown.")
-                      .arg(folder + name, reason);
     }
-    if (!reason.isEmpty() && englishTexts.isEmpty())
-        return false;
-    const Cache &used = reason.isEmpty() ? chosenCache : englishCache;
-    if (!used.cutKeys.isEmpty()) {
-        constexpr int kKeysNamed = 3;
-        QString keys = used.cutKeys.mid(0, kKeysNamed).join(QStringLiteral(", "));
-        if (used.cutKeys.size() > kKeysNamed)
-            keys += QStringLiteral(" and %1 more").arg(used.cutKeys.size() - kKeysNamed);
-        if (!problem.isEmpty())
-            problem += u'\n';
-        problem += QStringLiteral("The language file %1 holds texts longer than %2 characters, which are cut "
-                                  "to their first %2: %3.")
-                       .arg(reason.isEmpty() ? folder + name : englishFile,
-                            QString::number(kTextBufferChars - 1), keys);
-    }
-    SetLangFile(chosen);
+    const QString used = taken ? folder + name : englishFile;
+    SetLangFile(used);
     m_fallbackFile = englishFile;
     // The files just read need no second reading.
-    m_cache = reason.isEmpty() ? chosenCache : englishCache;
+    m_cache = taken ? chosenCache : englishCache;
     m_fallbackCache = englishCache;
+
+    // Told in the language now shown.
+    QStringList parts;
+    if (!taken) {
+        const QString reason = refusal.argument.isNull()
+                                   ? GetString(QLatin1String(refusal.key))
+                                   : GetString(QLatin1String(refusal.key)).arg(refusal.argument);
+        parts << GetString(QStringLiteral("Lang_File_Unusable")).arg(folder + name, reason);
+    }
+    if (missing > 0)
+        parts << GetString(QStringLiteral("Lang_File_Lacks_Texts"))
+                     .arg(folder + name, QString::number(missing), example);
+    if (!m_cache.cutKeys.isEmpty())
+        parts << GetString(QStringLiteral("Lang_File_Texts_Cut"))
+                     .arg(used, QString::number(kTextBufferChars - 1), firstFewNamed(m_cache.cutKeys));
+    if (!m_cache.linesNotUtf8.isEmpty())
+        parts << GetString(QStringLiteral("Lang_File_Not_Utf8"))
+                     .arg(used, lineNumberList(m_cache.linesNotUtf8));
+    problem = parts.join(u'\n');
     return true;
 }
 
-QString CLangMag::noTextReason(const Cache &cache)
+CLangMag::Refusal CLangMag::noTextRefusal(const Cache &cache)
 {
-    if (cache.read.error == EFBIG)
-        return QStringLiteral("the file holds more than %1 bytes (16 MB), the most a language file may hold")
-            .arg(IniFile::kMaxFileSize);
-    if (!cache.read)
-        return QStringLiteral("the file cannot be read (%1)").arg(cache.read.reason());
-    return QStringLiteral("the file holds no text");
+    switch (cache.read.error) {
+    case 0:
+        // Bytes that are not UTF-8 may be what hides the texts: a section's name holding them.
+        if (!cache.linesNotUtf8.isEmpty())
+            return {"Lang_Reason_No_Text_Not_Utf8", lineNumberList(cache.linesNotUtf8)};
+        return {"Lang_Reason_No_Text", {}};
+    case EFBIG:
+        return {"Lang_Reason_Too_Large", QString::number(IniFile::kMaxFileSize)};
+    case kUtf16TextError:
+        return {"Lang_Reason_Utf16", {}};
+    case kUtf32TextError:
+        return {"Lang_Reason_Utf32", {}};
+    case kNulByteTextError:
+        return {"Lang_Reason_Nul_Bytes", {}};
+    default:
+        return {"Lang_Reason_Read_Fail", cache.read.reason()};
+    }
 }
 
 QString CLangMag::NoLanguageText(const QString &folder)
@@ -189,6 +216,7 @@ const QHash<QString, QString> &CLangMag::textsOf(const QString &path, Cache &cac
             if (text.size() >= kTextBufferChars)
                 cache.cutKeys.append(key);
         }
+        cache.linesNotUtf8 = file.linesNotUtf8();
         // An empty text counts as missing: the English text stands in for it.
         cache.texts.removeIf([](const auto &entry) { return entry.value().isEmpty(); });
     }

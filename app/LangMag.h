@@ -32,10 +32,11 @@ public:
 
     // Selects the file `fileName` of the language folder (a plain name: a path is not taken) with the
     // folder's English file behind it. A file that is missing, unreadable or holds no text gives way to
-    // the English file. `problem` names the selected file and why it was not (wholly) used (the texts
-    // it lacks, those too long to be taken whole), and stays empty when it was; no name selects the
-    // English file without a word. False when no file of the folder holds any text: nothing is
-    // selected then.
+    // the English file. `problem` names, in the language then shown, the selected file and why it was
+    // not (wholly) used (the texts it lacks), and the texts too long to be taken whole and the lines
+    // holding bytes that are not UTF-8 of the file shown; it stays empty when there is nothing to tell.
+    // No name selects the English file without a word. False when no file of the folder holds any
+    // text: nothing is selected then.
     bool SelectLanguage(const QString &folder, const QString &fileName, QString &problem);
     // What the user is told when no file of the folder holds any text (in English: there is no other).
     static QString NoLanguageText(const QString &folder);
@@ -79,10 +80,17 @@ private:
         QHash<QString, QString> texts; // case-folded key -> raw text
         SaveResult read;               // the outcome of reading the file
         QStringList cutKeys;           // the keys, as the file spells them, of texts too long to take whole
+        QList<qsizetype> linesNotUtf8; // the lines holding bytes that are not UTF-8, from 1
+    };
+    // Why a file was not used: the language key of the reason and the text of its %1, if it has one.
+    struct Refusal
+    {
+        const char *key = nullptr;
+        QString argument;
     };
     static const QHash<QString, QString> &textsOf(const QString &path, Cache &cache);
     // Why a regular file gave no text.
-    static QString noTextReason(const Cache &cache);
+    static Refusal noTextRefusal(const Cache &cache);
     void loadQtTranslation();
 
     QString LangFile;

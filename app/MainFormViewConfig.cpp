@@ -94,9 +94,9 @@ QString fileProblemText(const QString &problem, const QString &path)
 QString loadNotesText(const ConfigLoadNotes &notes)
 {
     const std::pair<const char *, const QStringList *> kinds[] = {
-        {"Config_Values_Refused", &notes.refused},     {"Config_Sections_Missing", &notes.missing},
-        {"Config_Elements_Repeated", &notes.repeated}, {"Config_Entries_Dropped", &notes.dropped},
-        {"Config_Entries_Kept", &notes.kept},
+        {"Config_Texts_Not_Utf8", &notes.notUtf8},   {"Config_Values_Refused", &notes.refused},
+        {"Config_Sections_Missing", &notes.missing}, {"Config_Elements_Repeated", &notes.repeated},
+        {"Config_Entries_Dropped", &notes.dropped},  {"Config_Entries_Kept", &notes.kept},
     };
     QStringList parts;
     for (const auto &[key, elements] : kinds) {
@@ -263,9 +263,11 @@ bool CMainFormView::LoadConfigurationFrom(const QString &path)
 {
     QString text;
     QString result;
+    std::vector<std::size_t> notUtf8;
     XmlDocument xml;
-    if (!XmlDocument::ReadTextFile(path, text, result, kMaxConfigFileBytes)) {
-        // A missing file and one too large keep their own words; any other cause is named.
+    if (!XmlDocument::ReadTextFile(path, text, result, kMaxConfigFileBytes, &notUtf8)) {
+        // A missing file and one too large keep their own words; any other cause (a file in UTF-16
+        // among them) is named.
         const int error = errno;
         const QString problem =
             error == ENOENT ? configText("Config_Not_Found")
@@ -282,9 +284,12 @@ bool CMainFormView::LoadConfigurationFrom(const QString &path)
         showConfigMessage(fileProblemText(configText("Config_Not_Well_Formed"), path));
         return false;
     }
-    // Every reader takes the first of elements repeated under one parent; the others are named.
+    // The elements whose bytes were not all UTF-8 are named, and every reader takes the first of
+    // elements repeated under one parent; the others are named.
     ConfigLoadNotes notes;
-    ConfigFieldReader(xml, notes).setAsideRepeatedElements();
+    ConfigFieldReader fileNotes(xml, notes);
+    fileNotes.noteNotUtf8(notUtf8);
+    fileNotes.setAsideRepeatedElements();
     xml.ResetPos();
     xml.FindElement(kConfigFileRoot);
 

@@ -73,7 +73,8 @@ QString EngineHost::saveFailureText(const QString &key, const SaveResult &result
         {ENAMETOOLONG, "File_Reason_Name_Too_Long"},
         {kNotRegularFileError, "File_Reason_Not_Regular"},
         {kUtf16TextError, "File_Reason_Utf16"},
-        {kLoneCarriageReturnError, "File_Reason_Lone_Cr"},
+        {kUtf32TextError, "File_Reason_Utf32"},
+        {kNulByteTextError, "File_Reason_Nul_Bytes"},
     };
     QString reason = result.reason();
     for (const auto &known : kReasons) {

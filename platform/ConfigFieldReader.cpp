@@ -62,6 +62,28 @@ QString ConfigFieldReader::elementText(int pos) const
     return path.join(u'/') + QStringLiteral(" = ") + text;
 }
 
+void ConfigFieldReader::noteNotUtf8(const std::vector<std::size_t> &offsets)
+{
+    const auto elements = m_xml.GetElemTable();
+    std::vector<bool> named(elements.size());
+    for (const std::size_t offset : offsets) {
+        // The index holds the elements in the order of their start tags: the last one that starts at or
+        // before the offset, or the nearest of its parents that reaches past it, holds it.
+        auto pos = std::size_t(std::upper_bound(elements.begin() + 1, elements.end(), offset,
+                                                [](std::size_t at, const UtXmlElemPos &element) {
+                                                    return at < element.start;
+                                                }) -
+                               elements.begin()) -
+                   1;
+        while (pos > 0 && elements[pos].start + elements[pos].length <= offset)
+            pos = std::size_t(elements[pos].parent);
+        if (pos > 0 && elements[pos].parent > 0 && !named[pos]) {
+            named[pos] = true;
+            m_notes.notUtf8 << elementText(int(pos));
+        }
+    }
+}
+
 void ConfigFieldReader::setAsideRepeatedElements()
 {
     const auto elements = m_xml.GetElemTable();

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <limits>
 #include <optional>
+#include <vector>
 
 // What a configuration file held that loading did not take as it stands, each element by its path
 // below the file's root.
@@ -19,10 +20,11 @@ struct ConfigLoadNotes
     QStringList repeated; // elements given again under the same parent: the first one is taken
     QStringList dropped;  // entries that name no port of the chassis
     QStringList kept;     // entries that name no port of the chassis but stand on their page as given
+    QStringList notUtf8;  // elements holding bytes that are not UTF-8, each read as "?"
     bool isEmpty() const
     {
         return refused.isEmpty() && missing.isEmpty() && repeated.isEmpty() && dropped.isEmpty() &&
-               kept.isEmpty();
+               kept.isEmpty() && notUtf8.isEmpty();
     }
 };
 
@@ -66,6 +68,10 @@ public:
     void noteRepeated(int pos) { m_notes.repeated << elementText(pos); }
     // Lists a section or entry, by its path below the root, among those the file lacks.
     void noteMissing(const QString &path) { m_notes.missing << path; }
+    // Lists, once each, the elements below the root whose tags or texts hold the offsets of the document
+    // just parsed (those ReadTextFile gave for the bytes that are not UTF-8). Bytes outside them, in the
+    // head's comments, are in nothing the program reads.
+    void noteNotUtf8(const std::vector<std::size_t> &offsets);
     // Takes every element that repeats the name of an earlier sibling out of the document's index and
     // lists it among the repeated ones, so that every reader takes the first of each name.
     void setAsideRepeatedElements();

@@ -19,9 +19,10 @@ QString SaveResult::reason() const
         return QStringLiteral("Not a regular file");
     if (error == kUtf16TextError)
         return QStringLiteral("The file is in UTF-16: only UTF-8 text is read and written");
-    if (error == kLoneCarriageReturnError)
-        return QStringLiteral(
-            "The file's lines end in a carriage return alone: only LF or CR LF ends a line");
+    if (error == kUtf32TextError)
+        return QStringLiteral("The file is in UTF-32: only UTF-8 text is read and written");
+    if (error == kNulByteTextError)
+        return QStringLiteral("The file holds NUL bytes, which UTF-8 text never holds");
     const char *text = std::strerror(error);
     return QString::fromLocal8Bit(text, static_cast<qsizetype>(std::strcspn(text, "\r\n")));
 }

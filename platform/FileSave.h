@@ -8,10 +8,11 @@
 // The error of a path that names something other than a regular file or a folder (a FIFO, a device, a
 // socket): reading it could wait for good or never end, so it is refused. Beyond the system's numbers.
 constexpr int kNotRegularFileError = 0x10000;
-// The errors of a text file that is read as UTF-8 lines but cannot be: one in UTF-16 (its byte-order
-// mark says so), and one whose lines end in a carriage return alone.
+// The errors of a file that is read as UTF-8 text but is none: one in UTF-16 or in UTF-32, and any
+// other that holds a NUL byte, which UTF-8 text never holds (readWholeTextFile tells them apart).
 constexpr int kUtf16TextError = 0x10001;
-constexpr int kLoneCarriageReturnError = 0x10002;
+constexpr int kUtf32TextError = 0x10002;
+constexpr int kNulByteTextError = 0x10003;
 
 // The outcome of a save or a read: error 0 when it succeeded, else the system's error number (or one of
 // the errors above).

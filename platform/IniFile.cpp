@@ -4,6 +4,7 @@
 #include "platform/NumberText.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -100,16 +101,11 @@ SaveResult IniFile::load(const QString &path)
 {
     *this = IniFile();
     QByteArray bytes;
-    const SaveResult read = readWholeFile(path, kMaxFileSize, bytes);
+    const SaveResult read = readWholeTextFile(path, kMaxFileSize, bytes);
     if (read.error == ENOENT)
         return {};
     if (!read)
         return read;
-    // Either byte-order mark of UTF-16 (those of UTF-32 begin with them too).
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
-        return {kUtf16TextError};
-    if (bytes.contains('\r') && !bytes.contains('\n'))
-        return {kLoneCarriageReturnError};
     *this = fromBytes(bytes);
     return read;
 }
@@ -127,13 +123,28 @@ IniFile IniFile::fromBytes(const QByteArray &bytes)
     // Each line on its own: a byte-order mark at the start of a line other than the first is text.
     QStringDecoder decode(QStringDecoder::Utf8,
                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    while (start < bytes.size()) {
-        const qsizetype lineFeed = bytes.indexOf('\n', start);
-        const qsizetype next = lineFeed < 0 ? bytes.size() : lineFeed + 1;
-        qsizetype end = lineFeed < 0 ? bytes.size() : lineFeed;
-        if (end > start && bytes[end - 1] == '\r')
-            --end;
-        file.m_lines.append({decode(QByteArrayView(bytes).sliced(start, end - start)), start, end, next});
+    const char *const data = bytes.constData();
+    const qsizetype size = bytes.size();
+    // Lines are checked one by one only in a file that is not UTF-8 as a whole.
+    const bool allUtf8 = QByteArrayView(bytes).isValidUtf8();
+    const auto nextOf = [&bytes, size](char byte, qsizetype from) {
+        const qsizetype at = bytes.indexOf(byte, from);
+        return at < 0 ? size : at;
+    };
+    // The next LF and the next CR at or after the line's start, each found again once the lines pass it.
+    qsizetype lineFeed = -1;
+    qsizetype carriageReturn = -1;
+    while (start < size) {
+        if (lineFeed < start)
+            lineFeed = nextOf('\n', start);
+        if (carriageReturn < start)
+            carriageReturn = nextOf('\r', start);
+        // LF, CR LF or a carriage return alone ends a line.
+        const qsizetype end = std::min(lineFeed, carriageReturn);
+        const qsizetype next = end + (end + 1 < size && data[end] == '\r' && data[end + 1] == '\n' ? 2 : 1);
+        const QByteArrayView line(data + start, end - start);
+        file.m_lines.append(
+            {decode(line), start, end, std::min(next, size), !allUtf8 && !line.isValidUtf8()});
         start = next;
     }
     return file;
@@ -142,6 +153,16 @@ IniFile IniFile::fromBytes(const QByteArray &bytes)
 QByteArray IniFile::toBytes() const
 {
     return m_bytes;
+}
+
+QList<qsizetype> IniFile::linesNotUtf8() const
+{
+    QList<qsizetype> numbers;
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        if (m_lines[i].notUtf8)
+            numbers << i + 1;
+    }
+    return numbers;
 }
 
 std::pair<qsizetype, qsizetype> IniFile::sectionBody(QStringView section) const
@@ -226,10 +247,13 @@ bool IniFile::setValue(QStringView section, QStringView key, const QString &valu
 
 void IniFile::insertLine(qsizetype at, const QString &text)
 {
-    const QByteArray lineEnd = m_bytes.contains("\r\n") ? QByteArray("\r\n") : QByteArray("\n");
+    // The file's own line end: CR LF where it has one, else LF, else a carriage return alone.
+    const QByteArray lineEnd = m_bytes.contains("\r\n")                            ? QByteArray("\r\n")
+                               : m_bytes.contains('\n') || !m_bytes.contains('\r') ? QByteArray("\n")
+                                                                                   : QByteArray("\r");
     // At the end of a file whose last line has no line end, the new line keeps it so.
-    const bool afterUnendedLine =
-        at == m_bytes.size() && !m_bytes.isEmpty() && !m_bytes.endsWith('\n') && m_bytes != kUtf8Mark;
+    const bool afterUnendedLine = at == m_bytes.size() && !m_bytes.isEmpty() && !m_bytes.endsWith('\n') &&
+                                  !m_bytes.endsWith('\r') && m_bytes != kUtf8Mark;
     m_bytes.insert(at, afterUnendedLine ? lineEnd + text.toUtf8() : text.toUtf8() + lineEnd);
     *this = fromBytes(m_bytes);
 }

@@ -5,8 +5,9 @@
 // default. Writing replaces the bytes of one value, adds a missing key at the end of its section or a
 // missing section at the end of the file, and keeps every other byte of the file as it was: the names
 // are found by their text, whatever the encoding of the rest of the file. Files are read as UTF-8 (a
-// byte-order mark is accepted and kept) and written values are UTF-8; a file in UTF-16, or one whose
-// lines end in a carriage return alone, is refused unread.
+// byte-order mark is accepted and kept) and written values are UTF-8; a file in UTF-16 or UTF-32, or
+// one holding a NUL byte, is refused unread. LF, CR LF and a carriage return alone each end a line; a
+// line added to the file ends as the file's own lines do.
 #pragma once
 
 #include "platform/FileSave.h"
@@ -38,9 +39,8 @@ public:
 
     IniFile() = default;
     // The file's text. A missing file reads as empty; one that exists but cannot be read, is no regular
-    // file, is longer than kMaxFileSize, is in UTF-16 (kUtf16TextError) or ends its lines in a carriage
-    // return alone (kLoneCarriageReturnError) fails with the reason (the file is then empty). A FIFO is
-    // refused without waiting for a writer.
+    // file, is longer than kMaxFileSize or holds no UTF-8 text (readWholeTextFile) fails with the reason
+    // (the file is then empty). A FIFO is refused without waiting for a writer.
     SaveResult load(const QString &path);
     // Whole or not at all: written to a temporary file beside it, then renamed over it.
     SaveResult save(const QString &path) const;
@@ -52,15 +52,18 @@ public:
     // Every key of the first matching section with its value, in file order.
     QList<std::pair<QString, QString>> entries(QStringView section) const;
     bool setValue(QStringView section, QStringView key, const QString &value);
+    // The numbers (from 1) of the lines holding bytes that are not UTF-8, each read as U+FFFD.
+    QList<qsizetype> linesNotUtf8() const;
 
 private:
     // One line: its text, and where its bytes lie in the file.
     struct Line
     {
         QString text;
-        qsizetype start = 0; // its first byte
-        qsizetype end = 0;   // the byte after its text, before its line end
-        qsizetype next = 0;  // the first byte of the line after it
+        qsizetype start = 0;  // its first byte
+        qsizetype end = 0;    // the byte after its text, before its line end
+        qsizetype next = 0;   // the first byte of the line after it
+        bool notUtf8 = false; // it holds bytes that are not UTF-8
     };
 
     // Lines [first, last) of the first matching section's body; first == -1 when there is none.

@@ -56,10 +56,12 @@ public:
 
     // Whole-file reading and writing as UTF-8. On failure the result is the error's text and errno
     // still holds the error (ENOENT: the file does not exist; EFBIG: it holds more than maxBytes; EISDIR:
-    // a folder; kNotRegularFileError: a FIFO, a device or a socket, refused unread and without waiting).
+    // a folder; kNotRegularFileError: a FIFO, a device or a socket, refused unread and without waiting;
+    // kUtf16TextError, kUtf32TextError, kNulByteTextError: a file that holds no UTF-8 text). Bytes that
+    // are not UTF-8 are read as DecodeUtf8 reads them, their offsets in the text put in `notUtf8`.
     // Writing replaces the file whole or leaves it untouched.
     static bool ReadTextFile(const QString &path, QString &text, QString &result,
-                             std::size_t maxBytes = SIZE_MAX);
+                             std::size_t maxBytes = SIZE_MAX, std::vector<std::size_t> *notUtf8 = nullptr);
     static bool WriteTextFile(const QString &path, QStringView text, QString &result);
     // The same for callers that need no result text.
     static bool ReadTextFile(const QString &path, QString &text)
@@ -108,11 +110,12 @@ public:
 
     // UTF-8. DecodeUtf8Char reads one sequence and advances past it, or past one byte when it is
     // malformed (result -1). EncodeUtf8Char/EncodeUtf8 only count when out is null; a lone surrogate is
-    // written as U+FFFD. DecodeUtf8 is the file decoder: "?" for malformed bytes, stops at a NUL byte.
+    // written as U+FFFD. DecodeUtf8 is the file decoder: "?" for each malformed byte (the offset of
+    // each in the text goes to `replaced` when it is given), stops at a NUL byte.
     static int DecodeUtf8Char(const unsigned char *&p, const unsigned char *end);
     static int EncodeUtf8Char(char32_t codePoint, char *out);
     static std::size_t EncodeUtf8(std::u16string_view text, char *out);
-    static QString DecodeUtf8(std::string_view bytes);
+    static QString DecodeUtf8(std::string_view bytes, std::vector<std::size_t> *replaced = nullptr);
 
     // The element index; record 0 stands for the document.
     std::span<const UtXmlElemPos> GetElemTable() const { return m_aPos; }

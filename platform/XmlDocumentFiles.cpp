@@ -22,17 +22,18 @@ using XmlDocumentText::WideUnits;
 
 // ---- files ----
 
-bool XmlDocument::ReadTextFile(const QString &path, QString &text, QString &result, std::size_t maxBytes)
+bool XmlDocument::ReadTextFile(const QString &path, QString &text, QString &result, std::size_t maxBytes,
+                               std::vector<std::size_t> *notUtf8)
 {
     QByteArray bytes;
-    const SaveResult read = readWholeFile(
+    const SaveResult read = readWholeTextFile(
         path, qint64(std::min<std::size_t>(maxBytes, std::numeric_limits<qint64>::max())), bytes);
     if (!read) {
         result = read.reason();
         errno = read.error;
         return false;
     }
-    text = DecodeUtf8(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    text = DecodeUtf8(std::string_view(bytes.constData(), std::size_t(bytes.size())), notUtf8);
     result = QStringLiteral("%1 bytes to %2 wide chars").arg(bytes.size()).arg(text.size());
     return true;
 }
@@ -143,8 +144,9 @@ std::size_t XmlDocument::EncodeUtf8(std::u16string_view text, char *out)
 namespace {
 
 // Decodes UTF-8 into `out`, which has room for one unit per byte (no sequence gives more units than it
-// has bytes), and returns the number of units written. Runs of plain ASCII are copied 16 bytes at a time.
-std::size_t decodeUtf8Into(std::string_view bytes, char16_t *out)
+// has bytes), and returns the number of units written; the offset of each "?" put for a byte that is not
+// UTF-8 goes to `replaced` when it is given. Runs of plain ASCII are copied 16 bytes at a time.
+std::size_t decodeUtf8Into(std::string_view bytes, char16_t *out, std::vector<std::size_t> *replaced)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const auto *end = p + bytes.size();
@@ -165,6 +167,8 @@ std::size_t decodeUtf8Into(std::string_view bytes, char16_t *out)
             break;
         const int codePoint = XmlDocument::DecodeUtf8Char(p, end);
         if (codePoint < 0) {
+            if (replaced)
+                replaced->push_back(static_cast<std::size_t>(o - out));
             *o++ = u'?';
         } else if (codePoint >= 0x10000) {
             *o++ = static_cast<char16_t>(0xD800 + ((codePoint - 0x10000) >> 10));
@@ -178,9 +182,10 @@ std::size_t decodeUtf8Into(std::string_view bytes, char16_t *out)
 
 } // namespace
 
-QString XmlDocument::DecodeUtf8(std::string_view bytes)
+QString XmlDocument::DecodeUtf8(std::string_view bytes, std::vector<std::size_t> *replaced)
 {
     QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
-    text.truncate(static_cast<qsizetype>(decodeUtf8Into(bytes, reinterpret_cast<char16_t *>(text.data()))));
+    text.truncate(
+        static_cast<qsizetype>(decodeUtf8Into(bytes, reinterpret_cast<char16_t *>(text.data()), replaced)));
     return text;
 }

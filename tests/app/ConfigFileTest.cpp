@@ -1,6 +1,7 @@
 // The configuration file: the whole file against a golden copy, a save and an open giving the same
 // set-up on fresh pages, files that are missing, damaged or made for other ports, and the commands.
 #include "MainWindowTest.h"
+#include "common/EncodedText.h"
 #include "common/FifoGuard.h"
 #include "common/FileSizeLimit.h"
 
@@ -129,6 +130,12 @@ protected:
     static void write(const QString &file, const QString &text)
     {
         ASSERT_TRUE(XmlDocument::WriteTextFile(file, text));
+    }
+    static void writeBytes(const QString &file, const QByteArray &bytes)
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(bytes), bytes.size());
     }
     static QByteArray bytesOf(const QString &file)
     {
@@ -422,6 +429,83 @@ TEST_F(ConfigFileTest, WhatIsNoRegularFileIsRefusedAtOnceWithItsReason)
     EXPECT_EQ(answers.messages().join(u'|').toStdString(),
               (g_LangMag.GetString("Config_Save_Fail") + "\n" + g_LangMag.GetString("File_Reason_Link_Loop"))
                   .toStdString());
+}
+
+// A configuration an editor saved again in UTF-16 (a byte-order mark and the declaration to match) or
+// in UTF-32, or one holding a NUL byte, is refused unread with that reason, in the language on show; nothing
+// is asked and nothing changes.
+TEST_F(ConfigFileTest, AFileThatHoldsNoUtf8TextIsRefusedWithItsReason)
+{
+    setUp();
+    ASSERT_TRUE(view->SaveConfigurationTo(path("good.xml"), kStamp));
+    const QString good = read(path("good.xml"));
+    QString declaredUtf16 = good;
+    declaredUtf16.replace(R"(encoding="UTF-8")", R"(encoding="UTF-16")");
+    const struct
+    {
+        const char *file;
+        QByteArray bytes;
+        const char *reasonKey;
+    } cases[] = {
+        {"utf16.xml", encodedText(declaredUtf16, QStringConverter::Utf16LE, true), "File_Reason_Utf16"},
+        {"utf16be.xml", encodedText(declaredUtf16, QStringConverter::Utf16BE, false), "File_Reason_Utf16"},
+        {"utf32.xml", encodedText(good, QStringConverter::Utf32LE, true), "File_Reason_Utf32"},
+        {"nul.xml", good.toUtf8().replace("<DUT_Name/>", QByteArray("<DUT_Name>\0</DUT_Name>", 22)),
+         "File_Reason_Nul_Bytes"},
+    };
+    app->TesterName = QStringLiteral("Before");
+    for (const auto &c : cases) {
+        ASSERT_NO_FATAL_FAILURE(writeBytes(path(c.file), c.bytes));
+        for (const char *language : {"LangEng.lng", "LangChs.lng"}) {
+            SCOPED_TRACE(std::string(c.file) + " " + language);
+            g_LangMag.SetLangFile(folder.languageFile(language));
+            ScriptedPrompter answers;
+            answers.queueFileName(path(c.file));
+            view->OnCommand(CMainFormView::ID_LOAD_CONFIG);
+            EXPECT_EQ(answers.messages().join(u'|').toStdString(),
+                      ("\n" + g_LangMag.GetString("Config_Load_Fail") + "\n" +
+                       g_LangMag.GetString(QLatin1String(c.reasonKey)) + "\n\"" + path(c.file) + "\"")
+                          .toStdString());
+            EXPECT_EQ(bytesOf(path(c.file)), c.bytes);
+        }
+    }
+    EXPECT_TRUE(reservations.isEmpty());
+    EXPECT_EQ(app->TesterName, "Before");
+}
+
+// Bytes that are not UTF-8 load as "?", and the message after loading names, in the language on show,
+// each element below the root that held them, once, with the text it took; bytes in the head's comments
+// are in nothing the program reads and go unnamed.
+TEST_F(ConfigFileTest, BytesThatAreNotUtf8AreNamedAfterLoading)
+{
+    setUp();
+    ASSERT_TRUE(view->SaveConfigurationTo(path("good.xml"), kStamp));
+    QByteArray bytes = bytesOf(path("good.xml"));
+    const auto replace = [&bytes](const QByteArray &from, const QByteArray &to) {
+        ASSERT_TRUE(bytes.contains(from)) << from.toStdString();
+        bytes.replace(from, to);
+    };
+    replace("<Tester_Name>Lab &lt;3&gt; &amp; bench</Tester_Name>",
+            "<Tester_Name>New \xE9\xE8\xEA\xEB Tester</Tester_Name>");
+    replace("<MaxNumberOfGroup>300</MaxNumberOfGroup>", "<MaxNumberOfGroup>3\xFF"
+                                                        "0</MaxNumberOfGroup>");
+    replace("<!-- Used by Tavrix-IGMP-TQ -->", "<!-- Used by Tavrix-IGMP-TQ \xA9 -->");
+    ASSERT_NO_FATAL_FAILURE(writeBytes(path("latin1.xml"), bytes));
+
+    for (const char *language : {"LangEng.lng", "LangChs.lng"}) {
+        SCOPED_TRACE(language);
+        g_LangMag.SetLangFile(folder.languageFile(language));
+        const qsizetype shown = prompter.messages().size();
+        open(path("latin1.xml"));
+        EXPECT_EQ(prompter.messages().mid(shown).join(u'|').toStdString(),
+                  (g_LangMag.GetString("Note_LoadConfigFile") + "|" +
+                   g_LangMag.GetString("Config_Texts_Not_Utf8") +
+                   "\nTester_Name = New ???? Tester\nCapacityConfig/MaxNumberOfGroup = 3?0\n\n" +
+                   g_LangMag.GetString("Config_Values_Refused") + "\nCapacityConfig/MaxNumberOfGroup = 3?0")
+                      .toStdString());
+        EXPECT_EQ(app->TesterName, "New ???? Tester");
+    }
+    EXPECT_EQ(bytesOf(path("latin1.xml")), bytes);
 }
 
 // A pair count that cannot be taken is named, and the pairs are kept as the message says.

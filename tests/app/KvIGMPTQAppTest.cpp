@@ -1,6 +1,7 @@
 // The start-up sequence, branch by branch, with the machine and the server played by the test and the
 // waits passing in virtual time.
 #include "ShellTestSupport.h"
+#include "common/EncodedText.h"
 #include "common/FifoGuard.h"
 
 #include "app/KvIGMPTQApp.h"
@@ -465,8 +466,10 @@ TEST_F(StartupTest, ControllerOfModelTwoOrThreeShowsNoStartupChoice)
 
 // The language file named in Setting.ini, taken only from the program's Language folder: a file that
 // cannot be used gives way to the English file and the user is told once, naming the file and why (each
-// cause in its own words); a file that lacks texts shows those in English; texts too long to be taken
-// whole are named.
+// cause in its own words: a file in UTF-16 or UTF-32, with a byte-order mark or without, or holding NUL
+// bytes among them); a file that lacks texts shows those in English; texts too long to be taken whole and
+// lines holding bytes that are not UTF-8 are named, in the language on show. Lines may end in a carriage
+// return alone.
 TEST_F(StartupTest, LanguageSettingSelectsTheFileOrFallsBackToEnglishWithANotice)
 {
     CLangMag shipped;
@@ -485,6 +488,10 @@ TEST_F(StartupTest, LanguageSettingSelectsTheFileOrFallsBackToEnglishWithANotice
     const QByteArray tooLong = "[STRINGS]\nMenu_Help=" + QByteArray(1024, 'h') +
                                "\nNote_Run_Only_One=" + QByteArray(1023, 'n') +
                                "\nLong_Text=" + QByteArray(1024, 'f') + "\n";
+    const QString someTexts = QStringLiteral("[STRINGS]\r\nMenu_Help=X\r\n");
+    QFile shippedChinese(QStringLiteral(KV_SOURCE_DIR "/resources/Language/LangChs.lng"));
+    ASSERT_TRUE(shippedChinese.open(QIODevice::ReadOnly));
+    const QByteArray chineseWithLatin1 = shippedChinese.readAll() + "; caf\xE9\r\n";
     struct Case
     {
         const char *name;
@@ -501,7 +508,7 @@ TEST_F(StartupTest, LanguageSettingSelectsTheFileOrFallsBackToEnglishWithANotice
          "not a file of the folder"},
         {"empty file", "[Language]\nSelLangFile=LangChs.lng\n", QByteArray(), 0, "holds no text"},
         {"random bytes", "[Language]\nSelLangFile=LangChs.lng\n", QByteArray("\x8f\x01\xfe=\x00\xc3[\n", 8),
-         0, "holds no text"},
+         0, "holds NUL bytes, which UTF-8 text never holds"},
         {"texts missing", "[Language]\nSelLangFile=LangChs.lng\n", QByteArray("[STRINGS]\nMenu_Help=X\n"), 1,
          "lacks"},
         {"texts empty", "[Language]\nSelLangFile=LangChs.lng\n",
@@ -510,9 +517,24 @@ TEST_F(StartupTest, LanguageSettingSelectsTheFileOrFallsBackToEnglishWithANotice
         {"over 16 MB", "[Language]\nSelLangFile=LangChs.lng\n", tooLarge, 0,
          "holds more than 16777216 bytes (16 MB)"},
         {"lines ended by CR alone", "[Language]\nSelLangFile=LangChs.lng\n",
-         QByteArray("[STRINGS]\rMenu_Help=X\r"), 0, "lines end in a carriage return alone"},
+         QByteArray("[STRINGS]\rMenu_Help=X\r"), 1, "lacks"},
+        {"lines ended by CR alone but the last", "[Language]\nSelLangFile=LangChs.lng\n",
+         QByteArray("[STRINGS]\rMenu_Help=X\rNote_Run_Only_One=Y\n"), 1, "lacks"},
         {"UTF-16", "[Language]\nSelLangFile=LangChs.lng\n", QByteArray("\xFF\xFE[\0S\0]\0\n\0", 10), 0,
          "in UTF-16"},
+        {"UTF-16 without a mark", "[Language]\nSelLangFile=LangChs.lng\n",
+         encodedText(someTexts, QStringConverter::Utf16LE, false), 0, "in UTF-16"},
+        {"UTF-32 without a mark", "[Language]\nSelLangFile=LangChs.lng\n",
+         encodedText(someTexts, QStringConverter::Utf32BE, false), 0, "in UTF-32"},
+        {"bytes not UTF-8", "[Language]\nSelLangFile=LangChs.lng\n",
+         QByteArray("[STRINGS]\nMenu_Help=caf\xE9\n; \xFF\xFE\nA=1\nB=\xC3\nC=\xE4\xB8\nD=\x80\n"), 1,
+         "holds bytes that are not UTF-8 text, on these lines: 2, 3, 5 ... (2). A text holding them shows "
+         "\"\xEF\xBF\xBD\" in their place."},
+        {"bytes not UTF-8, told in Chinese", "[Language]\nSelLangFile=LangChs.lng\n", chineseWithLatin1, 1,
+         "含有不属于 UTF-8 文本的字节，位于以下各行："},
+        {"bytes not UTF-8 in the section's name", "[Language]\nSelLangFile=LangChs.lng\n",
+         QByteArray("\xEF\xBB\xBF\xFF[STRINGS]\nMenu_Help=X\n"), 0,
+         "the file holds no text, and bytes that are not UTF-8 text stand on these of its lines: 1."},
         {"texts too long", "[Language]\nSelLangFile=LangChs.lng\n", tooLong, 1,
          "longer than 1023 characters, which are cut to their first 1023: Menu_Help, Long_Text."},
     };
@@ -537,12 +559,13 @@ TEST_F(StartupTest, LanguageSettingSelectsTheFileOrFallsBackToEnglishWithANotice
         const QStringList messages = prompter.messages().mid(shown);
         if (c.notice) {
             ASSERT_EQ(messages.size(), 1) << c.name;
-            EXPECT_TRUE(messages[0].contains(QLatin1String(c.notice))) << c.name << messages[0].toStdString();
+            EXPECT_TRUE(messages[0].contains(QString::fromUtf8(c.notice)))
+                << c.name << messages[0].toStdString();
             EXPECT_TRUE(messages[0].contains(folder)) << c.name;
         } else {
             EXPECT_TRUE(messages.isEmpty()) << c.name;
         }
-        if (!c.chinese || c.chineseFile) {
+        if (!c.chinese || (c.chineseFile && !c.chineseFile->contains("Menu_File="))) {
             EXPECT_EQ(g_LangMag.GetString(QStringLiteral("Menu_File")), english) << c.name;
         }
         EXPECT_FALSE(g_LangMag.GetString(QStringLiteral("Note_Run_Only_One")).isEmpty()) << c.name;
@@ -581,8 +604,9 @@ TEST_F(StartupTest, ALanguageFileThatIsNoRegularFileGivesWayWithoutWaiting)
     }
 }
 
-// A Setting.ini that is there but cannot be read is told once with its reason (one in UTF-16 too), a FIFO
-// without waiting for a writer; start-up goes on to the server choice with the default settings.
+// A Setting.ini that is there but cannot be read is told once with its reason (one that holds no UTF-8
+// text too, with or without a byte-order mark), a FIFO without waiting for a writer; start-up goes on to
+// the server choice with the default settings.
 TEST_F(StartupTest, ASettingsFileThatCannotBeReadIsToldAndTheDefaultsHold)
 {
     enum class Kind
@@ -591,18 +615,29 @@ TEST_F(StartupTest, ASettingsFileThatCannotBeReadIsToldAndTheDefaultsHold)
         Device,
         Folder,
         LinkToItself,
-        Utf16
+        Bytes
     };
+    const QString chineseSetting = QStringLiteral("[Language]\r\nSelLangFile=LangChs.lng\r\n");
     const struct
     {
         Kind kind;
         const char *reason;
+        QByteArray bytes;
     } cases[] = {
-        {Kind::Fifo, "It is not a regular file but a pipe, a device or a socket."},
-        {Kind::Device, "It is not a regular file but a pipe, a device or a socket."},
-        {Kind::Folder, "A folder has this name."},
-        {Kind::LinkToItself, "The path's symbolic links run in a loop or are too many."},
-        {Kind::Utf16, "The file is in UTF-16: only UTF-8 text can be read and written."},
+        {Kind::Fifo, "It is not a regular file but a pipe, a device or a socket.", {}},
+        {Kind::Device, "It is not a regular file but a pipe, a device or a socket.", {}},
+        {Kind::Folder, "A folder has this name.", {}},
+        {Kind::LinkToItself, "The path's symbolic links run in a loop or are too many.", {}},
+        {Kind::Bytes, "The file is in UTF-16: only UTF-8 text can be read and written.",
+         QByteArray("\xFF\xFE[\0L\0]\0\n\0", 10)},
+        {Kind::Bytes, "The file is in UTF-16: only UTF-8 text can be read and written.",
+         encodedText(chineseSetting, QStringConverter::Utf16LE, false)},
+        {Kind::Bytes, "The file is in UTF-32: only UTF-8 text can be read and written.",
+         encodedText(chineseSetting, QStringConverter::Utf32LE, false)},
+        {Kind::Bytes,
+         "The file holds NUL bytes, which UTF-8 text never holds: it is no text file, or its text is in "
+         "another encoding.",
+         QByteArray("[Language]\nSelLangFile=LangChs.lng\0\n", 36)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.reason);
@@ -614,10 +649,10 @@ TEST_F(StartupTest, ASettingsFileThatCannotBeReadIsToldAndTheDefaultsHold)
             fifo.emplace(settings);
         } else if (c.kind == Kind::Folder) {
             ASSERT_TRUE(QDir().mkdir(settings));
-        } else if (c.kind == Kind::Utf16) {
+        } else if (c.kind == Kind::Bytes) {
             QFile file(settings);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(QByteArray("\xFF\xFE[\0L\0]\0\n\0", 10));
+            file.write(c.bytes);
         } else {
             ASSERT_TRUE(
                 QFile::link(c.kind == Kind::Device ? QStringLiteral("/dev/zero") : settings, settings));
@@ -631,6 +666,7 @@ TEST_F(StartupTest, ASettingsFileThatCannotBeReadIsToldAndTheDefaultsHold)
         EXPECT_EQ(fake->calls.last(), QStringLiteral("dialog"));
         EXPECT_EQ(prompter.messages().mid(shown).join(u'|').toStdString(),
                   std::string("Setting.ini could not be read: the default settings hold.\n") + c.reason);
+        EXPECT_EQ(other.LanguageIsChinese, 0u);
         if (fifo) {
             EXPECT_FALSE(fifo->readerWaited());
         }

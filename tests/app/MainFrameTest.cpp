@@ -1,6 +1,7 @@
 // The main frame: menus and bars in both languages, the language switch, module information and the
 // close-down behind the busy dialog.
 #include "MainWindowTest.h"
+#include "common/EncodedText.h"
 #include "common/FifoGuard.h"
 #include "common/FileSizeLimit.h"
 
@@ -23,7 +24,6 @@
 #include <QCheckBox>
 #include <QMenuBar>
 #include <QSignalSpy>
-#include <QStringEncoder>
 #include <QWindowStateChangeEvent>
 #include <gtest/gtest.h>
 #include <optional>
@@ -220,8 +220,9 @@ TEST_F(MainFrameTest, ASettingsFileThatIsNoFileIsToldWithItsOwnReason)
 }
 
 // The language switch writes its one value into Setting.ini and leaves every other byte of the file as it
-// was, Latin-1 bytes and the blanks around the value included; a file in UTF-16 is told with its reason,
-// in the language on show, and left alone.
+// was, Latin-1 bytes and the blanks around the value included; a file that holds no UTF-8 text (in UTF-16
+// or UTF-32, with a byte-order mark or without, or holding a NUL byte) is told with its reason, in the
+// language on show, and left alone.
 TEST_F(MainFrameTest, TheLanguageSwitchChangesNothingElseInSettingIni)
 {
     const auto writeSettings = [this](const QByteArray &bytes) {
@@ -241,18 +242,43 @@ TEST_F(MainFrameTest, TheLanguageSwitchChangesNothingElseInSettingIni)
     EXPECT_EQ(readSettings(), QByteArray(latin1).replace("LangEng.lng", "LangChs.lng"));
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(u'|').toStdString();
 
-    QStringEncoder toUtf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
-    const QByteArray utf16 =
-        toUtf16(u"[Language]\r\nSelLangFile=LangChs.lng\r\n[Other]\r\nPath=C:\\données\r\n");
-    ASSERT_NO_FATAL_FAILURE(writeSettings(utf16));
-    frame->commandAction(CMainFrame::ID_LANGUAGE_ENGLISH)->trigger();
-    EXPECT_EQ(readSettings(), utf16);
-    EXPECT_EQ(g_LangMag.GetLangFile(), folder.languageFile("LangEng.lng")); // it holds for this run
-    EXPECT_EQ(prompter.messages().join(u'|').toStdString(),
-              languageTexts(folder.languageFile("LangEng.lng"),
-                            {QStringLiteral("Setting_Save_Fail"), QStringLiteral("File_Reason_Utf16")})
-                  .join(u'\n')
-                  .toStdString());
+    const QString settings =
+        QStringLiteral("[Language]\r\nSelLangFile=LangChs.lng\r\n[Other]\r\nPath=C:\\données\r\n");
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        const char *reasonKey;
+    } files[] = {
+        {"UTF-16 with its mark", encodedText(settings, QStringConverter::Utf16LE, true), "File_Reason_Utf16"},
+        {"UTF-16 without a mark", encodedText(settings, QStringConverter::Utf16LE, false),
+         "File_Reason_Utf16"},
+        {"UTF-16 BE without a mark", encodedText(settings, QStringConverter::Utf16BE, false),
+         "File_Reason_Utf16"},
+        {"UTF-32 with its mark", encodedText(settings, QStringConverter::Utf32LE, true), "File_Reason_Utf32"},
+        {"UTF-32 without a mark", encodedText(settings, QStringConverter::Utf32LE, false),
+         "File_Reason_Utf32"},
+        {"a NUL byte", QByteArray(latin1).replace("AutoClear=1", QByteArray("Auto\0Clear=1", 12)),
+         "File_Reason_Nul_Bytes"},
+    };
+    for (const char *language : {"LangEng.lng", "LangChs.lng"}) {
+        for (const auto &c : files) {
+            SCOPED_TRACE(std::string(c.name) + " " + language);
+            ASSERT_NO_FATAL_FAILURE(writeSettings(c.bytes));
+            const qsizetype shown = prompter.messages().size();
+            frame
+                ->commandAction(QLatin1String(language) == u"LangEng.lng" ? CMainFrame::ID_LANGUAGE_ENGLISH
+                                                                          : CMainFrame::ID_LANGUAGE_CHINESE)
+                ->trigger();
+            EXPECT_EQ(readSettings(), c.bytes);
+            EXPECT_EQ(g_LangMag.GetLangFile(), folder.languageFile(language)); // it holds for this run
+            EXPECT_EQ(prompter.messages().mid(shown).join(u'|').toStdString(),
+                      languageTexts(folder.languageFile(language),
+                                    {QStringLiteral("Setting_Save_Fail"), QLatin1String(c.reasonKey)})
+                          .join(u'\n')
+                          .toStdString());
+        }
+    }
 }
 
 TEST_F(MainFrameTest, LanguageAndModuleEntriesAreDisabledWhileRunning)

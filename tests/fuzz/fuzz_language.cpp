@@ -1,11 +1,12 @@
-// Feeds language files to the language manager: the input is the whole file. Each run reads a few of
-// the program's keys, every key the file names, the same keys again inside a labelling pass, and labels
-// the entries of a small menu.
+// Feeds language files to the language manager: the input is the whole file. Each run selects it (and
+// so tells what it lacks or holds wrongly), reads a few of the program's keys, every key the file names, the
+// same keys again inside a labelling pass, and labels the entries of a small menu.
 #include "app/LangMag.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -59,6 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
             std::abort();
     }
+    // Selected with no English file beside it: the message, if any, is made of the file's own texts.
+    QString problem;
+    g_LangMag.SelectLanguage(folder.path() + u'/', QFileInfo(path).fileName(), problem);
     g_LangMag.SetLangFile(path);
     QStringList keys = keysOf(text);
     keys << QStringLiteral("IDS_MENU_FILE") << QStringLiteral("Note_LoadConfigFile") << QString();

@@ -1,7 +1,8 @@
 // Fuzzes the XML document class. The input up to its first NUL byte is the document as UTF-8 (the file
 // decoder stops there too); each byte after it is one navigation or editing step. Checks: no crash or
-// hang, UTF-8 round trips, escaping round trips, the index stays consistent, and on a document without
-// parser errors every edit leaves the index a fresh parse of the edited text would build.
+// hang, every byte that is not UTF-8 named where it was replaced, UTF-8 round trips, escaping round trips,
+// the index stays consistent, and on a document without parser errors every edit leaves the index a fresh
+// parse of the edited text would build.
 #include "platform/XmlDocument.h"
 #include "tests/platform/XmlDocumentOutline.h"
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -48,7 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::string_view input(reinterpret_cast<const char *>(data), size);
     const std::size_t nul = input.find('\0');
-    const std::u16string text = XmlDocument::DecodeUtf8(input).toStdU16String();
+    std::vector<std::size_t> replaced;
+    const std::u16string text = XmlDocument::DecodeUtf8(input, &replaced).toStdU16String();
+    // Each byte that is not UTF-8 is named where its "?" stands, in order.
+    for (std::size_t i = 0; i < replaced.size(); ++i)
+        check(replaced[i] < text.size() && text[replaced[i]] == u'?' &&
+              (i == 0 || replaced[i - 1] < replaced[i]));
 
     // The decoded text survives encoding and decoding unchanged.
     std::string bytes(XmlDocument::EncodeUtf8(text, nullptr), '\0');

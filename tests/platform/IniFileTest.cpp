@@ -1,4 +1,5 @@
 #include "platform/IniFile.h"
+#include "common/EncodedText.h"
 #include "common/FifoGuard.h"
 
 #include <QDir>
@@ -135,20 +136,32 @@ TEST_F(IniFileTest, WritingAValueKeepsEveryOtherByte)
     }
 }
 
-// A file that is read as UTF-8 lines but cannot be, is refused with its own reason, read as empty and
-// never written over.
-TEST_F(IniFileTest, Utf16AndLoneCarriageReturnFilesAreRefused)
+// A file that holds no UTF-8 text is refused with its own reason, whether or not a byte-order mark says
+// what it is, read as empty and never written over.
+TEST_F(IniFileTest, FilesThatHoldNoUtf8TextAreRefused)
 {
+    const QString text = QStringLiteral("[L]\r\nK=v\r\nPath=C:\\donn\u00E9es\r\nName=\u6D4B\u8BD5\r\n");
     const struct
     {
+        const char *name;
         QByteArray bytes;
         int error;
     } table[] = {
-        {QByteArray("\xFF\xFE[\0L\0]\0\n\0K\0=\0v\0\n\0", 18), kUtf16TextError},
-        {QByteArray("\xFE\xFF\0[\0L\0]\0\n\0K\0=\0v\0\n", 18), kUtf16TextError},
-        {"[L]\rK=v\r", kLoneCarriageReturnError},
+        {"UTF-16 LE with its mark", encodedText(text, QStringConverter::Utf16LE, true), kUtf16TextError},
+        {"UTF-16 BE with its mark", encodedText(text, QStringConverter::Utf16BE, true), kUtf16TextError},
+        {"UTF-16 LE without a mark", encodedText(text, QStringConverter::Utf16LE, false), kUtf16TextError},
+        {"UTF-16 BE without a mark", encodedText(text, QStringConverter::Utf16BE, false), kUtf16TextError},
+        {"UTF-32 LE with its mark", encodedText(text, QStringConverter::Utf32LE, true), kUtf32TextError},
+        {"UTF-32 BE with its mark", encodedText(text, QStringConverter::Utf32BE, true), kUtf32TextError},
+        {"UTF-32 LE without a mark", encodedText(text, QStringConverter::Utf32LE, false), kUtf32TextError},
+        {"UTF-32 BE without a mark", encodedText(text, QStringConverter::Utf32BE, false), kUtf32TextError},
+        {"a UTF-16 mark before invalid bytes", QByteArray("\xFF\xFE\xC3\x28\xFF[L]\n"), kUtf16TextError},
+        {"one NUL in UTF-8 text", QByteArray("[L]\nK=v\0w\n", 11), kNulByteTextError},
+        {"UTF-8 mark and NULs", QByteArray("\xEF\xBB\xBF[L]\n\0\0K=v\n", 14), kNulByteTextError},
+        {"NULs alone", QByteArray(8, '\0'), kNulByteTextError},
     };
     for (const auto &c : table) {
+        SCOPED_TRACE(c.name);
         writeFile(c.bytes);
         IniFile file;
         EXPECT_EQ(file.load(path).error, c.error);
@@ -156,6 +169,32 @@ TEST_F(IniFileTest, Utf16AndLoneCarriageReturnFilesAreRefused)
         EXPECT_EQ(IniFile::putString(path, u"L", u"K", QStringLiteral("w")).error, c.error);
         EXPECT_EQ(readFile(), c.bytes);
     }
+}
+
+// LF, CR LF and a carriage return alone each end a line, mixed in one file too; a line the writer adds
+// ends as the file's own lines do. Lines holding bytes that are not UTF-8 are named.
+TEST_F(IniFileTest, EveryLineEndIsReadAndKept)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray before, after;
+    } table[] = {
+        {"CR alone", "[L]\rK=v\r", "[L]\rK=v\rN=w\r"},
+        {"CR alone, one LF at the end", "[L]\rK=v\rX=1\n", "[L]\rK=v\rX=1\nN=w\n"},
+        {"CR, LF and CR LF mixed", "[L]\rK=v\nX=1\r\n", "[L]\rK=v\nX=1\r\nN=w\r\n"},
+        {"CR alone, no end on the last line", "[L]\rK=v", "[L]\rK=v\rN=w"},
+    };
+    for (const auto &c : table) {
+        SCOPED_TRACE(c.name);
+        writeFile(c.before);
+        EXPECT_EQ(get("L", "K"), u"v");
+        ASSERT_TRUE(IniFile::putString(path, u"L", u"N", QStringLiteral("w")));
+        EXPECT_EQ(readFile(), c.after);
+        EXPECT_EQ(get("L", "N"), u"w");
+    }
+    EXPECT_EQ(IniFile::fromBytes("; caf\xE9\r[S]\rA=\xE4\xB8\rB=\xE4\xB8\xAD\rC=\xFF\n").linesNotUtf8(),
+              (QList<qsizetype>{1, 3, 5}));
 }
 
 TEST_F(IniFileTest, CreatesTheFileAndRefusesWhatWouldBreakIt)
