@@ -343,6 +343,10 @@ bool CKvIGMPTQApp::InitInstance()
         g_MainFrame = m_mainFrame.get();
         m_mainFrame->RelabelMenus();
     }
+    // A connection that broke during start-up was told while there was no frame to tell: the frame
+    // reads the link as it stands, so that it shows the loss, and offers Reconnect, from its first showing.
+    if (DemoMode == 0 && !HardwareLink::current().IsConnected())
+        m_mainFrame->OnConnectionLost();
     m_mainFrame->CenterWindow();
     m_mainFrame->show();
 

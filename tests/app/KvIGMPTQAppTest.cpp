@@ -272,6 +272,7 @@ TEST_F(StartupTest, LoopbackServerIsStartedWaitedForAndConnectedInHardwareMode)
     EXPECT_EQ(link.calls, (QStringList{QStringLiteral("ConnectToServer"), QStringLiteral("QMC4_BoardStatus"),
                                        QStringLiteral("QMC4_93C56_Read")}));
     EXPECT_TRUE(prompter.messages().isEmpty());
+    EXPECT_EQ(app->MainFrame()->ConnectionState(), CMainFrame::Connection::Connected);
 }
 
 TEST_F(StartupTest, OwnAddressIsLocalAndARemoteServerIsNeverLookedFor)

@@ -137,15 +137,26 @@ std::set<QString> languageKeysInSource(const QString &source)
     return keys;
 }
 
-// How the texts write a percent sign in parentheses ("(%)", "（%）", with a blank before it or not), each
-// form with the keys that use it.
-std::map<QString, QStringList> percentForms(const std::map<QString, QString> &texts)
+// How the texts write their brackets, each form with the keys that use it: "（…）" full width, "(…)" ASCII,
+// and any other way (a blank before a full-width bracket, an ASCII bracket paired with a full-width one, a
+// bracket without its pair). Notations that Qt or the program reads back keep their ASCII brackets in both
+// languages and are left out: a menu mnemonic "(&F)", a file-dialog filter "(*.xml)" and a port address
+// "(%3d,%2d,%d)".
+std::map<QString, QStringList> bracketForms(const std::map<QString, QString> &texts)
 {
-    static const QRegularExpression percent(QStringLiteral(R"(\s?[(\x{FF08}]\s*[%\x{FF05}]\s*[)\x{FF09}])"));
+    static const QRegularExpression notation(QStringLiteral(R"(\((?:&\w|\*[^()]*|%3d,%2d,%d)\))"));
+    static const QRegularExpression pair(
+        QStringLiteral(R"((\s?)([(\x{FF08}])[^()\x{FF08}\x{FF09}]*([)\x{FF09}]))"));
+    static const QRegularExpression lone(QStringLiteral(R"([()\x{FF08}\x{FF09}])"));
     std::map<QString, QStringList> forms;
     for (const auto &[key, text] : texts) {
-        for (auto it = percent.globalMatch(text); it.hasNext();)
-            forms[it.next().captured()] << key;
+        QString rest = QString(text).remove(notation);
+        for (auto it = pair.globalMatch(rest); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            forms[match.captured(1) + match.captured(2) + QChar(0x2026) + match.captured(3)] << key;
+        }
+        if (rest.remove(pair).contains(lone))
+            forms[QStringLiteral("a bracket without its pair")] << key;
     }
     return forms;
 }
@@ -278,19 +289,43 @@ TEST_F(LanguageFilesTest, ChineseFileIsTranslated)
         EXPECT_TRUE(text.contains(han)) << key.toStdString() << "=" << text.toStdString();
 }
 
-// The Chinese texts write "（%）" one way only, so that no page or message mixes two forms.
-TEST_F(LanguageFilesTest, ChineseFileWritesThePercentInParenthesesOneWay)
+// The Chinese texts write every bracket full width, "（秒）" and "（%）" alike, so that no page or message
+// mixes two forms.
+TEST_F(LanguageFilesTest, ChineseFileWritesEveryBracketFullWidth)
 {
-    // The check itself tells the mix of one page of test settings.
-    EXPECT_EQ(percentForms({{QStringLiteral("A"), QStringLiteral("初始速率(%)：")},
-                            {QStringLiteral("B"), QStringLiteral("最小速率（%）：")}})
-                  .size(),
-              2u);
-    const std::map<QString, QStringList> forms = percentForms(chinese->texts);
-    QStringList found;
-    for (const auto &[form, keys] : forms)
-        found << QLatin1Char('"') + form + QStringLiteral("\": ") + keys.join(u' ');
-    EXPECT_EQ(forms.size(), 1u) << found.join(u'\n').toStdString();
+    const QString fullWidth = QStringLiteral("\uFF08\u2026\uFF09");
+    struct Case
+    {
+        const char *name;
+        std::map<QString, QString> texts;
+        std::set<QString> forms;
+    };
+    const Case cases[] = {
+        {"a page mixing the forms",
+         {{"A", "测试时间(秒)："}, {"B", "最小速率（%）："}, {"C", "初始速率(%)："}},
+         {"(\u2026)", fullWidth}},
+        {"notations read back",
+         {{"A", "文件(&F)"}, {"B", "XML 文件 (*.xml);;所有文件 (*)"}, {"C", "(%3d,%2d,%d)\\n %d 字节"}},
+         {}},
+        {"a blank before the bracket",
+         {{"A", "帧长（字节）"}, {"B", "CT （最大/最小/平均）"}},
+         {fullWidth, QStringLiteral(" \uFF08\u2026\uFF09")}},
+        {"brackets of two forms paired", {{"A", "帧长（字节)"}}, {QStringLiteral("\uFF08\u2026)")}},
+        {"a bracket alone", {{"A", "帧长（字节"}}, {"a bracket without its pair"}},
+    };
+    for (const Case &c : cases) {
+        std::set<QString> forms;
+        for (const auto &[form, keys] : bracketForms(c.texts))
+            forms.insert(form);
+        EXPECT_EQ(forms, c.forms) << c.name;
+    }
+
+    QStringList others;
+    for (const auto &[form, keys] : bracketForms(chinese->texts)) {
+        if (form != fullWidth)
+            others << QLatin1Char('"') + form + QStringLiteral("\": ") + keys.join(u' ');
+    }
+    EXPECT_TRUE(others.isEmpty()) << others.join(u'\n').toStdString();
 }
 
 // Texts that the program compares with one another rather than only showing them.

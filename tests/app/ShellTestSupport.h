@@ -35,9 +35,16 @@ public:
     std::uint16_t ConnectToServer(const char address[32]) override
     {
         connectedTo = QString::fromLatin1(address, qstrnlen(address, 32));
+        connected = connectResult != 0;
         return record(QStringLiteral("ConnectToServer"), connectResult);
     }
-    std::uint16_t TerminateProcess() override { return record(QStringLiteral("TerminateProcess")); }
+    std::uint16_t TerminateProcess() override
+    {
+        connected = false;
+        return record(QStringLiteral("TerminateProcess"));
+    }
+    // Not a call to the server: the state the last connect or close left, as the real link keeps it.
+    bool IsConnected() override { return connected; }
     std::uint16_t TerminateServer() override { return record(QStringLiteral("TerminateServer")); }
     std::uint16_t QueryNumOfClient() override { return record(QStringLiteral("QueryNumOfClient")); }
     std::uint16_t GetVerNum(char *buffer) override
@@ -76,6 +83,7 @@ public:
     }
 
     QString connectedTo;
+    bool connected = false;
 
 private:
     std::uint16_t record(const QString &name, std::uint16_t result = 1)

@@ -347,3 +347,85 @@ TEST_F(ServerStartupTest, LostConnectionOffersReconnectWhichConnectsAgain)
     Kv_SYS_TerminateProcess();
     again.stop();
 }
+
+namespace {
+
+// The real link, but the server goes away as soon as the chassis's EEPROM has arrived: after the
+// inventory, before the main window exists, while start-up still waits.
+class ServerLostAfterEepromLink : public HardwareLink
+{
+public:
+    explicit ServerLostAfterEepromLink(std::function<void()> loseServer)
+        : m_loseServer(std::move(loseServer)), m_previous(HardwareLink::install(this))
+    {
+    }
+    ~ServerLostAfterEepromLink() override { HardwareLink::install(m_previous); }
+    ServerLostAfterEepromLink(const ServerLostAfterEepromLink &) = delete;
+    ServerLostAfterEepromLink &operator=(const ServerLostAfterEepromLink &) = delete;
+
+    std::uint16_t QMC4_93C56_Read(std::uint16_t chassis, std::uint8_t card, std::uint8_t port,
+                                  std::uint32_t selector) override
+    {
+        const std::uint16_t result = HardwareLink::QMC4_93C56_Read(chassis, card, port, selector);
+        if (!lost && eventuallyTrue([] { return g_Session.ControllerEepromArrived != 0; })) {
+            m_loseServer();
+            lost = eventuallyTrue([] { return !KvClient::instance().isConnected(); });
+        }
+        return result;
+    }
+
+    bool lost = false;
+
+private:
+    std::function<void()> m_loseServer;
+    HardwareLink *m_previous;
+};
+
+// Start-up against the simulator in the language file of the parameter.
+class StartupConnectionLossTest : public ServerStartupTest, public testing::WithParamInterface<const char *>
+{
+protected:
+    TempProgramFolder languageFolder{QByteArray("[Language]\nSelLangFile=") + GetParam() + '\n'};
+};
+
+} // namespace
+
+// A connection that breaks during start-up, after the inventory and before the main window exists, shows as
+// lost from the window's first showing: the pane, the status line and Reconnect, which connects again.
+TEST_P(StartupConnectionLossTest, ConnectionLostBeforeTheWindowExistsShowsFromItsFirstShowing)
+{
+    auto server = std::make_unique<KvServer>();
+    ASSERT_NO_FATAL_FAILURE(startInProcess(*server));
+    const std::uint16_t port = server->port();
+    ServerLostAfterEepromLink link([&server] { server.reset(); });
+    auto services = std::make_unique<LoopbackServices>(languageFolder.path());
+    services->processRunning = [] { return true; };
+    CKvIGMPTQApp app(std::move(services));
+    ASSERT_TRUE(app.InitInstance()) << prompter.messages().join(u'|').toStdString();
+    ASSERT_TRUE(link.lost);
+    ASSERT_TRUE(g_LangMag.GetLangFile().endsWith(QLatin1String(GetParam())));
+    EXPECT_EQ(app.DemoMode, 0u);
+
+    CMainFrame *frame = app.MainFrame();
+    ASSERT_TRUE(frame->isVisible());
+    const auto text = [](const char *key) { return g_LangMag.GetString(QLatin1String(key)).toStdString(); };
+    EXPECT_EQ(frame->ConnectionState(), CMainFrame::Connection::Lost);
+    EXPECT_EQ(frame->StatusBar->PaneText(1).toStdString(), text("Status_UnConnect"));
+    EXPECT_EQ(frame->StatusBar->PaneText(0).toStdString(), text("Status_Connection_Lost"));
+    EXPECT_TRUE(frame->ToolBar->Reconnect->isEnabled());
+
+    KvServer again;
+    std::string error;
+    ASSERT_TRUE(again.listen(port, "127.0.0.1", error)) << error;
+    again.start();
+    QTest::mouseClick(frame->ToolBar->Reconnect, Qt::LeftButton);
+    EXPECT_EQ(frame->StatusBar->PaneText(1).toStdString(), text("Status_Connected"));
+    EXPECT_EQ(frame->StatusBar->PaneText(0).toStdString(), text("Status_Connected"));
+    EXPECT_FALSE(frame->ToolBar->Reconnect->isEnabled());
+    EXPECT_EQ(again.clientCount(), 1);
+    Kv_SYS_TerminateProcess();
+    again.stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, StartupConnectionLossTest,
+                         testing::Values("LangEng.lng", "LangChs.lng"));
