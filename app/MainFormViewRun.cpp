@@ -166,6 +166,8 @@ void CMainFormView::StartTest()
     // The result pages of the last run close before the run-time tree lists what is open.
     clearEarlierRun();
     ResetReportTree();
+    // What this run joins on the device is recorded from nothing.
+    ReportDlg->Plan().Joined.Clear();
     RunActive = 1;
     ReportDlg->CounterPage->ClearButton->setEnabled(false);
     ReportDlg->LinkState = 0;
@@ -210,12 +212,16 @@ void CMainFormView::RunSelectedTests()
             continue;
         const TestRun &run = kTestRuns[test];
         EngineHost::instance().showStatus(QString::fromLatin1(run.startKey));
+        const bool finished = std::invoke(run.runner, this) != 0;
+        // However the test ended (its own leaves, a Stop, a failed step, a link down), what it still holds
+        // joined is left now, while the chassis answers.
+        ReportDlg->Plan().LeaveRecordedMemberships();
         // A test that ended otherwise leaves the status line to the end of the run.
-        if (std::invoke(run.runner, this) && Run.End == RunEnd::Finished)
+        if (finished && Run.End == RunEnd::Finished)
             EngineHost::instance().showStatus(QStringLiteral("Stat_Finshed"));
     }
     Run.EndTests();
-    // The stopped test has taken the Stop and left what it joined by now; nothing is cleared on a
+    // The stopped test has taken the Stop and its memberships are left by now; nothing is cleared on a
     // chassis that is gone.
     if (Run.End == RunEnd::Stopped && !chassisConnectionLost())
         clearStoppedTest();

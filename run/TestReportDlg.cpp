@@ -119,11 +119,6 @@ bool CTestReportDlg::stopped() const
     return g_RunState && g_RunState->StopRequested != 0;
 }
 
-bool CTestReportDlg::leavesAfterStop() const
-{
-    return stopped() && !TestPlanSupport::chassisGone();
-}
-
 std::uint32_t CTestReportDlg::reportRow() const
 {
     return g_RunState ? g_RunState->ReportRow : std::uint32_t(ReportPage::kFirstResultRow);

@@ -11,11 +11,8 @@
 #include "reports/ReportScale.h"
 #include "run/ProcedureSupport.h"
 
-#include <QScopeGuard>
-
 using namespace std::chrono_literals;
 
-using ProcedureSupport::stopLeaveLine;
 using ProcedureSupport::trialLine;
 using TestPlanSupport::demoMode;
 using TestPlanSupport::failureStatus;
@@ -72,14 +69,6 @@ bool CTestReportDlg::PerformScaleGroupTest()
         if (stopped())
             return false;
         plan.ScaleTrial = std::uint8_t(count);
-        // A Stop ends the step but not its memberships: the groups it joined are left all the same.
-        bool joined = true;
-        const auto leaveWhenStopped = qScopeGuard([&] {
-            if (joined && leavesAfterStop()) {
-                log(stopLeaveLine(count));
-                plan.SendLeaveAll(count);
-            }
-        });
         status("Stat_Send_Join");
         if (!plan.SendJoinAll(count)) {
             failureStatus("Stat_Send_Join_Fail");
@@ -88,7 +77,6 @@ bool CTestReportDlg::PerformScaleGroupTest()
         WaitPumpingAbortable(1s);
         if (!runCountTrials(false, count))
             return false;
-        joined = false;
         if (!plan.SendLeaveAll(count)) {
             failureStatus("Stat_Send_Join_Fail");
             return false;

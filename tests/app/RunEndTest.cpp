@@ -17,6 +17,7 @@
 #include "reports/ReportMixClass.h"
 #include "reports/ReportPage.h"
 #include "run/TestReportDlg.h"
+#include "testpages/DlgSourceFilter.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -100,6 +101,13 @@ protected:
         view->ScalePage->InitialGroupsField.edit->setText("20");
         view->ScalePage->MaxGroupsField.edit->setText("20");
         setTrialSeconds("30", "30");
+        // The Source Filter host joins both groups by IGMPv3 records with sources: the first group admits
+        // the source alone, the second every source but another one.
+        const QStringList filterGroups = EngineHost::instance().sourceFilterGroups();
+        ASSERT_EQ(filterGroups.size(), 2);
+        view->SourceFilterPage->AddressSettings = {{QString::asprintf("(%3d,%2d,%d) - QM-M13", 1, 2, 2),
+                                                    {{filterGroups[0], 1, {QStringLiteral("192.168.2.1")}},
+                                                     {filterGroups[1], 2, {QStringLiteral("10.0.0.9")}}}}};
         view->TestSelected[GetParam().test] = 1;
     }
     // The trials of the rate pages and Source Filter, and Join/Leave's (1 to 300, above its delay of 1).
@@ -131,6 +139,13 @@ protected:
     }
     // The log line that names the ticked test after the one under test as not run.
     static QString notRunLine() { return "* " + text("Log_Tests_Not_Run").arg(testName(nextTest())); }
+    // The log lines of the leaves of what the record held at the end of a test.
+    QStringList leavingLines() const
+    {
+        const QString leaving = QRegularExpression::escape(text("Log_Leaving_Memberships"))
+                                    .replace(QRegularExpression::escape("%1"), "\\d+");
+        return logLines().filter(QRegularExpression("^\\* " + leaving + "$"));
+    }
     // The log lines that name tests as not run.
     QStringList notRunLines() const
     {
@@ -492,7 +507,7 @@ TEST_P(StopWithLostChassisTest, SendsNoLeavesAndEndsWithinSeconds)
     EXPECT_EQ(view->Run.End, RunEnd::Stopped);
     EXPECT_EQ(prompter.messages().join(u'|').toStdString(), "");
     EXPECT_EQ(frame->ConnectionLost, 1);
-    EXPECT_TRUE(logLines().filter(text("Log_Stop_Leaving").section(u'%', 0, 0)).isEmpty()) << logText();
+    EXPECT_TRUE(leavingLines().isEmpty()) << logText();
     EXPECT_TRUE(logLines().contains("* " + text("Log_Memberships_Kept"))) << logText();
 }
 
@@ -503,7 +518,7 @@ TEST_P(StopWithLostChassisTest, QuittingEndsTheRunWithinSeconds)
     const std::chrono::milliseconds ending =
         capacityOf4000GroupsEndingAfter([this] { frame->CloseDownWithoutAsking(); });
     EXPECT_LE(ending, 3s) << logText();
-    EXPECT_TRUE(logLines().filter(text("Log_Stop_Leaving").section(u'%', 0, 0)).isEmpty()) << logText();
+    EXPECT_TRUE(leavingLines().isEmpty()) << logText();
 }
 
 INSTANTIATE_TEST_SUITE_P(Capacity, StopWithLostChassisTest,
@@ -574,12 +589,8 @@ TEST_P(StoppedRunTest, AStoppedTrialSaysSoAndLeavesWhatItJoined)
         EXPECT_FALSE(statuses.mid(stop).contains(failure)) << failure.toStdString();
     EXPECT_FALSE(statuses.mid(stop).contains(text("Stat_Finshed")));
     EXPECT_EQ(logLines().last(), "* " + text("Stat_Test_Stopped"));
-    // The tests that join more than one group at a time leave them as the Stop ends the step.
-    if (test == TestScale || test == TestCapacity || test == TestJoinLeave || test == TestSourceFilter) {
-        const QString leaving = QRegularExpression::escape(text("Log_Stop_Leaving"))
-                                    .replace(QRegularExpression::escape("%1"), "\\d+");
-        EXPECT_EQ(logLines().filter(QRegularExpression("^\\* " + leaving)).size(), 1) << logText();
-    }
+    // What the stopped test held joined is left once, as it ends.
+    EXPECT_EQ(leavingLines().size(), 1) << logText();
 
     // The result on screen and in the reports says that it was stopped: the capacity as the PDF report
     // shows it, the testing interval of a result page as the spreadsheet copies it.
@@ -673,10 +684,12 @@ struct FailingStep
     const char *pdfTitleKey;
 };
 
-// Capacity's at its 200-group step after the 100-group step passed, Mixed Class's as its trial starts.
+// Capacity's at its 200-group step after the 100-group step passed, Mixed Class's and Scale Group's as
+// their trial starts, each after its joins.
 constexpr FailingStep kFailingSteps[] = {
     {TestCapacity, "Kv_TQSetStreamCounter", 2, "Stat_Start_Counter_Fail", "PdfReport_Section_Capacity"},
     {TestMixClass, "Kv_TQSetStreamCounter", 1, "Stat_Start_Counter_Fail", "PdfReport_Section_Mix_Class"},
+    {TestScale, "Kv_TQSetStreamCounter", 1, "Stat_Start_Counter_Fail", "PdfReport_Section_Scale"},
 };
 
 class FailedStepTest : public RunEndTest
@@ -941,9 +954,9 @@ INSTANTIATE_TEST_SUITE_P(EveryTest, LossAtEveryWaitTest,
                          testing::ValuesIn(everyTestAlternatingLanguages("LangChs.lng")));
 
 // A call the chassis refuses ends the test on a failed step: Capacity's at its 200-group step after the
-// 100-group step passed, Mixed Class's as its trial starts. The result says so on screen (and the
-// spreadsheet copies Mixed Class's) and in the PDF report's title, and the closing message names the test
-// and the step.
+// 100-group step passed, Mixed Class's and Scale Group's as their trial starts. The result says so on
+// screen (and the spreadsheet copies Mixed Class's) and in the PDF report's title, the closing message
+// names the test and the step, and nothing the test joined is left on the device to time out.
 TEST_P(FailedStepTest, TheResultAndTheClosingMessageSayWhichStepFailed)
 {
     for (const FailingStep &step : kFailingSteps) {
@@ -977,6 +990,7 @@ TEST_P(FailedStepTest, TheResultAndTheClosingMessageSayWhichStepFailed)
             words += word.Text;
         const QString title = ReportPage::EndText(text(step.pdfTitleKey), ResultEnd::Failed).remove(u' ');
         EXPECT_TRUE(words.contains(title)) << title.toStdString() << " in " << words.toStdString();
+        EXPECT_EQ(membershipsTimingOut().join(u'\n').toStdString(), "") << logText();
     }
 }
 
