@@ -10,6 +10,9 @@
 #include "engine/EngineUtils.h"
 #include "engine/IGMPTestPlan.h"
 #include "engine/LanguageText.h"
+#include "engine/MembershipRecord.h"
+#include "engine/PlanHostCalls.h"
+#include "engine/PlanPortLookup.h"
 #include "engine/Session.h"
 #include "platform/NumberText.h"
 #include "platform/Prompter.h"
@@ -213,9 +216,7 @@ void CMainFormView::RunSelectedTests()
         const TestRun &run = kTestRuns[test];
         EngineHost::instance().showStatus(QString::fromLatin1(run.startKey));
         const bool finished = std::invoke(run.runner, this) != 0;
-        // However the test ended (its own leaves, a Stop, a failed step, a link down), what it still holds
-        // joined is left now, while the chassis answers.
-        ReportDlg->Plan().LeaveRecordedMemberships();
+        leaveWhatTheTestHolds();
         // A test that ended otherwise leaves the status line to the end of the run.
         if (finished && Run.End == RunEnd::Finished)
             EngineHost::instance().showStatus(QStringLiteral("Stat_Finshed"));
@@ -227,6 +228,17 @@ void CMainFormView::RunSelectedTests()
         clearStoppedTest();
     sendToFrame(ID_TEST_FINISHED);
     closeWaitDialog();
+}
+
+void CMainFormView::leaveWhatTheTestHolds()
+{
+    if (ReportDlg->Plan().LeaveRecordedMemberships() != 0 || TestPlanSupport::chassisGone())
+        return;
+    // The chassis refused a leave: its membership stays on the device.
+    const QString failure = languageText("Stat_Send_Leave_Fail");
+    Run.RecordEndFailure(failure);
+    EngineHost::instance().showStatusText(failure);
+    AppendLog(this, QStringLiteral("* ") + failure + QLatin1Char('\n'));
 }
 
 void CMainFormView::logTestsNotRun()
@@ -393,9 +405,9 @@ void CMainFormView::tellRunEnd()
     const bool endTestRan = endTest >= 0 && ReportDlg->Results.Ran[std::size_t(endTest)];
     if (Run.End != RunEnd::Finished)
         logTestsNotRun();
-    // No leave reaches a chassis that is gone.
-    if (Run.ChassisLost && (Run.End != RunEnd::ConnectionLost || endTestRan))
-        logLine(languageText("Log_Memberships_Kept"));
+    const QString leftOnDevice = membershipsLeftOnDevice();
+    if (!leftOnDevice.isEmpty())
+        logLine(leftOnDevice);
     QString closingMessage;
     switch (Run.End) {
     case RunEnd::ConnectionLost:
@@ -410,6 +422,9 @@ void CMainFormView::tellRunEnd()
             markResultEnd(endTest, ResultEnd::Stopped);
         logLine(languageText("Stat_Test_Stopped"));
         EngineHost::instance().showStatus(QStringLiteral("Stat_Test_Stopped"));
+        // A stop is told by no box, unless a step of ending the run failed.
+        if (!Run.EndFailure.isEmpty())
+            closingMessage = languageText("Stat_Test_Stopped");
         break;
     case RunEnd::LinkDown:
         // The link check told which ports are down.
@@ -430,15 +445,25 @@ void CMainFormView::tellRunEnd()
         break;
     }
     case RunEnd::Finished:
-        if (Run.ChassisLost) {
-            logLine(languageText("Note_Finished_Leaves_Lost"));
-            EngineHost::instance().showStatus(QStringLiteral("Note_Finished_Leaves_Lost"));
-            closingMessage = languageText("Note_Finished_Leaves_Lost");
+        if (!Run.EndFailure.isEmpty()) {
+            // The tests finished; a step after them failed, the status line names it.
+            closingMessage = languageText("Note_Closing_Step_Failed") + QLatin1Char('\n') + Run.EndFailure;
+            EngineHost::instance().showStatusText(Run.EndFailure);
+            logLine(QString(closingMessage).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        } else if (Run.ChassisLost) {
+            closingMessage = languageText("Note_Finished_Connection_Lost");
+            logLine(closingMessage);
+            EngineHost::instance().showStatusText(closingMessage);
         } else {
             closingMessage = languageText("Note_Test_Finished");
         }
         break;
     }
+    // A run that ended otherwise names after its end the step of ending it that failed.
+    if (Run.End != RunEnd::Finished && !Run.EndFailure.isEmpty())
+        closingMessage += QLatin1Char('\n') + Run.EndFailure;
+    if (!closingMessage.isEmpty() && !leftOnDevice.isEmpty())
+        closingMessage += QLatin1Char('\n') + leftOnDevice;
     if (Run.ChassisLost && g_MainFrame)
         g_MainFrame->OnConnectionLost();
     // A Stop given while the run ended is over by now: its wait dialog goes before the closing message.
@@ -447,6 +472,19 @@ void CMainFormView::tellRunEnd()
         Prompter::current().messageBox(closingMessage, Run.End == RunEnd::ConnectionLost || Run.ChassisLost
                                                            ? MB_OK | MB_ICONEXCLAMATION
                                                            : MB_OK);
+}
+
+QString CMainFormView::membershipsLeftOnDevice()
+{
+    const MembershipRecord &joined = ReportDlg->Plan().Joined;
+    if (joined.IsEmpty())
+        return QString();
+    QStringList ports;
+    for (const UtPortId &port : joined.Ports())
+        ports << TestPlanSupport::portText(port);
+    ReportDlg->Results.MembershipsLeft = std::uint32_t(joined.Count());
+    ReportDlg->Results.PortsLeft = ports;
+    return MembershipsLeftText(joined.Count(), ports);
 }
 
 void CMainFormView::OnFinishedRun()

@@ -23,6 +23,7 @@ void RunState::BeginRun()
     ChassisLost = false;
     TestsEnded = false;
     FailedStep.clear();
+    EndFailure.clear();
     StopRequested = 0;
 }
 
@@ -59,8 +60,16 @@ void RunState::RecordConnectionLost()
 
 void RunState::RecordFailedStep(const QString &text)
 {
-    if (Active && End == RunEnd::Finished && CurrentTest >= 0 && FailedStep.isEmpty())
+    if (Active && TestsEnded)
+        RecordEndFailure(text);
+    else if (Active && End == RunEnd::Finished && CurrentTest >= 0 && FailedStep.isEmpty())
         FailedStep = text;
+}
+
+void RunState::RecordEndFailure(const QString &text)
+{
+    if (Active && EndFailure.isEmpty())
+        EndFailure = text;
 }
 
 void RunState::RecordFailure(bool linkDown)

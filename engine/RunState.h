@@ -58,8 +58,11 @@ public:
     // a Stop, a failed step, or every test having ended (the closing clean-up lost the chassis).
     void RecordConnectionLost();
     // A step of the running test failed, with the text it was told by: the first one is kept, for the
-    // closing message to name it.
+    // closing message to name it. Once every test has ended, it is a failure of the run's end.
     void RecordFailedStep(const QString &text);
+    // A step that ends the run failed (the chassis refused a leave of what the tests had joined, or of the
+    // closing clean-up), whatever ended the run: the first one is kept, for the closing message to name.
+    void RecordEndFailure(const QString &text);
     // A step of the running test failed, a link down among them: the run ends so unless a Stop or the
     // loss of the chassis ended it first.
     void RecordFailure(bool linkDown);
@@ -81,6 +84,8 @@ public:
     bool TestsEnded = false;
     // The text of the first step of the run that failed; empty while none did.
     QString FailedStep;
+    // The text of the first step that failed in ending the run; empty while none did.
+    QString EndFailure;
     // 1 once the run was stopped or the chassis lost: the waits end and no further step starts. Cleared
     // at Run and after the run.
     std::uint32_t StopRequested = 0;

@@ -340,7 +340,9 @@ bool CTestReportDlg::FinishTest()
         plan.ClearPortLists();
         done = false;
     } else if (plan.IgmpVersion != 1 && !plan.LeaveGroups()) {
-        failureStatus("Stat_Send_Leave_Fail");
+        // A leave the chassis refused; none is sent to a chassis that went meanwhile.
+        if (!TestPlanSupport::chassisGone())
+            failureStatus("Stat_Send_Leave_Fail");
         plan.ClearPortLists();
         done = false;
     } else {

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <set>
 #include <vector>
 
 namespace {
@@ -212,14 +213,13 @@ protected:
         view->LogDlg->ClearLog();
         return waits;
     }
-    // Reconnect after a run that lost the chassis, and the memberships that run left on the device time
-    // out: the next run meets the device as the whole run did and makes the same waits.
-    void reconnectAfterTheLoss()
+    // Reconnect after a run that lost the chassis, once what it left on the device has timed out
+    // (expectToldWhatTimesOut): the next run meets the device as the whole run did and makes the same waits.
+    void reconnect()
     {
         ASSERT_EQ(frame->ConnectionLost, 1);
         bar->OnReconnect();
         ASSERT_EQ(frame->ConnectionLost, 0) << prompter.messages().join(u'|').toStdString();
-        WaitPumping(300s);
     }
     // The run's tests are over and its closing clean-up runs.
     bool inClosingCleanUp() const { return view->Run.Active && view->Run.TestsEnded; }
@@ -279,6 +279,47 @@ protected:
         }
         return timedOut;
     }
+    // The text that tells the memberships left on the device, in the program's words, of the simulator's
+    // lines of the ones that time out; empty for none.
+    static QString leftTextOf(const QStringList &timedOut)
+    {
+        if (timedOut.isEmpty())
+            return QString();
+        static const QRegularExpression member(QStringLiteral("membership of \\((\\d+),(\\d+)\\) in"));
+        std::set<std::pair<int, int>> ports;
+        for (const QString &line : timedOut) {
+            const QRegularExpressionMatch match = member.match(line);
+            EXPECT_TRUE(match.hasMatch()) << line.toStdString();
+            ports.insert({match.captured(1).toInt(), match.captured(2).toInt()});
+        }
+        QStringList texts;
+        for (const auto &[card, port] : ports)
+            texts << QString::asprintf("(%3d,%2d,%d)", 1, card, port);
+        return text("Note_Memberships_Left").arg(timedOut.size()).arg(texts.join(QStringLiteral(", ")));
+    }
+    // The log lines that tell what the run left joined on the device.
+    QStringList leftLines() const
+    {
+        return logLines().filter(QRegularExpression(
+            "^" + QRegularExpression::escape(
+                      "* " + text("Note_Memberships_Left").section(QStringLiteral("%1"), 0, 0))));
+    }
+    // The device's membership time-out passes after a run: what the log told the run left joined on the
+    // device is what times out there (no line when nothing does). Gives that text back, for the closing
+    // message to end with.
+    QString expectToldWhatTimesOut()
+    {
+        const QString timingOut = leftTextOf(membershipsTimingOut());
+        EXPECT_EQ(leftLines().join(u'\n').toStdString(),
+                  timingOut.isEmpty() ? std::string() : ("* " + timingOut).toStdString())
+            << logText();
+        return timingOut;
+    }
+    // A closing message that ends with what the run left on the device, when it left something.
+    static QString withLeft(const QString &message, const QString &left)
+    {
+        return left.isEmpty() ? message : message + u'\n' + left;
+    }
     void TearDown() override { simulator.stop(frame); }
 
     static QString text(const char *key) { return g_LangMag.GetString(QString::fromLatin1(key)); }
@@ -305,14 +346,15 @@ using UnansweringChassisTest = RunEndTest;
 using RunEndOrderTest = RunEndTest;
 using LossAtEveryWaitTest = RunEndTest;
 using RefusedRunTest = RunEndTest;
+using RefusedClosingLeaveTest = RunEndTest;
 
 } // namespace
 
 // The chassis goes away 8 seconds into a run of long trials, the next test ticked too: within 2 seconds
 // the run ends with a message that the connection was lost and the test did not finish, the status bar
 // and the log say the same, nothing read after the loss is judged a failure, the result says it was cut
-// short, the log names the test that did not run and the memberships left to the device, and Reconnect
-// is offered.
+// short, the log names the test that did not run, and Reconnect is offered. The log, the closing message
+// and both reports say what the run left joined on the device: what times out there.
 TEST_P(RunEndTest, ALostChassisEndsTheRunUnfinishedWithinTwoSeconds)
 {
     const int test = GetParam().test;
@@ -331,7 +373,9 @@ TEST_P(RunEndTest, ALostChassisEndsTheRunUnfinishedWithinTwoSeconds)
     EXPECT_LE(clock.now(), 10s) << logText();
 
     const QString lost = text("Stat_Connection_Lost");
-    EXPECT_EQ(prompter.messages().join(u'|').toStdString(), lost.toStdString()) << logText();
+    const QString left = expectToldWhatTimesOut();
+    EXPECT_FALSE(left.isEmpty()) << "the test had joined its groups\n" << logText();
+    EXPECT_EQ(prompter.messages().join(u'|').toStdString(), withLeft(lost, left).toStdString()) << logText();
     EXPECT_EQ(statusBarText().toStdString(), lost.toStdString());
     const QStringList failures = failureTexts();
     for (const QString &status : statuses.mid(statusesBeforeLoss)) {
@@ -343,7 +387,16 @@ TEST_P(RunEndTest, ALostChassisEndsTheRunUnfinishedWithinTwoSeconds)
         EXPECT_FALSE(afterLoss.contains("* " + failure)) << failure.toStdString() << "\n" << logText();
     ASSERT_FALSE(afterLoss.isEmpty());
     EXPECT_EQ(afterLoss.last().toStdString(), ("* " + lost).toStdString());
-    EXPECT_TRUE(afterLoss.contains("* " + text("Log_Memberships_Kept"))) << logText();
+    const QString file = folder.path() + QStringLiteral("report");
+    ASSERT_TRUE(view->ReportDlg->CounterPage->SaveExcelReport(file));
+    const QString book = QString::fromUtf8(QJsonDocument(readXlsBack(file)).toJson());
+    EXPECT_TRUE(book.contains(left)) << left.toStdString() << " in\n" << book.left(2000).toStdString();
+    ASSERT_TRUE(view->ReportDlg->CounterPage->SavePdfReport(file));
+    QString pdfText;
+    for (const PdfWord &word : readPdfBack(file).Words)
+        pdfText += word.Text;
+    EXPECT_TRUE(pdfText.contains(QString(left).remove(u' '))) << left.toStdString() << " in\n"
+                                                              << pdfText.toStdString();
     if (nextTest() >= 0) {
         EXPECT_TRUE(afterLoss.contains(notRunLine())) << logText();
     }
@@ -377,7 +430,10 @@ TEST_P(RealTimeLossTest, EndsTheRunWithinTwoSecondsOfTheDrop)
     bar->OnRunTest();
     ASSERT_TRUE(sinceDrop.isValid()) << "the run ended before the chassis went away\n" << logText();
     EXPECT_LT(sinceDrop.elapsed(), 2000) << logText();
-    EXPECT_EQ(prompter.messages().join(u'|').toStdString(), text("Stat_Connection_Lost").toStdString())
+    WaitClock::install(&clock);
+    const QString left = expectToldWhatTimesOut();
+    EXPECT_EQ(prompter.messages().join(u'|').toStdString(),
+              withLeft(text("Stat_Connection_Lost"), left).toStdString())
         << logText();
 }
 
@@ -495,8 +551,8 @@ INSTANTIATE_TEST_SUITE_P(EveryTest, StopInTheClosingCleanUpTest,
 
 // A Stop while Capacity joins 4000 groups, the chassis lost at the same moment: the Stop is taken first
 // (the program hears of the loss at its next call), so the run is told as stopped; the leaves are not
-// tried against a chassis that is gone, the log says that the device keeps the memberships, and the run
-// ends within a few seconds.
+// tried against a chassis that is gone, the log says which memberships the device keeps (those that time
+// out there), and the run ends within a few seconds.
 TEST_P(StopWithLostChassisTest, SendsNoLeavesAndEndsWithinSeconds)
 {
     const std::chrono::milliseconds ending = capacityOf4000GroupsEndingAfter([this] {
@@ -508,7 +564,7 @@ TEST_P(StopWithLostChassisTest, SendsNoLeavesAndEndsWithinSeconds)
     EXPECT_EQ(prompter.messages().join(u'|').toStdString(), "");
     EXPECT_EQ(frame->ConnectionLost, 1);
     EXPECT_TRUE(leavingLines().isEmpty()) << logText();
-    EXPECT_TRUE(logLines().contains("* " + text("Log_Memberships_Kept"))) << logText();
+    expectToldWhatTimesOut();
 }
 
 // The program quits (as on SIGTERM) at the same moment: it lets go of the server at once, and the run
@@ -552,7 +608,9 @@ TEST_P(LossAfterMeasurementTest, WritesNoResultAfterTheLoss)
     bar->OnRunTest();
     clock.beforeWait = nullptr;
     ASSERT_GE(linesBeforeLoss, 0) << logText();
-    EXPECT_EQ(prompter.messages().join(u'|').toStdString(), text("Stat_Connection_Lost").toStdString())
+    const QString left = expectToldWhatTimesOut();
+    EXPECT_EQ(prompter.messages().join(u'|').toStdString(),
+              withLeft(text("Stat_Connection_Lost"), left).toStdString())
         << logText();
     expectNoResultFrom(linesBeforeLoss, statusesBeforeLoss);
     EXPECT_EQ(view->ReportDlg->Results.End[std::size_t(test)], ResultEnd::ConnectionLost);
@@ -836,20 +894,21 @@ TEST_P(RunEndOrderTest, ALossAfterAStopIsToldAsAStop)
         EXPECT_EQ(statusBarText().toStdString(), text("Stat_Test_Stopped").toStdString());
         ASSERT_FALSE(logLines().isEmpty());
         EXPECT_EQ(logLines().last(), "* " + text("Stat_Test_Stopped")) << logText();
-        EXPECT_TRUE(logLines().contains("* " + text("Log_Memberships_Kept"))) << logText();
         EXPECT_EQ(notRunLines(), nextTest() >= 0 ? QStringList{notRunLine()} : QStringList{}) << logText();
         // Only a Stop at the runner's first wait comes before the test has a result to mark.
         const bool ran = view->ReportDlg->Results.Ran[std::size_t(test)];
         EXPECT_TRUE(ran || stopAt == 1);
         if (ran)
             expectResultEnd(test, ResultEnd::Stopped);
-        ASSERT_NO_FATAL_FAILURE(reconnectAfterTheLoss());
+        expectToldWhatTimesOut();
+        ASSERT_NO_FATAL_FAILURE(reconnect());
     }
 }
 
 // Every test ran to its end and the chassis goes at each wait of the run's closing clean-up in turn: the
-// tests finished, and the leaves did not reach the device. No test is named as not run and no result is
-// marked as cut short. Reconnect makes the next attempt.
+// tests finished, and the connection was lost after them; each test had left what it joined, so nothing is
+// said of leaves and nothing times out on the device. No test is named as not run and no result is marked
+// as cut short. Reconnect makes the next attempt.
 TEST_P(RunEndOrderTest, ALossInTheClosingCleanUpLeavesTheTestsFinished)
 {
     const int test = GetParam().test;
@@ -857,7 +916,7 @@ TEST_P(RunEndOrderTest, ALossInTheClosingCleanUpLeavesTheTestsFinished)
     const int waits = waitsOfAWholeRun([this](bool) { return inClosingCleanUp(); });
     ASSERT_GT(waits, 0);
     app->ServerAddress = QStringLiteral("127.0.0.1");
-    const QString finished = text("Note_Finished_Leaves_Lost");
+    const QString finished = text("Note_Finished_Connection_Lost");
     for (int dropAt = 1; dropAt <= waits; ++dropAt) {
         SCOPED_TRACE(testing::Message() << "Loss at closing wait " << dropAt << " of " << waits);
         view->LogDlg->ClearLog();
@@ -876,15 +935,50 @@ TEST_P(RunEndOrderTest, ALossInTheClosingCleanUpLeavesTheTestsFinished)
         EXPECT_EQ(statusBarText().toStdString(), finished.toStdString());
         ASSERT_FALSE(logLines().isEmpty());
         EXPECT_EQ(logLines().last().toStdString(), ("* " + finished).toStdString()) << logText();
-        EXPECT_TRUE(logLines().contains("* " + text("Log_Memberships_Kept"))) << logText();
+        EXPECT_EQ(expectToldWhatTimesOut().toStdString(), "");
         EXPECT_TRUE(notRunLines().isEmpty()) << logText();
         expectResultEnd(test, ResultEnd::Whole);
-        ASSERT_NO_FATAL_FAILURE(reconnectAfterTheLoss());
+        ASSERT_NO_FATAL_FAILURE(reconnect());
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTestBothLanguages, RunEndOrderTest,
                          testing::ValuesIn(everyTestBothLanguages()));
+
+// Each test ran to its end and the chassis refuses the first leave of the run's closing clean-up: the run
+// is told as the tests finished and a step after them failed, naming the leave (never as finished whole),
+// the results stay whole, and nothing the run joined times out on the device (each test had left its own
+// groups). Source Filter's clean-up leaves by single frames, whose answers it does not read.
+TEST_P(RefusedClosingLeaveTest, IsToldAsAFailureOfTheRunsEnd)
+{
+    const int test = GetParam().test;
+    setShortRuns();
+    bool refused = false;
+    clock.beforeWait = [&](bool) {
+        if (inClosingCleanUp() && !refused) {
+            refused = true;
+            EXPECT_TRUE(simulator.server->failCall("Kv_TQModule_StartTxPkt", 2, 1, 1));
+        }
+    };
+    bar->OnRunTest();
+    clock.beforeWait = nullptr;
+    ASSERT_TRUE(refused) << logText();
+
+    const QString failure = text("Stat_Send_Leave_Fail");
+    const QString message = text("Note_Closing_Step_Failed") + u'\n' + failure;
+    EXPECT_EQ(prompter.messages().join(u'|').toStdString(), message.toStdString()) << logText();
+    EXPECT_EQ(statusBarText().toStdString(), failure.toStdString());
+    ASSERT_FALSE(logLines().isEmpty());
+    EXPECT_EQ(logLines().last().toStdString(), ("* " + QString(message).replace(u'\n', u' ')).toStdString());
+    expectResultEnd(test, ResultEnd::Whole);
+    EXPECT_EQ(expectToldWhatTimesOut().toStdString(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTableLeavingTestBothLanguages, RefusedClosingLeaveTest, [] {
+    std::vector<RunEndCase> cases = everyTestBothLanguages();
+    std::erase_if(cases, [](const RunEndCase &c) { return c.test == TestSourceFilter; });
+    return testing::ValuesIn(cases);
+}());
 
 // The chassis goes at each wait of the test in turn, the next test ticked too, in short runs, and a Stop
 // follows once the program has heard of the loss, or none: every time the run is told as lost (the
@@ -929,7 +1023,9 @@ TEST_P(LossAtEveryWaitTest, IsToldAsLostAndWritesNoResultAfterIt)
             ASSERT_EQ(view->RunActive, 0);
             ASSERT_EQ(logLines().contains(stopTaken), thenStop) << logText();
 
-            EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(), lost.toStdString())
+            const QString left = expectToldWhatTimesOut();
+            EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(),
+                      withLeft(lost, left).toStdString())
                 << logText();
             EXPECT_EQ(statusBarText().toStdString(), lost.toStdString());
             ASSERT_FALSE(logLines().isEmpty());
@@ -945,7 +1041,7 @@ TEST_P(LossAtEveryWaitTest, IsToldAsLostAndWritesNoResultAfterIt)
                 EXPECT_EQ(view->ReportDlg->Results.End[std::size_t(test)], ResultEnd::Whole);
             expectNoResultFrom(linesBeforeLoss, statusesBeforeLoss);
             EXPECT_TRUE(frame->isEnabled());
-            ASSERT_NO_FATAL_FAILURE(reconnectAfterTheLoss());
+            ASSERT_NO_FATAL_FAILURE(reconnect());
         }
     }
 }
@@ -996,8 +1092,8 @@ TEST_P(FailedStepTest, TheResultAndTheClosingMessageSayWhichStepFailed)
 
 // A step fails and a Stop or the loss of the chassis follows at each wait after it in turn (the waits of
 // the run's closing clean-up): the run is told as the failure, which came first, with the test and the
-// step named and the result marked as failed; after a loss the log also says that the device keeps the
-// memberships, and Reconnect makes the next attempt.
+// step named and the result marked as failed; the failed test's memberships were left as it ended, so
+// nothing is said of them and nothing times out on the device. Reconnect makes the next attempt.
 TEST_P(FailedStepTest, AStopOrALossAfterTheFailureIsToldAsTheFailure)
 {
     app->ServerAddress = QStringLiteral("127.0.0.1");
@@ -1035,10 +1131,11 @@ TEST_P(FailedStepTest, AStopOrALossAfterTheFailureIsToldAsTheFailure)
                     << logText();
                 EXPECT_EQ(statusBarText().toStdString(), text(step.failureKey).toStdString());
                 expectResultEnd(step.test, ResultEnd::Failed);
-                EXPECT_EQ(logLines().contains("* " + text("Log_Memberships_Kept")), loss) << logText();
+                // The failed test's memberships were left as it ended, before the Stop or the loss.
+                EXPECT_EQ(expectToldWhatTimesOut().toStdString(), "");
                 EXPECT_EQ(frame->ConnectionLost, loss ? 1 : 0);
                 if (loss) {
-                    ASSERT_NO_FATAL_FAILURE(reconnectAfterTheLoss());
+                    ASSERT_NO_FATAL_FAILURE(reconnect());
                 }
             }
         }
