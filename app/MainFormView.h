@@ -371,7 +371,7 @@ private:
     // However a test ended (its own leaves, a Stop, a failed step, a link down), what the record still holds
     // joined is left while the chassis answers; a leave it refuses is a failure of the run's end.
     void leaveWhatTheTestHolds();
-    // Names in the log the ticked tests after the one the run ended in.
+    // Names in the log the ticked tests that ran no step.
     void logTestsNotRun();
     // Whether the connection to the chassis broke: a run that ends so did not finish.
     bool chassisConnectionLost() const;

@@ -244,8 +244,8 @@ void CMainFormView::leaveWhatTheTestHolds()
 void CMainFormView::logTestsNotRun()
 {
     QStringList notRun;
-    for (int test = Run.EndTest + 1; test < TestCount; ++test) {
-        if (TestSelected[test])
+    for (int test = 0; test < TestCount; ++test) {
+        if (TestSelected[test] && !ReportDlg->Results.Ran[std::size_t(test)])
             notRun << testName(test);
     }
     if (!notRun.isEmpty())
@@ -400,9 +400,16 @@ void CMainFormView::tellRunEnd()
         AppendLog(this, QStringLiteral("* ") + text + QLatin1Char('\n'));
     };
     // What ended the run first is its end: the result of the test it ended in is marked so, and a chassis
-    // lost afterwards (in the leaves after a Stop, or in the closing clean-up) is told beside it.
+    // lost afterwards (in the leaves after a Stop, or in the closing clean-up) is told beside it. A test
+    // that had judged its last measurement is complete: its result is stamped whole, and what ended the
+    // run after it is told for what it is.
     const int endTest = Run.EndTest;
     const bool endTestRan = endTest >= 0 && ReportDlg->Results.Ran[std::size_t(endTest)];
+    const bool endTestComplete = endTestRan && Run.TestComplete;
+    const auto markEndTest = [&](ResultEnd cutShort) {
+        if (endTestRan)
+            markResultEnd(endTest, endTestComplete ? ResultEnd::Whole : cutShort);
+    };
     if (Run.End != RunEnd::Finished)
         logTestsNotRun();
     const QString leftOnDevice = membershipsLeftOnDevice();
@@ -411,15 +418,15 @@ void CMainFormView::tellRunEnd()
     QString closingMessage;
     switch (Run.End) {
     case RunEnd::ConnectionLost:
-        if (endTestRan)
-            markResultEnd(endTest, ResultEnd::ConnectionLost);
-        logLine(languageText("Stat_Connection_Lost"));
-        EngineHost::instance().showStatus(QStringLiteral("Stat_Connection_Lost"));
-        closingMessage = languageText("Stat_Connection_Lost");
+        markEndTest(ResultEnd::ConnectionLost);
+        closingMessage = endTestComplete
+                             ? languageText("Stat_Connection_Lost_After_Test").arg(testName(endTest))
+                             : languageText("Stat_Connection_Lost");
+        logLine(closingMessage);
+        EngineHost::instance().showStatusText(closingMessage);
         break;
     case RunEnd::Stopped:
-        if (endTestRan)
-            markResultEnd(endTest, ResultEnd::Stopped);
+        markEndTest(ResultEnd::Stopped);
         logLine(languageText("Stat_Test_Stopped"));
         EngineHost::instance().showStatus(QStringLiteral("Stat_Test_Stopped"));
         // A stop is told by no box, unless a step of ending the run failed.
@@ -428,15 +435,15 @@ void CMainFormView::tellRunEnd()
         break;
     case RunEnd::LinkDown:
         // The link check told which ports are down.
-        if (endTestRan)
-            markResultEnd(endTest, ResultEnd::Failed);
+        markEndTest(ResultEnd::Failed);
         closingMessage = languageText("Note_Link_Down_Stop");
         break;
     case RunEnd::Failed: {
-        if (endTestRan)
-            markResultEnd(endTest, ResultEnd::Failed);
+        markEndTest(ResultEnd::Failed);
         // The message names the test and the step that failed; the status line names the step.
-        QString failure = languageText("Note_Test_Step_Failed").arg(testName(endTest));
+        QString failure =
+            languageText(endTestComplete ? "Note_Step_Failed_After_Test" : "Note_Test_Step_Failed")
+                .arg(testName(endTest));
         if (!Run.FailedStep.isEmpty())
             failure += QLatin1Char('\n') + Run.FailedStep;
         EngineHost::instance().showStatusText(Run.FailedStep.isEmpty() ? failure : Run.FailedStep);
@@ -508,7 +515,7 @@ void CMainFormView::beginRunner(int test)
         g_MainFrame->UpdateMenuStates();
     ReportDlg->TimerSeconds = 1;
     ReportDlg->CurrentTestNo = std::uint32_t(test + 1);
-    Run.CurrentTest = test;
+    Run.BeginTest(test);
     CIGMPTestPlan &plan = ReportDlg->Plan();
     plan.TestType = std::uint32_t(test);
     plan.RunValueA = std::uint32_t(toIntPrefix(RunValueTextA));
@@ -602,6 +609,7 @@ std::uint8_t CMainFormView::runFrameRows(const std::vector<UtCustomFrame> &rows,
         // The result page's set-up, or the last row's bookkeeping, took its time: let events through.
         WaitPumping(0ms);
         Run.FrameSizeIndex = std::uint32_t(row);
+        Run.LastStep = row + 1 == rows.size();
         applyFrameRow(rows[row], withMinRate);
         writeFrameSizeCell(page, rows[row].FrameSize);
         if (!procedure(row))
@@ -713,7 +721,11 @@ std::uint8_t CMainFormView::RunLatencyTest()
     // The steps are counted again in the same order, so that each call meets its records and grid rows.
     step = 0;
     return runFrameRows(rows, page, false, [this, &plan, &rows, &step, page](std::size_t row) {
-        for (const double rate : CReportLatency::RowRates(rows[row], plan.MinRate)) {
+        const std::vector<double> rates = CReportLatency::RowRates(rows[row], plan.MinRate);
+        const bool lastRow = Run.LastStep;
+        for (std::size_t r = 0; r < rates.size(); ++r) {
+            const double rate = rates[r];
+            Run.LastStep = lastRow && r + 1 == rates.size();
             page->CurrentRate = rate;
             page->CurrentStep = step++;
             for (UtTestPort &host : plan.HostPorts) {
@@ -733,9 +745,11 @@ std::uint8_t CMainFormView::runEntries(const std::vector<std::uint32_t> &entries
                                        const std::function<bool(std::uint32_t)> &procedure)
 {
     const CIGMPTestPlan &plan = ReportDlg->Plan();
-    for (const std::uint32_t entry : entries) {
+    for (std::size_t at = 0; at < entries.size(); ++at) {
+        const std::uint32_t entry = entries[at];
         if (Run.StopRequested)
             return 0;
+        Run.LastStep = at + 1 == entries.size();
         WaitPumping(0ms); // the window answers between entries
         // Capacity and Join/Leave share one list of (pair, entry) steps.
         std::vector<UtPairFrame> &steps = Run.PairFrameLists[TestCapacity];
@@ -795,6 +809,7 @@ std::uint8_t CMainFormView::RunSourceFilterTest()
     page->ReceiverTotal = hosts;
     page->InitChartViewPort();
     WaitPumping(0ms); // the window answers before the procedure starts
+    Run.LastStep = true;
     if (!ReportDlg->PerformSourceFilterTest())
         return failRunner();
     stampWholeResult(page);

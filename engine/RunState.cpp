@@ -18,6 +18,8 @@ void RunState::BeginRun()
 {
     Active = true;
     CurrentTest = -1;
+    LastStep = false;
+    TestComplete = false;
     End = RunEnd::Finished;
     EndTest = -1;
     ChassisLost = false;
@@ -78,6 +80,19 @@ void RunState::RecordFailure(bool linkDown)
         End = linkDown ? RunEnd::LinkDown : RunEnd::Failed;
         EndTest = CurrentTest;
     }
+}
+
+void RunState::BeginTest(int test)
+{
+    CurrentTest = test;
+    LastStep = false;
+    TestComplete = false;
+}
+
+void RunState::RecordStepJudged()
+{
+    if (Active && CurrentTest >= 0 && LastStep && End == RunEnd::Finished)
+        TestComplete = true;
 }
 
 void RunState::EndTests()

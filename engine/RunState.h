@@ -68,6 +68,11 @@ public:
     void RecordFailure(bool linkDown);
     // Every test of the run has ended: what follows is the run's closing clean-up.
     void EndTests();
+    // The runner starts test `test`: it has judged no measurement yet.
+    void BeginTest(int test);
+    // The procedure has judged the last measurement of its step: on the runner's last step the test is
+    // complete, and what follows (its leaves, a pause) can end the run but not cut the test short.
+    void RecordStepJudged();
 
     // The chassis was lost during the run, whatever ended it.
     bool ConnectionLost() const { return ChassisLost; }
@@ -76,6 +81,10 @@ public:
     bool Active = false;
     // The test the runner is on, -1 before the first and after the last.
     int CurrentTest = -1;
+    // The runner is on the last step (frame size, rate or entry) of its test.
+    bool LastStep = false;
+    // The test the runner is on, or the last one it was on, has judged its last measurement.
+    bool TestComplete = false;
     // How the run ended, and in which test (-1: none, as when it finished).
     RunEnd End = RunEnd::Finished;
     int EndTest = -1;

@@ -119,6 +119,12 @@ bool CTestReportDlg::stopped() const
     return g_RunState && g_RunState->StopRequested != 0;
 }
 
+void CTestReportDlg::stepJudged()
+{
+    if (g_RunState)
+        g_RunState->RecordStepJudged();
+}
+
 std::uint32_t CTestReportDlg::reportRow() const
 {
     return g_RunState ? g_RunState->ReportRow : std::uint32_t(ReportPage::kFirstResultRow);

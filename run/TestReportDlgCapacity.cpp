@@ -112,6 +112,8 @@ bool CTestReportDlg::PerformCapacityTest(std::uint32_t frameSize)
             if (!page || !page->CheckGroupStepPassed(plan, count) || plan.GroupStep == 0)
                 break;
         }
+        if (trial == plan.NumberOfTrials)
+            stepJudged();
         log(QString::asprintf("============     Number of  Group %u  Leave in trail - %u ===========\n",
                               lastRun, trial));
         if (!plan.SendLeaveAll(lastRun)) {

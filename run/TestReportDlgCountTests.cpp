@@ -39,6 +39,8 @@ bool CTestReportDlg::PerformAggregateTest()
         waitAfterJoin();
         if (!runCountTrials(true, count))
             return false;
+        if (clients == plan.MaxClients)
+            stepJudged();
         if ((plan.IgmpVersion == 2 || plan.IgmpVersion == 3) && !plan.SendLeaveAggregate(count)) {
             failureStatus("Stat_Send_Join_Fail");
             return false;
@@ -77,6 +79,8 @@ bool CTestReportDlg::PerformScaleGroupTest()
         WaitPumpingAbortable(1s);
         if (!runCountTrials(false, count))
             return false;
+        if (groups == plan.MaxGroups)
+            stepJudged();
         if (!plan.SendLeaveAll(count)) {
             failureStatus("Stat_Send_Join_Fail");
             return false;

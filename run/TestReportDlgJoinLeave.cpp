@@ -125,6 +125,8 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
             printDelayTable(false);
             log(QStringLiteral("* Finish Leave Group Delay Test...\n"));
         }
+        if (trial + 1 == plan.NumberOfTrials)
+            stepJudged();
         // The trial ends with no membership left, the sources' included: the leave measurement leaves
         // only the hosts, and the next test must not receive on a port this one joined.
         if (sendsLeaves && !plan.SendLeaveAll(1)) {

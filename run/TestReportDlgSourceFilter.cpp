@@ -134,6 +134,7 @@ bool CTestReportDlg::PerformSourceFilterTest()
         }
     }
 
+    stepJudged();
     status("Stat_Send_Leave");
     if (sendsLeaves && !plan.SendV3ReportNic(1)) {
         failureStatus("Stat_Send_Leave_Fail");

@@ -140,6 +140,19 @@ protected:
     }
     // The log line that names the ticked test after the one under test as not run.
     static QString notRunLine() { return "* " + text("Log_Tests_Not_Run").arg(testName(nextTest())); }
+    // The log lines that should name the ticked tests that ran no step, once the run ended in the test
+    // under test: the test itself when it had not run, and the ticked test after it.
+    static QStringList notRunLinesWhen(bool testRan)
+    {
+        QStringList names;
+        if (!testRan)
+            names << testName(GetParam().test);
+        if (nextTest() >= 0)
+            names << testName(nextTest());
+        if (names.isEmpty())
+            return {};
+        return {"* " + text("Log_Tests_Not_Run").arg(names.join(QStringLiteral(", ")))};
+    }
     // The log lines of the leaves of what the record held at the end of a test.
     QStringList leavingLines() const
     {
@@ -210,6 +223,45 @@ protected:
         clock.beforeWait = nullptr;
         EXPECT_EQ(prompter.messages().join(u'|').toStdString(), text("Note_Test_Finished").toStdString())
             << logText();
+        view->LogDlg->ClearLog();
+        return waits;
+    }
+    // The waits of the test under test in a run to its end (told as finished), and how many of them come
+    // before it judges its last measurement: a Stop or a loss at a later wait ends the run after the
+    // test is complete.
+    struct TestWaits
+    {
+        int all = 0;
+        int beforeLastJudgement = 0;
+    };
+    TestWaits waitsOfTheTest()
+    {
+        const int test = GetParam().test;
+        // A result judged: the judgement's status, or the end of a join or leave delay measurement.
+        const auto judgements = [this] {
+            static const QRegularExpression delays(
+                QStringLiteral("^\\* Finish (Join|Leave) Group Delay Test"));
+            return statuses.count(text("Stat_Judgement_result")) + logLines().filter(delays).size();
+        };
+        TestWaits waits;
+        qsizetype judged = judgements();
+        clock.beforeWait = [&](bool) {
+            if (view->Run.CurrentTest != test)
+                return;
+            ++waits.all;
+            if (const qsizetype now = judgements(); now != judged) {
+                judged = now;
+                waits.beforeLastJudgement = waits.all - 1;
+            }
+        };
+        bar->OnRunTest();
+        clock.beforeWait = nullptr;
+        // A judgement after the test's last wait.
+        if (judgements() != judged)
+            waits.beforeLastJudgement = waits.all;
+        EXPECT_EQ(prompter.messages().join(u'|').toStdString(), text("Note_Test_Finished").toStdString())
+            << logText();
+        EXPECT_GT(waits.beforeLastJudgement, 0) << logText();
         view->LogDlg->ClearLog();
         return waits;
     }
@@ -451,22 +503,14 @@ TEST_P(StopAtEveryWaitTest, IsToldAsAStopAndLeavesNothingJoined)
 {
     const int test = GetParam().test;
     setShortRuns();
-    // The waits of the test alone, run whole.
-    int waits = 0;
-    clock.beforeWait = [&](bool) {
-        if (view->Run.CurrentTest == test)
-            ++waits;
-    };
-    bar->OnRunTest();
-    ASSERT_EQ(prompter.messages().join(u'|').toStdString(), text("Note_Test_Finished").toStdString())
-        << logText();
-    ASSERT_GT(waits, 0);
+    const TestWaits waits = waitsOfTheTest();
+    ASSERT_GT(waits.all, 0);
     EXPECT_EQ(membershipsTimingOut().join(u'\n').toStdString(), "") << logText();
     if (nextTest() >= 0)
         view->TestSelected[nextTest()] = 1;
 
-    for (int stopAt = 1; stopAt <= waits; ++stopAt) {
-        SCOPED_TRACE(testing::Message() << "Stop at wait " << stopAt << " of " << waits);
+    for (int stopAt = 1; stopAt <= waits.all; ++stopAt) {
+        SCOPED_TRACE(testing::Message() << "Stop at wait " << stopAt << " of " << waits.all);
         view->LogDlg->ClearLog();
         statuses.clear();
         const qsizetype messages = prompter.messages().size();
@@ -490,14 +534,13 @@ TEST_P(StopAtEveryWaitTest, IsToldAsAStopAndLeavesNothingJoined)
         expectNoResultFrom(linesBeforeStop, statusesBeforeStop);
         ASSERT_FALSE(logLines().isEmpty());
         EXPECT_EQ(logLines().last(), "* " + text("Stat_Test_Stopped")) << logText();
-        if (nextTest() >= 0) {
-            EXPECT_TRUE(logLines().contains(notRunLine())) << logText();
-        }
-        // Only a Stop at the runner's first wait comes before the test has a result to mark.
+        // Only a Stop at the runner's first wait comes before the test has run a step; one after its last
+        // judgement finds it complete.
         const bool ran = view->ReportDlg->Results.Ran[std::size_t(test)];
         EXPECT_TRUE(ran || stopAt == 1);
+        EXPECT_EQ(notRunLines(), notRunLinesWhen(ran)) << logText();
         if (ran)
-            expectResultEnd(test, ResultEnd::Stopped);
+            expectResultEnd(test, stopAt > waits.beforeLastJudgement ? ResultEnd::Whole : ResultEnd::Stopped);
         else
             EXPECT_EQ(view->ReportDlg->Results.End[std::size_t(test)], ResultEnd::Whole);
         EXPECT_EQ(membershipsTimingOut().join(u'\n').toStdString(), "") << logText();
@@ -867,13 +910,13 @@ TEST_P(RunEndOrderTest, ALossAfterAStopIsToldAsAStop)
 {
     const int test = GetParam().test;
     setShortRuns();
-    const int waits = waitsOfAWholeRun([&](bool) { return view->Run.CurrentTest == test; });
-    ASSERT_GT(waits, 0);
+    const TestWaits waits = waitsOfTheTest();
+    ASSERT_GT(waits.all, 0);
     if (nextTest() >= 0)
         view->TestSelected[nextTest()] = 1;
     app->ServerAddress = QStringLiteral("127.0.0.1");
-    for (int stopAt = 1; stopAt <= waits; ++stopAt) {
-        SCOPED_TRACE(testing::Message() << "Stop at wait " << stopAt << " of " << waits);
+    for (int stopAt = 1; stopAt <= waits.all; ++stopAt) {
+        SCOPED_TRACE(testing::Message() << "Stop at wait " << stopAt << " of " << waits.all);
         view->LogDlg->ClearLog();
         const qsizetype messages = prompter.messages().size();
         int wait = 0;
@@ -894,12 +937,13 @@ TEST_P(RunEndOrderTest, ALossAfterAStopIsToldAsAStop)
         EXPECT_EQ(statusBarText().toStdString(), text("Stat_Test_Stopped").toStdString());
         ASSERT_FALSE(logLines().isEmpty());
         EXPECT_EQ(logLines().last(), "* " + text("Stat_Test_Stopped")) << logText();
-        EXPECT_EQ(notRunLines(), nextTest() >= 0 ? QStringList{notRunLine()} : QStringList{}) << logText();
-        // Only a Stop at the runner's first wait comes before the test has a result to mark.
+        // Only a Stop at the runner's first wait comes before the test has run a step; one after its last
+        // judgement finds it complete.
         const bool ran = view->ReportDlg->Results.Ran[std::size_t(test)];
         EXPECT_TRUE(ran || stopAt == 1);
+        EXPECT_EQ(notRunLines(), notRunLinesWhen(ran)) << logText();
         if (ran)
-            expectResultEnd(test, ResultEnd::Stopped);
+            expectResultEnd(test, stopAt > waits.beforeLastJudgement ? ResultEnd::Whole : ResultEnd::Stopped);
         expectToldWhatTimesOut();
         ASSERT_NO_FATAL_FAILURE(reconnect());
     }
@@ -990,16 +1034,15 @@ TEST_P(LossAtEveryWaitTest, IsToldAsLostAndWritesNoResultAfterIt)
 {
     const int test = GetParam().test;
     setShortRuns();
-    const int waits = waitsOfAWholeRun([&](bool) { return view->Run.CurrentTest == test; });
-    ASSERT_GT(waits, 0);
+    const TestWaits waits = waitsOfTheTest();
+    ASSERT_GT(waits.all, 0);
     if (nextTest() >= 0)
         view->TestSelected[nextTest()] = 1;
     app->ServerAddress = QStringLiteral("127.0.0.1");
-    const QString lost = text("Stat_Connection_Lost");
     const QString stopTaken = QStringLiteral("* Stop test, please wait ...");
     for (const bool thenStop : {false, true}) {
-        for (int dropAt = 1; dropAt <= waits; ++dropAt) {
-            SCOPED_TRACE(testing::Message() << "Loss at wait " << dropAt << " of " << waits
+        for (int dropAt = 1; dropAt <= waits.all; ++dropAt) {
+            SCOPED_TRACE(testing::Message() << "Loss at wait " << dropAt << " of " << waits.all
                                             << (thenStop ? ", then a Stop" : ""));
             view->LogDlg->ClearLog();
             statuses.clear();
@@ -1022,6 +1065,13 @@ TEST_P(LossAtEveryWaitTest, IsToldAsLostAndWritesNoResultAfterIt)
             ASSERT_GE(linesBeforeLoss, 0) << logText();
             ASSERT_EQ(view->RunActive, 0);
             ASSERT_EQ(logLines().contains(stopTaken), thenStop) << logText();
+            // Only a loss at the runner's first wait comes before the test has run a step; one after its
+            // last judgement finds it complete, and is told as coming after it.
+            const bool ran = view->ReportDlg->Results.Ran[std::size_t(test)];
+            EXPECT_TRUE(ran || dropAt == 1);
+            const bool complete = dropAt > waits.beforeLastJudgement;
+            const QString lost = complete ? text("Stat_Connection_Lost_After_Test").arg(testName(test))
+                                          : text("Stat_Connection_Lost");
 
             const QString left = expectToldWhatTimesOut();
             EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(),
@@ -1030,13 +1080,9 @@ TEST_P(LossAtEveryWaitTest, IsToldAsLostAndWritesNoResultAfterIt)
             EXPECT_EQ(statusBarText().toStdString(), lost.toStdString());
             ASSERT_FALSE(logLines().isEmpty());
             EXPECT_EQ(logLines().last().toStdString(), ("* " + lost).toStdString()) << logText();
-            EXPECT_EQ(notRunLines(), nextTest() >= 0 ? QStringList{notRunLine()} : QStringList{})
-                << logText();
-            // Only a loss at the runner's first wait comes before the test has a result to mark.
-            const bool ran = view->ReportDlg->Results.Ran[std::size_t(test)];
-            EXPECT_TRUE(ran || dropAt == 1);
+            EXPECT_EQ(notRunLines(), notRunLinesWhen(ran)) << logText();
             if (ran)
-                expectResultEnd(test, ResultEnd::ConnectionLost);
+                expectResultEnd(test, complete ? ResultEnd::Whole : ResultEnd::ConnectionLost);
             else
                 EXPECT_EQ(view->ReportDlg->Results.End[std::size_t(test)], ResultEnd::Whole);
             expectNoResultFrom(linesBeforeLoss, statusesBeforeLoss);
