@@ -28,6 +28,8 @@
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -44,16 +46,6 @@ struct RunEndCase
 void PrintTo(const RunEndCase &c, std::ostream *out)
 {
     *out << "test " << c.test << ", " << c.language;
-}
-
-// The seven tests, the languages taking turns from `first`.
-std::vector<RunEndCase> everyTestAlternatingLanguages(const char *first)
-{
-    const char *const second = std::strcmp(first, "LangEng.lng") == 0 ? "LangChs.lng" : "LangEng.lng";
-    std::vector<RunEndCase> cases;
-    for (int test = 0; test < TestCount; ++test)
-        cases.push_back({test, test % 2 == 0 ? first : second});
-    return cases;
 }
 
 // The seven tests, each in both languages.
@@ -314,20 +306,50 @@ protected:
         EXPECT_GE(actedAt.count(), 0) << logText();
         return clock.now() - actedAt;
     }
+    // The calls the simulator served since `mark` (its logged line count), one line each.
+    std::vector<std::string> callsSince(std::uint64_t mark) const
+    {
+        const std::vector<std::string> lines = simulator.server->callLog();
+        const auto logged = std::size_t(simulator.server->loggedLineCount() - mark);
+        EXPECT_LE(logged, lines.size()) << "more lines than the simulator keeps";
+        return {lines.end() - qsizetype(std::min(logged, lines.size())), lines.end()};
+    }
+    // The operation of a served call's line ("client <id> <operation> -> <result>"), and whether the
+    // chassis answered it (a result other than 0).
+    static std::optional<std::pair<std::string, bool>> servedCall(const std::string &line)
+    {
+        const std::size_t operation = line.find(' ', 7) + 1;
+        const std::size_t arrow = line.find(" -> ");
+        if (line.rfind("client ", 0) != 0 || operation == 0 || arrow == std::string::npos ||
+            arrow < operation)
+            return std::nullopt;
+        return std::pair{line.substr(operation, arrow - operation), line.substr(arrow + 4) != "0"};
+    }
+    // The kinds of chassis call a run to its end (told as finished) makes, and how many of each; not the
+    // clock's own call after each wait.
+    std::map<std::string, unsigned> callsOfAWholeRun()
+    {
+        const std::uint64_t mark = simulator.server->loggedLineCount();
+        bar->OnRunTest();
+        EXPECT_EQ(prompter.messages().join(u'|').toStdString(), text("Note_Test_Finished").toStdString())
+            << logText();
+        std::map<std::string, unsigned> calls;
+        for (const std::string &line : callsSince(mark)) {
+            if (const auto call = servedCall(line); call && call->first != "Kv_SYS_GetVerNum")
+                ++calls[call->first];
+        }
+        return calls;
+    }
     // The device's membership time-out passes: the memberships that time out meanwhile, the ones a run
     // left joined, one log line each.
     QStringList membershipsTimingOut()
     {
         const std::uint64_t mark = simulator.server->loggedLineCount();
         WaitPumping(300s);
-        const std::vector<std::string> calls = simulator.server->callLog();
-        const auto logged = std::size_t(simulator.server->loggedLineCount() - mark);
-        EXPECT_LE(logged, calls.size()) << "more lines than the simulator keeps";
         QStringList timedOut;
-        for (auto line = calls.end() - qsizetype(std::min(logged, calls.size())); line != calls.end();
-             ++line) {
-            if (line->find("timed out") != std::string::npos)
-                timedOut << QString::fromStdString(*line);
+        for (const std::string &line : callsSince(mark)) {
+            if (line.find("timed out") != std::string::npos)
+                timedOut << QString::fromStdString(line);
         }
         return timedOut;
     }
@@ -399,6 +421,7 @@ using RunEndOrderTest = RunEndTest;
 using LossAtEveryWaitTest = RunEndTest;
 using RefusedRunTest = RunEndTest;
 using RefusedClosingLeaveTest = RunEndTest;
+using RefusedCallTest = RunEndTest;
 
 } // namespace
 
@@ -489,16 +512,16 @@ TEST_P(RealTimeLossTest, EndsTheRunWithinTwoSecondsOfTheDrop)
         << logText();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTest, RealTimeLossTest,
-                         testing::ValuesIn(everyTestAlternatingLanguages("LangEng.lng")));
+INSTANTIATE_TEST_SUITE_P(EveryTestBothLanguages, RealTimeLossTest,
+                         testing::ValuesIn(everyTestBothLanguages()));
 
 INSTANTIATE_TEST_SUITE_P(EveryTestBothLanguages, RunEndTest, testing::ValuesIn(everyTestBothLanguages()));
 
-// A Stop at each wait of a test that a Stop may cut short, the next test ticked too, in one-second trials:
-// every one is told as a stop (no "Test Finished!", the status line and the log's last line say so), the
-// result says it was stopped and its testing interval ends once, the log names the test that did not run,
-// nothing after the Stop is written as a result, and nothing the test joined is left on the device to
-// time out.
+// A Stop at each wait of the test (the waits that take no Stop too), the next test ticked too, in one-second
+// trials: every one is told as a stop (no "Test Finished!", the status line and the log's last line say
+// so), the result says it was stopped and its testing interval ends once (whole, once the test had judged
+// its last measurement), the log names the ticked tests that ran no step, nothing after the Stop is written
+// as a result, and nothing the test joined is left on the device to time out.
 TEST_P(StopAtEveryWaitTest, IsToldAsAStopAndLeavesNothingJoined)
 {
     const int test = GetParam().test;
@@ -547,8 +570,38 @@ TEST_P(StopAtEveryWaitTest, IsToldAsAStopAndLeavesNothingJoined)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTest, StopAtEveryWaitTest,
-                         testing::ValuesIn(everyTestAlternatingLanguages("LangEng.lng")));
+INSTANTIATE_TEST_SUITE_P(EveryTestBothLanguages, StopAtEveryWaitTest,
+                         testing::ValuesIn(everyTestBothLanguages()));
+
+// The chassis refuses one call of a run: of each kind of call the run makes, its first and its last. The
+// connection stays up, so however the run then ends (a failed step, a failed leave, or on to its end where
+// the procedure does not read the answer), nothing the run joined times out on the device, and nothing is
+// said to remain there.
+TEST_P(RefusedCallTest, LeavesNothingJoined)
+{
+    setShortRuns();
+    const std::map<std::string, unsigned> calls = callsOfAWholeRun();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(membershipsTimingOut().join(u'\n').toStdString(), "") << logText();
+    for (const auto &[call, count] : calls) {
+        for (const unsigned nth : std::set<unsigned>{1, count}) {
+            SCOPED_TRACE(testing::Message() << call << " refused at call " << nth << " of " << count);
+            view->LogDlg->ClearLog();
+            const std::uint64_t mark = simulator.server->loggedLineCount();
+            ASSERT_TRUE(simulator.server->failCall(call, SimChassis::AnyPort, SimChassis::AnyPort, nth));
+            bar->OnRunTest();
+            ASSERT_EQ(view->RunActive, 0);
+            const std::vector<std::string> served = callsSince(mark);
+            EXPECT_TRUE(std::any_of(served.begin(), served.end(), [&](const std::string &line) {
+                return servedCall(line) == std::pair{call, false};
+            })) << "no refusal";
+            EXPECT_EQ(expectToldWhatTimesOut().toStdString(), "");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTestBothLanguages, RefusedCallTest,
+                         testing::ValuesIn(everyTestBothLanguages()));
 
 // A Stop at each wait of the run's closing clean-up, once its one test has ended: the run is told as
 // finished, as a run with no Stop is, the result is not marked, and the clean-up's leaves go out whole.
@@ -589,8 +642,8 @@ TEST_P(StopInTheClosingCleanUpTest, IsToldAsFinishedAndLeavesNothingJoined)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTest, StopInTheClosingCleanUpTest,
-                         testing::ValuesIn(everyTestAlternatingLanguages("LangChs.lng")));
+INSTANTIATE_TEST_SUITE_P(EveryTestBothLanguages, StopInTheClosingCleanUpTest,
+                         testing::ValuesIn(everyTestBothLanguages()));
 
 // A Stop while Capacity joins 4000 groups, the chassis lost at the same moment: the Stop is taken first
 // (the program hears of the loss at its next call), so the run is told as stopped; the leaves are not
@@ -659,8 +712,8 @@ TEST_P(LossAfterMeasurementTest, WritesNoResultAfterTheLoss)
     EXPECT_EQ(view->ReportDlg->Results.End[std::size_t(test)], ResultEnd::ConnectionLost);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTest, LossAfterMeasurementTest,
-                         testing::ValuesIn(everyTestAlternatingLanguages("LangChs.lng")));
+INSTANTIATE_TEST_SUITE_P(EveryTestBothLanguages, LossAfterMeasurementTest,
+                         testing::ValuesIn(everyTestBothLanguages()));
 
 // A Stop in the middle of a trial: no step it cut short is told as a failure, the run ends as stopped,
 // the stopped result says so, and every membership the trial made is left: none of them times out on the
@@ -724,12 +777,7 @@ TEST_P(StoppedRunTest, AStoppedTrialSaysSoAndLeavesWhatItJoined)
     EXPECT_EQ(membershipsTimingOut().join(u'\n').toStdString(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryTest, StoppedRunTest,
-    testing::Values(RunEndCase{TestCapacity, "LangEng.lng"}, RunEndCase{TestCapacity, "LangChs.lng"},
-                    RunEndCase{TestJoinLeave, "LangEng.lng"}, RunEndCase{TestSourceFilter, "LangEng.lng"},
-                    RunEndCase{TestMixClass, "LangChs.lng"}, RunEndCase{TestAggregate, "LangEng.lng"},
-                    RunEndCase{TestScale, "LangChs.lng"}, RunEndCase{TestLatency, "LangEng.lng"}));
+INSTANTIATE_TEST_SUITE_P(EveryTestBothLanguages, StoppedRunTest, testing::ValuesIn(everyTestBothLanguages()));
 
 // The connection is told lost during a run: Reconnect is not offered until the run has ended, and pressed
 // all the same it is refused as the other buttons are; the run goes on to its end.
@@ -903,9 +951,10 @@ INSTANTIATE_TEST_SUITE_P(BothLanguages, UnansweringChassisTest,
                                          RunEndCase{TestCapacity, "LangChs.lng"}));
 
 // A Stop at each wait of the test, the next test ticked too, and the chassis lost at the first wait after
-// it (as the leaves go out): what ended the run first is its end. It is told as a stop, with the leaves
-// that were not sent, the stopped result is marked and its testing interval ends, and only the test that
-// did not start is named as not run. Reconnect makes the next attempt.
+// it: what ended the run first is its end. It is told as a stop, the stopped result is marked (whole once
+// the test had judged its last measurement) and its testing interval ends, the ticked tests that ran no
+// step are named as not run, and what the log says the device keeps is what times out there. Reconnect
+// makes the next attempt.
 TEST_P(RunEndOrderTest, ALossAfterAStopIsToldAsAStop)
 {
     const int test = GetParam().test;
@@ -1027,9 +1076,10 @@ INSTANTIATE_TEST_SUITE_P(EveryTableLeavingTestBothLanguages, RefusedClosingLeave
 // The chassis goes at each wait of the test in turn, the next test ticked too, in short runs, and a Stop
 // follows once the program has heard of the loss, or none: every time the run is told as lost (the
 // closing message, the status line and the log's last line), the test's result says that the loss cut it
-// short and its testing interval ends once, the log names the test that did not start as not run, nothing
-// after the loss is written as a result, and the window takes input again. Reconnect makes the next
-// attempt.
+// short and its testing interval ends once (or, after its last judged measurement, the loss is told as
+// coming after it and the result is whole), the log names the ticked tests that ran no step, nothing after
+// the loss is written as a result, what the log and the closing message say the device keeps is what
+// times out there, and the window takes input again. Reconnect makes the next attempt.
 TEST_P(LossAtEveryWaitTest, IsToldAsLostAndWritesNoResultAfterIt)
 {
     const int test = GetParam().test;
@@ -1092,8 +1142,8 @@ TEST_P(LossAtEveryWaitTest, IsToldAsLostAndWritesNoResultAfterIt)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTest, LossAtEveryWaitTest,
-                         testing::ValuesIn(everyTestAlternatingLanguages("LangChs.lng")));
+INSTANTIATE_TEST_SUITE_P(EveryTestBothLanguages, LossAtEveryWaitTest,
+                         testing::ValuesIn(everyTestBothLanguages()));
 
 // A call the chassis refuses ends the test on a failed step: Capacity's at its 200-group step after the
 // 100-group step passed, Mixed Class's and Scale Group's as their trial starts. The result says so on
