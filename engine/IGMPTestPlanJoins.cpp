@@ -313,7 +313,6 @@ std::uint16_t CIGMPTestPlan::sendBatches(std::uint32_t groups, std::uint32_t mes
             startArmedReports(armed);
             armed.clear();
             added.clear(); // a port that built no frame at the batch's end started nothing
-
             // The next batch opens with a global stop and the caller goes on to its traffic: the reports
             // of this batch are all sent first.
             if (batchMs > 0)

@@ -7,8 +7,6 @@
 
 namespace {
 
-using Membership = MembershipRecord::Membership;
-
 class MembershipRecordTest : public TestPlanFixture
 {
 protected:
@@ -29,7 +27,7 @@ protected:
     static QStringList described(const MembershipRecord &record)
     {
         QStringList lines;
-        for (const Membership &m : record.Memberships()) {
+        for (const MembershipRecord::Membership &m : record.Memberships()) {
             QString line =
                 QString::asprintf("%d,%d %d.%d.%d.%d v%d", m.Port.BID, m.Port.PID, m.Group >> 24,
                                   (m.Group >> 16) & 0xFF, (m.Group >> 8) & 0xFF, m.Group & 0xFF, m.Version);
