@@ -362,9 +362,17 @@ private:
     std::uint8_t failRunner();
     // The end of a result page's testing interval, for a test run to its end.
     void stampWholeResult(ReportPage *page);
-    // The log's last lines, the status line and the closing message say how the run ended.
+    // The log's last lines, the status line and the closing message say how the run ended, and what it left
+    // joined on the device.
     void tellRunEnd();
-    // Names in the log the ticked tests after the one the run ended in.
+    // What the record still holds once the run has left all it could (the chassis lost, or a leave refused):
+    // it stays on the device until its membership time-out drops it. Kept in the result set for the reports;
+    // the text that tells it, empty when the record is empty.
+    QString membershipsLeftOnDevice();
+    // However a test ended (its own leaves, a Stop, a failed step, a link down), what the record still holds
+    // joined is left while the chassis answers; a leave it refuses is a failure of the run's end.
+    void leaveWhatTheTestHolds();
+    // Names in the log the ticked tests that ran no step.
     void logTestsNotRun();
     // Whether the connection to the chassis broke: a run that ends so did not finish.
     bool chassisConnectionLost() const;

@@ -10,6 +10,9 @@
 #include "engine/EngineUtils.h"
 #include "engine/IGMPTestPlan.h"
 #include "engine/LanguageText.h"
+#include "engine/MembershipRecord.h"
+#include "engine/PlanHostCalls.h"
+#include "engine/PlanPortLookup.h"
 #include "engine/Session.h"
 #include "platform/NumberText.h"
 #include "platform/Prompter.h"
@@ -166,6 +169,8 @@ void CMainFormView::StartTest()
     // The result pages of the last run close before the run-time tree lists what is open.
     clearEarlierRun();
     ResetReportTree();
+    // What this run joins on the device is recorded from nothing.
+    ReportDlg->Plan().Joined.Clear();
     RunActive = 1;
     ReportDlg->CounterPage->ClearButton->setEnabled(false);
     ReportDlg->LinkState = 0;
@@ -210,12 +215,14 @@ void CMainFormView::RunSelectedTests()
             continue;
         const TestRun &run = kTestRuns[test];
         EngineHost::instance().showStatus(QString::fromLatin1(run.startKey));
+        const bool finished = std::invoke(run.runner, this) != 0;
+        leaveWhatTheTestHolds();
         // A test that ended otherwise leaves the status line to the end of the run.
-        if (std::invoke(run.runner, this) && Run.End == RunEnd::Finished)
+        if (finished && Run.End == RunEnd::Finished)
             EngineHost::instance().showStatus(QStringLiteral("Stat_Finshed"));
     }
     Run.EndTests();
-    // The stopped test has taken the Stop and left what it joined by now; nothing is cleared on a
+    // The stopped test has taken the Stop and its memberships are left by now; nothing is cleared on a
     // chassis that is gone.
     if (Run.End == RunEnd::Stopped && !chassisConnectionLost())
         clearStoppedTest();
@@ -223,11 +230,22 @@ void CMainFormView::RunSelectedTests()
     closeWaitDialog();
 }
 
+void CMainFormView::leaveWhatTheTestHolds()
+{
+    if (ReportDlg->Plan().LeaveRecordedMemberships() != 0 || TestPlanSupport::chassisGone())
+        return;
+    // The chassis refused a leave: its membership stays on the device.
+    const QString failure = languageText("Stat_Send_Leave_Fail");
+    Run.RecordEndFailure(failure);
+    EngineHost::instance().showStatusText(failure);
+    AppendLog(this, QStringLiteral("* ") + failure + QLatin1Char('\n'));
+}
+
 void CMainFormView::logTestsNotRun()
 {
     QStringList notRun;
-    for (int test = Run.EndTest + 1; test < TestCount; ++test) {
-        if (TestSelected[test])
+    for (int test = 0; test < TestCount; ++test) {
+        if (TestSelected[test] && !ReportDlg->Results.Ran[std::size_t(test)])
             notRun << testName(test);
     }
     if (!notRun.isEmpty())
@@ -382,40 +400,50 @@ void CMainFormView::tellRunEnd()
         AppendLog(this, QStringLiteral("* ") + text + QLatin1Char('\n'));
     };
     // What ended the run first is its end: the result of the test it ended in is marked so, and a chassis
-    // lost afterwards (in the leaves after a Stop, or in the closing clean-up) is told beside it.
+    // lost afterwards (in the leaves after a Stop, or in the closing clean-up) is told beside it. A test
+    // that had judged its last measurement is complete: its result is stamped whole, and what ended the
+    // run after it is told for what it is.
     const int endTest = Run.EndTest;
     const bool endTestRan = endTest >= 0 && ReportDlg->Results.Ran[std::size_t(endTest)];
+    const bool endTestComplete = endTestRan && Run.TestComplete;
+    const auto markEndTest = [&](ResultEnd cutShort) {
+        if (endTestRan)
+            markResultEnd(endTest, endTestComplete ? ResultEnd::Whole : cutShort);
+    };
     if (Run.End != RunEnd::Finished)
         logTestsNotRun();
-    // No leave reaches a chassis that is gone.
-    if (Run.ChassisLost && (Run.End != RunEnd::ConnectionLost || endTestRan))
-        logLine(languageText("Log_Memberships_Kept"));
+    const QString leftOnDevice = membershipsLeftOnDevice();
+    if (!leftOnDevice.isEmpty())
+        logLine(leftOnDevice);
     QString closingMessage;
     switch (Run.End) {
     case RunEnd::ConnectionLost:
-        if (endTestRan)
-            markResultEnd(endTest, ResultEnd::ConnectionLost);
-        logLine(languageText("Stat_Connection_Lost"));
-        EngineHost::instance().showStatus(QStringLiteral("Stat_Connection_Lost"));
-        closingMessage = languageText("Stat_Connection_Lost");
+        markEndTest(ResultEnd::ConnectionLost);
+        closingMessage = endTestComplete
+                             ? languageText("Stat_Connection_Lost_After_Test").arg(testName(endTest))
+                             : languageText("Stat_Connection_Lost");
+        logLine(closingMessage);
+        EngineHost::instance().showStatusText(closingMessage);
         break;
     case RunEnd::Stopped:
-        if (endTestRan)
-            markResultEnd(endTest, ResultEnd::Stopped);
+        markEndTest(ResultEnd::Stopped);
         logLine(languageText("Stat_Test_Stopped"));
         EngineHost::instance().showStatus(QStringLiteral("Stat_Test_Stopped"));
+        // A stop is told by no box, unless a step of ending the run failed.
+        if (!Run.EndFailure.isEmpty())
+            closingMessage = languageText("Stat_Test_Stopped");
         break;
     case RunEnd::LinkDown:
         // The link check told which ports are down.
-        if (endTestRan)
-            markResultEnd(endTest, ResultEnd::Failed);
+        markEndTest(ResultEnd::Failed);
         closingMessage = languageText("Note_Link_Down_Stop");
         break;
     case RunEnd::Failed: {
-        if (endTestRan)
-            markResultEnd(endTest, ResultEnd::Failed);
+        markEndTest(ResultEnd::Failed);
         // The message names the test and the step that failed; the status line names the step.
-        QString failure = languageText("Note_Test_Step_Failed").arg(testName(endTest));
+        QString failure =
+            languageText(endTestComplete ? "Note_Step_Failed_After_Test" : "Note_Test_Step_Failed")
+                .arg(testName(endTest));
         if (!Run.FailedStep.isEmpty())
             failure += QLatin1Char('\n') + Run.FailedStep;
         EngineHost::instance().showStatusText(Run.FailedStep.isEmpty() ? failure : Run.FailedStep);
@@ -424,15 +452,25 @@ void CMainFormView::tellRunEnd()
         break;
     }
     case RunEnd::Finished:
-        if (Run.ChassisLost) {
-            logLine(languageText("Note_Finished_Leaves_Lost"));
-            EngineHost::instance().showStatus(QStringLiteral("Note_Finished_Leaves_Lost"));
-            closingMessage = languageText("Note_Finished_Leaves_Lost");
+        if (!Run.EndFailure.isEmpty()) {
+            // The tests finished; a step after them failed, the status line names it.
+            closingMessage = languageText("Note_Closing_Step_Failed") + QLatin1Char('\n') + Run.EndFailure;
+            EngineHost::instance().showStatusText(Run.EndFailure);
+            logLine(QString(closingMessage).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        } else if (Run.ChassisLost) {
+            closingMessage = languageText("Note_Finished_Connection_Lost");
+            logLine(closingMessage);
+            EngineHost::instance().showStatusText(closingMessage);
         } else {
             closingMessage = languageText("Note_Test_Finished");
         }
         break;
     }
+    // A run that ended otherwise names after its end the step of ending it that failed.
+    if (Run.End != RunEnd::Finished && !Run.EndFailure.isEmpty())
+        closingMessage += QLatin1Char('\n') + Run.EndFailure;
+    if (!closingMessage.isEmpty() && !leftOnDevice.isEmpty())
+        closingMessage += QLatin1Char('\n') + leftOnDevice;
     if (Run.ChassisLost && g_MainFrame)
         g_MainFrame->OnConnectionLost();
     // A Stop given while the run ended is over by now: its wait dialog goes before the closing message.
@@ -441,6 +479,19 @@ void CMainFormView::tellRunEnd()
         Prompter::current().messageBox(closingMessage, Run.End == RunEnd::ConnectionLost || Run.ChassisLost
                                                            ? MB_OK | MB_ICONEXCLAMATION
                                                            : MB_OK);
+}
+
+QString CMainFormView::membershipsLeftOnDevice()
+{
+    const MembershipRecord &joined = ReportDlg->Plan().Joined;
+    if (joined.IsEmpty())
+        return QString();
+    QStringList ports;
+    for (const UtPortId &port : joined.Ports())
+        ports << TestPlanSupport::portText(port);
+    ReportDlg->Results.MembershipsLeft = std::uint32_t(joined.Count());
+    ReportDlg->Results.PortsLeft = ports;
+    return MembershipsLeftText(joined.Count(), ports);
 }
 
 void CMainFormView::OnFinishedRun()
@@ -464,7 +515,7 @@ void CMainFormView::beginRunner(int test)
         g_MainFrame->UpdateMenuStates();
     ReportDlg->TimerSeconds = 1;
     ReportDlg->CurrentTestNo = std::uint32_t(test + 1);
-    Run.CurrentTest = test;
+    Run.BeginTest(test);
     CIGMPTestPlan &plan = ReportDlg->Plan();
     plan.TestType = std::uint32_t(test);
     plan.RunValueA = std::uint32_t(toIntPrefix(RunValueTextA));
@@ -558,6 +609,7 @@ std::uint8_t CMainFormView::runFrameRows(const std::vector<UtCustomFrame> &rows,
         // The result page's set-up, or the last row's bookkeeping, took its time: let events through.
         WaitPumping(0ms);
         Run.FrameSizeIndex = std::uint32_t(row);
+        Run.LastStep = row + 1 == rows.size();
         applyFrameRow(rows[row], withMinRate);
         writeFrameSizeCell(page, rows[row].FrameSize);
         if (!procedure(row))
@@ -669,7 +721,11 @@ std::uint8_t CMainFormView::RunLatencyTest()
     // The steps are counted again in the same order, so that each call meets its records and grid rows.
     step = 0;
     return runFrameRows(rows, page, false, [this, &plan, &rows, &step, page](std::size_t row) {
-        for (const double rate : CReportLatency::RowRates(rows[row], plan.MinRate)) {
+        const std::vector<double> rates = CReportLatency::RowRates(rows[row], plan.MinRate);
+        const bool lastRow = Run.LastStep;
+        for (std::size_t r = 0; r < rates.size(); ++r) {
+            const double rate = rates[r];
+            Run.LastStep = lastRow && r + 1 == rates.size();
             page->CurrentRate = rate;
             page->CurrentStep = step++;
             for (UtTestPort &host : plan.HostPorts) {
@@ -689,9 +745,11 @@ std::uint8_t CMainFormView::runEntries(const std::vector<std::uint32_t> &entries
                                        const std::function<bool(std::uint32_t)> &procedure)
 {
     const CIGMPTestPlan &plan = ReportDlg->Plan();
-    for (const std::uint32_t entry : entries) {
+    for (std::size_t at = 0; at < entries.size(); ++at) {
+        const std::uint32_t entry = entries[at];
         if (Run.StopRequested)
             return 0;
+        Run.LastStep = at + 1 == entries.size();
         WaitPumping(0ms); // the window answers between entries
         // Capacity and Join/Leave share one list of (pair, entry) steps.
         std::vector<UtPairFrame> &steps = Run.PairFrameLists[TestCapacity];
@@ -751,6 +809,7 @@ std::uint8_t CMainFormView::RunSourceFilterTest()
     page->ReceiverTotal = hosts;
     page->InitChartViewPort();
     WaitPumping(0ms); // the window answers before the procedure starts
+    Run.LastStep = true;
     if (!ReportDlg->PerformSourceFilterTest())
         return failRunner();
     stampWholeResult(page);

@@ -181,34 +181,33 @@ enum class GlobalCommand
     Stop,
 };
 
-void globalCommand(GlobalCommand command, std::uint64_t mask)
+// The command's result; 1 when the hardware calls are skipped, 0 for a controller of no known family.
+std::uint16_t globalCommand(GlobalCommand command, std::uint64_t mask)
 {
     if (hardwareSkipped())
-        return;
+        return 1;
     const std::uint16_t chassis = g_Session.Controller.Id.CID;
     const auto low = static_cast<std::uint32_t>(mask);
     const auto high = static_cast<std::uint32_t>(mask >> 32);
     const bool start = command == GlobalCommand::Start;
     switch (ControllerModel(g_Session.Controller.Model)) {
     case ControllerModel::C2:
-        start ? Kv_QMC2_GlobalCmd_StartTx(chassis, low) : Kv_QMC2_GlobalCmd_StopTx(chassis, low);
-        break;
+        return start ? Kv_QMC2_GlobalCmd_StartTx(chassis, low) : Kv_QMC2_GlobalCmd_StopTx(chassis, low);
     case ControllerModel::C4:
-        start ? Kv_QMC4_GlobalCmd_StartTx(chassis, low, high) : Kv_QMC4_GlobalCmd_StopTx(chassis, low, high);
-        break;
+        return start ? Kv_QMC4_GlobalCmd_StartTx(chassis, low, high)
+                     : Kv_QMC4_GlobalCmd_StopTx(chassis, low, high);
     case ControllerModel::C6:
-        start ? Kv_QMC6_GlobalCmd_StartTx(chassis, low, 0) : Kv_QMC6_GlobalCmd_StopTx(chassis, low, 0);
-        break;
+        return start ? Kv_QMC6_GlobalCmd_StartTx(chassis, low, 0) : Kv_QMC6_GlobalCmd_StopTx(chassis, low, 0);
     default:
-        break;
+        return 0;
     }
 }
 
 } // namespace
 
-void CIGMPTestPlan::GlobalStartTx(std::uint64_t mask)
+std::uint16_t CIGMPTestPlan::GlobalStartTx(std::uint64_t mask)
 {
-    globalCommand(GlobalCommand::Start, mask);
+    return globalCommand(GlobalCommand::Start, mask);
 }
 
 void CIGMPTestPlan::GlobalStopTx(std::uint64_t mask)

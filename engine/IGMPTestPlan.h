@@ -8,6 +8,7 @@
 #pragma once
 
 #include "engine/BaseTestPlan.h"
+#include "engine/MembershipRecord.h"
 #include "engine/SessionRecords.h"
 #include "engine/TestIndex.h"
 #include "engine/TestPlanRecords.h"
@@ -75,9 +76,13 @@ public:
     std::uint16_t SendLeavePerPort();
     std::uint16_t LeaveGroups();
     std::uint16_t SendLeaveAggregate(std::uint8_t clients);
-    // The leaves of the first `groups` groups from every port, in batches that take no Stop: a stopped
-    // test leaves what it joined.
+    // The leaves of the first `groups` groups from every port, in batches that take no Stop.
     std::uint16_t SendLeaveAll(std::uint32_t groups);
+    // Leaves every membership the record still holds, one single frame each, and takes no Stop: what a
+    // test that ended otherwise than by its own leaves (a Stop, a failed step, a link down) left joined.
+    // 1 when the chassis accepted every leave (the record is then empty); 0 when it refused one, whose
+    // membership stays on record, or is gone.
+    std::uint16_t LeaveRecordedMemberships();
 
     // Traffic.
     std::uint16_t StartTestPairTraffic(std::uint32_t frameSize);
@@ -127,8 +132,13 @@ public:
     // commands of the controller's family over it; none in demo mode.
     static std::uint64_t PortMask(const std::vector<UtTestPort> &ports);
     std::uint64_t AllTestPortsMask() const;
-    static void GlobalStartTx(std::uint64_t mask);
+    // The global start's result: 1 when the chassis accepted it (always without hardware calls).
+    static std::uint16_t GlobalStartTx(std::uint64_t mask);
     static void GlobalStopTx(std::uint64_t mask);
+
+    // What the run has joined on the device: every report and leave the chassis accepted to send. A run
+    // starts it empty.
+    MembershipRecord Joined;
 
     std::array<std::vector<KV_PROJECT_PORT_T>, 3> PortLists;
     std::uint16_t FrameSize = 0;
@@ -193,12 +203,37 @@ private:
     // A zeroed entry with the port's template and IGMP frame.
     bool buildIgmpEntry(UtTxEntry &entry, const UtTestPort &port, std::uint32_t message, std::uint32_t side,
                         std::uint8_t step, std::uint32_t groupIndex) const;
-    // One port on the transmit-table path: entry, pause, start. 0 when a call failed.
+    // A report armed for the global start (the final word 0) that the chassis accepted: the port's frame,
+    // which goes out, and is noted in the record, once a global start over the port is accepted.
+    struct ArmedReport
+    {
+        const UtTestPort *port;
+        std::vector<std::uint8_t> frame;
+    };
+    // One port on the transmit-table path: entry, pause, start. 0 when a call failed. A report the
+    // chassis started is noted in the record at once; one it armed goes to `armed`.
     std::uint16_t sendIgmpByTable(const UtTestPort &port, std::uint32_t message, std::uint32_t side,
-                                  std::uint32_t pauseMs, const StartWords &start);
+                                  std::uint32_t pauseMs, const StartWords &start,
+                                  std::vector<ArmedReport> *armed = nullptr);
+    // The global start over every test port; the armed reports go out with it and are noted when the
+    // chassis accepts it.
+    void startArmedReports(const std::vector<ArmedReport> &armed);
     // One port on the single-frame path.
     void sendIgmpByNic(const UtTestPort &port, std::uint32_t message, std::uint32_t side, std::uint8_t step,
                        std::uint32_t groupIndex, std::uint32_t copyBytes, bool sendSkipped);
+    // The entry's frame sent at once from the port in single-frame mode, with at least `copyBytes` bytes
+    // of the frame area copied; noted in the record when the chassis accepts it. False when it refused.
+    bool sendNicFrame(const UtPortId &port, std::uint16_t portIndex, const UtTxEntry &entry,
+                      std::uint32_t copyBytes);
+    // A frame the chassis accepted to send from the port, noted in the record.
+    void noteSent(const UtTestPort &port, const std::uint8_t *frame, std::size_t length);
+    // The leave of a recorded membership, in the IGMP version of the report that made it, on the port's
+    // template; false (logged) when its port index names no port record.
+    bool buildLeaveEntry(UtTxEntry &entry, const MembershipRecord::Membership &membership) const;
+    // The IGMP message (report, leave or Source Filter report of the port) to the group, in the version
+    // given, into an entry that holds the port's template, and the port's transmit configuration sent.
+    bool writeIgmpMessage(UtTxEntry &entry, const UtPortRecord &record, std::uint32_t message,
+                          std::uint8_t version, const std::uint8_t group[4], bool sourceFilter) const;
     std::uint16_t sendBatches(std::uint32_t groups, std::uint32_t message, bool stoppable);
     void sendTimestamped(const UtTestPort &port, std::uint32_t message, std::uint32_t side);
     // The Source Filter report of a port into the frame at the IGMP offset; its IGMP length.

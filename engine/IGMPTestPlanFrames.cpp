@@ -240,14 +240,31 @@ bool CIGMPTestPlan::BuildIgmpFrame(UtTxEntry &entry, std::uint32_t message, std:
     const UtPortRecord &record = g_Session.Ports[portIndex];
     const std::uint8_t pair = side == AsSource ? record.SourcePair : record.HostPair;
     const bool sourceFilter = IgmpVersion == 3 && TestType == TestSourceFilter;
-    const std::size_t option = g_Session.RouterAlert ? 4 : 0;
-
     std::uint8_t group[4] = {};
     if (!sourceFilter && !NextGroupAddress(group, pair, groupIndex, step)) {
         log(QStringLiteral("* Port %1 sends no IGMP frame.\n").arg(portText(record.Id())));
         return false;
     }
-    const std::uint8_t *destination = IgmpVersion == 3 ? kIgmpV3Destination : group;
+    return writeIgmpMessage(entry, record, message, IgmpVersion, group, sourceFilter);
+}
+
+bool CIGMPTestPlan::buildLeaveEntry(UtTxEntry &entry, const MembershipRecord::Membership &membership) const
+{
+    std::memset(&entry, 0, sizeof entry);
+    if (!BuildFrameTemplate(entry, membership.PortIndex))
+        return false;
+    std::uint8_t group[4];
+    addressBytes(membership.Group, group);
+    return writeIgmpMessage(entry, g_Session.Ports[membership.PortIndex], 1, membership.Version, group,
+                            false);
+}
+
+bool CIGMPTestPlan::writeIgmpMessage(UtTxEntry &entry, const UtPortRecord &record, std::uint32_t message,
+                                     std::uint8_t version, const std::uint8_t group[4],
+                                     bool sourceFilter) const
+{
+    const std::size_t option = g_Session.RouterAlert ? 4 : 0;
+    const std::uint8_t *destination = version == 3 ? kIgmpV3Destination : group;
 
     std::uint8_t *frame = entry.Frame;
     std::size_t header = 14;
@@ -265,14 +282,14 @@ bool CIGMPTestPlan::BuildIgmpFrame(UtTxEntry &entry, std::uint32_t message, std:
         igmpLength = writeFilterReport(igmp, kNicFrameRoom - header - 20 - option, record, message);
         if (igmpLength == 0)
             return false;
-    } else if (IgmpVersion == 3) {
+    } else if (version == 3) {
         igmpLength = 16;
         const std::uint8_t report[16] = {
             0x22, 0, 0, 0,        0,        0,        0,       1, std::uint8_t(message == 0 ? 2 : 3),
             0,    0, 0, group[0], group[1], group[2], group[3]};
         std::memcpy(igmp, report, sizeof report);
     } else {
-        igmp[0] = message == 1 ? 0x17 : (IgmpVersion == 1 ? 0x12 : 0x16);
+        igmp[0] = message == 1 ? 0x17 : (version == 1 ? 0x12 : 0x16);
         igmp[1] = 0;
         igmp[2] = igmp[3] = 0;
         std::memcpy(igmp + 4, group, 4);

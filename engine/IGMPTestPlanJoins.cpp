@@ -1,6 +1,7 @@
 // IGMP joins and leaves of the test ports: through the transmit table or as single frames.
 #include "engine/IGMPTestPlan.h"
 
+#include "engine/LanguageText.h"
 #include "engine/PeriodicEventPump.h"
 #include "engine/PlanHostCalls.h"
 #include "engine/PlanLineRates.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 using namespace std::chrono_literals;
 
@@ -20,10 +22,10 @@ constexpr std::uint32_t kJoin = 0;
 constexpr std::uint32_t kLeave = 1;
 constexpr std::uint32_t kBatchEntries = 32;
 
-UtNicModeSettings nicSettings(const UtTestPort &port, const UtPortRecord &record)
+UtNicModeSettings nicSettings(const UtPortId &port, const UtPortRecord &record)
 {
     UtNicModeSettings settings{};
-    settings.Port = {port.Id.CID, port.Id.BID, port.Id.PID};
+    settings.Port = {port.CID, port.BID, port.PID};
     settings.Word6 = 16;
     settings.Word8 = 96;
     std::memset(settings.DestMac, 0xFF, 6);
@@ -56,9 +58,14 @@ bool CIGMPTestPlan::buildIgmpEntry(UtTxEntry &entry, const UtTestPort &port, std
     return BuildIgmpFrame(entry, message, side, port.PortIndex, step, groupIndex);
 }
 
+void CIGMPTestPlan::noteSent(const UtTestPort &port, const std::uint8_t *frame, std::size_t length)
+{
+    Joined.NoteSent(port.Id, port.PortIndex, frame, length);
+}
+
 std::uint16_t CIGMPTestPlan::sendIgmpByTable(const UtTestPort &port, std::uint32_t message,
                                              std::uint32_t side, std::uint32_t pauseMs,
-                                             const StartWords &start)
+                                             const StartWords &start, std::vector<ArmedReport> *armed)
 {
     if (hardwareSkipped())
         return 1;
@@ -66,15 +73,45 @@ std::uint16_t CIGMPTestPlan::sendIgmpByTable(const UtTestPort &port, std::uint32
     if (!buildIgmpEntry(entry, port, message, side, 0, 0))
         return 0;
     const UtPortId &id = port.Id;
-    std::uint16_t result = 1;
-    if (Kv_TQModule_FillTxPkt_AddEntry(id.CID, id.BID, id.PID, entry) == 0)
-        result = 0;
+    const bool added = Kv_TQModule_FillTxPkt_AddEntry(id.CID, id.BID, id.PID, entry) != 0;
     if (pauseMs)
         WaitPumpingAbortable(pauseMs);
-    if (Kv_TQModule_StartTxPkt(id.CID, id.BID, id.PID,
-                               startBlock(id, start.first, start.last, start.count, start.final)) == 0)
-        result = 0;
-    return result;
+    const bool started =
+        Kv_TQModule_StartTxPkt(id.CID, id.BID, id.PID,
+                               startBlock(id, start.first, start.last, start.count, start.final)) != 0;
+    if (added && started) {
+        const std::size_t length = std::min<std::size_t>(entry.FrameLength, sizeof entry.Frame);
+        if (start.final != 0)
+            noteSent(port, entry.Frame, length);
+        else if (armed)
+            armed->push_back({&port, std::vector<std::uint8_t>(entry.Frame, entry.Frame + length)});
+    }
+    return added && started ? 1 : 0;
+}
+
+void CIGMPTestPlan::startArmedReports(const std::vector<ArmedReport> &armed)
+{
+    if (GlobalStartTx(AllTestPortsMask()) == 0)
+        return;
+    for (const ArmedReport &report : armed)
+        noteSent(*report.port, report.frame.data(), report.frame.size());
+}
+
+bool CIGMPTestPlan::sendNicFrame(const UtPortId &port, std::uint16_t portIndex, const UtTxEntry &entry,
+                                 std::uint32_t copyBytes)
+{
+    UtNicSendBlock block;
+    std::memset(&block, 0xFF, sizeof block);
+    block.Port = {port.CID, port.BID, port.PID};
+    block.FrameLength = entry.FrameLength;
+    // Never fewer bytes than the frame holds (a Source Filter report may outgrow the usual copy).
+    const std::size_t copied = std::max<std::size_t>(copyBytes, entry.FrameLength + 4u);
+    std::memcpy(block.Frame, entry.Frame, std::min(copied, sizeof block.Frame));
+    if (Kv_TQModule_NICModeSend(port.CID, port.BID, port.PID, block) == 0)
+        return false;
+    Joined.NoteSent(port, portIndex, block.Frame,
+                    std::min<std::size_t>(block.FrameLength, sizeof block.Frame));
+    return true;
 }
 
 void CIGMPTestPlan::sendIgmpByNic(const UtTestPort &port, std::uint32_t message, std::uint32_t side,
@@ -85,18 +122,11 @@ void CIGMPTestPlan::sendIgmpByNic(const UtTestPort &port, std::uint32_t message,
     if (!record || demoMode())
         return;
     const UtPortId &id = port.Id;
-    Kv_TQModule_NICModeSet(id.CID, id.BID, id.PID, nicSettings(port, *record));
+    Kv_TQModule_NICModeSet(id.CID, id.BID, id.PID, nicSettings(port.Id, *record));
     UtTxEntry entry;
     if (!buildIgmpEntry(entry, port, message, side, step, groupIndex) || sendSkipped)
         return;
-    UtNicSendBlock block;
-    std::memset(&block, 0xFF, sizeof block);
-    block.Port = {id.CID, id.BID, id.PID};
-    block.FrameLength = entry.FrameLength;
-    // Never fewer bytes than the frame holds (a Source Filter report may outgrow the usual copy).
-    const std::size_t copied = std::max<std::size_t>(copyBytes, entry.FrameLength + 4u);
-    std::memcpy(block.Frame, entry.Frame, std::min(copied, sizeof block.Frame));
-    Kv_TQModule_NICModeSend(id.CID, id.BID, id.PID, block);
+    sendNicFrame(id, port.PortIndex, entry, copyBytes);
 }
 
 std::uint16_t CIGMPTestPlan::SendJoinPerPort()
@@ -168,13 +198,14 @@ std::uint16_t CIGMPTestPlan::SendJoinAggregate(std::uint8_t clients)
         return 1;
     GlobalStopTx(AllTestPortsMask());
     std::uint16_t result = 1;
+    std::vector<ArmedReport> armed;
     const bool completed =
         forEachAggregateJoin(*this, clients, [&](const UtTestPort &port, std::uint32_t side) {
-            result &= sendIgmpByTable(port, kJoin, side, 0, {0, 0, 5, 0});
+            result &= sendIgmpByTable(port, kJoin, side, 0, {0, 0, 5, 0}, &armed);
         });
     if (!completed)
         return 0;
-    GlobalStartTx(AllTestPortsMask());
+    startArmedReports(armed);
     return result;
 }
 
@@ -225,6 +256,10 @@ std::uint16_t CIGMPTestPlan::sendBatches(std::uint32_t groups, std::uint32_t mes
     const auto pause = [stoppable](std::uint32_t ms) {
         stoppable ? WaitPumpingAbortable(ms) : WaitPumping(ms);
     };
+    // The batch's frames each port's table took, noted once the port's start is accepted: the joins go
+    // out at their start, the leaves are armed for the global start and noted when it is accepted.
+    std::map<const UtTestPort *, std::vector<std::vector<std::uint8_t>>> added;
+    std::vector<ArmedReport> armed;
     // A batch is thousands of calls at the largest sizes.
     PeriodicEventPump letEventsThrough;
     for (std::uint32_t g = 0; g < groups; ++g) {
@@ -250,19 +285,34 @@ std::uint16_t CIGMPTestPlan::sendBatches(std::uint32_t groups, std::uint32_t mes
                 const UtPortId &id = port.Id;
                 if (Kv_TQModule_FillTxPkt_AddEntry(id.CID, id.BID, id.PID, entry) == 0)
                     result = 0;
+                else
+                    added[&port].emplace_back(
+                        entry.Frame,
+                        entry.Frame + std::min<std::size_t>(entry.FrameLength, sizeof entry.Frame));
                 if (batchEnds) {
                     pause(50);
                     const std::uint16_t final = message == kJoin ? 1 : 0;
                     if (Kv_TQModule_StartTxPkt(
                             id.CID, id.BID, id.PID,
-                            startBlock(id, 0, static_cast<std::uint16_t>(k), k + 1, final)) == 0)
+                            startBlock(id, 0, static_cast<std::uint16_t>(k), k + 1, final)) == 0) {
                         result = 0;
+                    } else {
+                        for (std::vector<std::uint8_t> &frame : added[&port]) {
+                            if (final != 0)
+                                noteSent(port, frame.data(), frame.size());
+                            else
+                                armed.push_back({&port, std::move(frame)});
+                        }
+                    }
+                    added.erase(&port);
                     batchMs = std::max(batchMs, burstMilliseconds(entry, k + 1));
                 }
             }
         }
         if (batchEnds) {
-            GlobalStartTx(AllTestPortsMask());
+            startArmedReports(armed);
+            armed.clear();
+            added.clear(); // a port that built no frame at the batch's end started nothing
             // The next batch opens with a global stop and the caller goes on to its traffic: the reports
             // of this batch are all sent first.
             if (batchMs > 0)
@@ -317,7 +367,7 @@ void CIGMPTestPlan::sendTimestamped(const UtTestPort &port, std::uint32_t messag
     if (hw >= 0 && static_cast<std::size_t>(hw) < g_Session.DelayStamps.size())
         g_Session.DelayStamps[hw].TxStamp = 0;
     const UtPortId &id = port.Id;
-    Kv_TQModule_NICModeSet(id.CID, id.BID, id.PID, nicSettings(port, *record));
+    Kv_TQModule_NICModeSet(id.CID, id.BID, id.PID, nicSettings(port.Id, *record));
     UtNicSendBlock block;
     std::memset(&block, 0xFF, sizeof block);
     block.Port = {id.CID, id.BID, id.PID};
@@ -327,7 +377,8 @@ void CIGMPTestPlan::sendTimestamped(const UtTestPort &port, std::uint32_t messag
         return;
     std::memcpy(block.Frame, entry.Frame, 504);
     Kv_TQModule_NICModeSetTimestampCaptureNo(id.CID, id.BID, id.PID, 1);
-    Kv_TQModule_NICModeSend(id.CID, id.BID, id.PID, block);
+    if (Kv_TQModule_NICModeSend(id.CID, id.BID, id.PID, block) != 0)
+        noteSent(port, block.Frame, block.FrameLength);
     Kv_TQModule_NICModeGetTimestampCap(id.CID, id.BID, id.PID);
 }
 
@@ -413,5 +464,43 @@ std::uint16_t CIGMPTestPlan::SendLeaveAggregate(std::uint8_t clients)
         result &= sendIgmpByTable(*host, kLeave, AsHost, 50, {0, 0, 1, 1});
     WaitPumpingAbortable(200ms);
     logLeaveAndWait();
+    return result;
+}
+
+std::uint16_t CIGMPTestPlan::LeaveRecordedMemberships()
+{
+    if (Joined.IsEmpty() || hardwareSkipped())
+        return 1;
+    if (chassisGone())
+        return 0;
+    log(QStringLiteral("* ") + languageText("Log_Leaving_Memberships").arg(Joined.Count()) +
+        QLatin1Char('\n'));
+    // No frame of a table started before goes out after the leaves: a join still on its way would make
+    // its membership again.
+    GlobalStopTx(AllTestPortsMask());
+    std::uint16_t result = 1;
+    // Thousands of memberships are thousands of calls.
+    PeriodicEventPump letEventsThrough;
+    bool modeSet = false;
+    UtPortId modePort{};
+    for (const MembershipRecord::Membership &membership : Joined.Memberships()) {
+        letEventsThrough();
+        if (chassisGone())
+            return 0;
+        UtTxEntry entry;
+        if (!buildLeaveEntry(entry, membership)) {
+            result = 0;
+            continue;
+        }
+        const UtPortId &id = membership.Port;
+        if (!modeSet || !(modePort == id)) {
+            Kv_TQModule_NICModeSet(id.CID, id.BID, id.PID,
+                                   nicSettings(id, g_Session.Ports[membership.PortIndex]));
+            modeSet = true;
+            modePort = id;
+        }
+        if (!sendNicFrame(id, membership.PortIndex, entry, 64))
+            result = 0;
+    }
     return result;
 }

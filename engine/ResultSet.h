@@ -54,6 +54,8 @@ public:
         for (auto &results : Counters)
             results.clear();
         Filter.clear();
+        MembershipsLeft = 0;
+        PortsLeft.clear();
     }
     bool AnyRan() const
     {
@@ -70,4 +72,8 @@ public:
     std::array<ResultEnd, 7> End{};
     std::array<std::vector<UtCounterResult>, CounterKinds> Counters;
     std::vector<UtV3FilterCounterResult> Filter;
+    // What the run left joined on the device, its leaves not sent (the chassis lost) or refused: how many
+    // memberships, and the ports that hold them; none when it left nothing.
+    std::uint32_t MembershipsLeft = 0;
+    QStringList PortsLeft;
 };

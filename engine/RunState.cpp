@@ -18,11 +18,14 @@ void RunState::BeginRun()
 {
     Active = true;
     CurrentTest = -1;
+    LastStep = false;
+    TestComplete = false;
     End = RunEnd::Finished;
     EndTest = -1;
     ChassisLost = false;
     TestsEnded = false;
     FailedStep.clear();
+    EndFailure.clear();
     StopRequested = 0;
 }
 
@@ -59,8 +62,16 @@ void RunState::RecordConnectionLost()
 
 void RunState::RecordFailedStep(const QString &text)
 {
-    if (Active && End == RunEnd::Finished && CurrentTest >= 0 && FailedStep.isEmpty())
+    if (Active && TestsEnded)
+        RecordEndFailure(text);
+    else if (Active && End == RunEnd::Finished && CurrentTest >= 0 && FailedStep.isEmpty())
         FailedStep = text;
+}
+
+void RunState::RecordEndFailure(const QString &text)
+{
+    if (Active && EndFailure.isEmpty())
+        EndFailure = text;
 }
 
 void RunState::RecordFailure(bool linkDown)
@@ -69,6 +80,19 @@ void RunState::RecordFailure(bool linkDown)
         End = linkDown ? RunEnd::LinkDown : RunEnd::Failed;
         EndTest = CurrentTest;
     }
+}
+
+void RunState::BeginTest(int test)
+{
+    CurrentTest = test;
+    LastStep = false;
+    TestComplete = false;
+}
+
+void RunState::RecordStepJudged()
+{
+    if (Active && CurrentTest >= 0 && LastStep && End == RunEnd::Finished)
+        TestComplete = true;
 }
 
 void RunState::EndTests()

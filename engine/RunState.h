@@ -58,13 +58,21 @@ public:
     // a Stop, a failed step, or every test having ended (the closing clean-up lost the chassis).
     void RecordConnectionLost();
     // A step of the running test failed, with the text it was told by: the first one is kept, for the
-    // closing message to name it.
+    // closing message to name it. Once every test has ended, it is a failure of the run's end.
     void RecordFailedStep(const QString &text);
+    // A step that ends the run failed (the chassis refused a leave of what the tests had joined, or of the
+    // closing clean-up), whatever ended the run: the first one is kept, for the closing message to name.
+    void RecordEndFailure(const QString &text);
     // A step of the running test failed, a link down among them: the run ends so unless a Stop or the
     // loss of the chassis ended it first.
     void RecordFailure(bool linkDown);
     // Every test of the run has ended: what follows is the run's closing clean-up.
     void EndTests();
+    // The runner starts test `test`: it has judged no measurement yet.
+    void BeginTest(int test);
+    // The procedure has judged the last measurement of its step: on the runner's last step the test is
+    // complete, and what follows (its leaves, a pause) can end the run but not cut the test short.
+    void RecordStepJudged();
 
     // The chassis was lost during the run, whatever ended it.
     bool ConnectionLost() const { return ChassisLost; }
@@ -73,6 +81,10 @@ public:
     bool Active = false;
     // The test the runner is on, -1 before the first and after the last.
     int CurrentTest = -1;
+    // The runner is on the last step (frame size, rate or entry) of its test.
+    bool LastStep = false;
+    // The test the runner is on, or the last one it was on, has judged its last measurement.
+    bool TestComplete = false;
     // How the run ended, and in which test (-1: none, as when it finished).
     RunEnd End = RunEnd::Finished;
     int EndTest = -1;
@@ -81,6 +93,8 @@ public:
     bool TestsEnded = false;
     // The text of the first step of the run that failed; empty while none did.
     QString FailedStep;
+    // The text of the first step that failed in ending the run; empty while none did.
+    QString EndFailure;
     // 1 once the run was stopped or the chassis lost: the waits end and no further step starts. Cleared
     // at Run and after the run.
     std::uint32_t StopRequested = 0;

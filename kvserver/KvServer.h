@@ -62,8 +62,9 @@ public:
     // Moves simulated time on (the only way it moves with a time scale of 0); takes effect before
     // the next request is served.
     void advanceTime(std::chrono::nanoseconds duration);
-    // The nth next call of the named operation on the port (card and port 0 for group and global calls)
-    // answers 0; false for an unknown name.
+    // The nth next call of the named operation on the port (card and port 0 for group and global calls,
+    // SimChassis::AnyPort for both to count its calls wherever they go) answers 0; false for an unknown
+    // name.
     bool failCall(std::string_view name, uint8_t card, uint8_t port, unsigned nth);
     // The device drops multicast from the source address (host order) from the next request on, or
     // forwards it again: a fault that tests stage for part of a run.

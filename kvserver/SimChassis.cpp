@@ -361,7 +361,9 @@ bool SimChassis::familyAnswers(char family) const
 bool SimChassis::takeFault(Op op, uint8_t card, uint8_t port)
 {
     for (auto fault = m_faults.begin(); fault != m_faults.end(); ++fault) {
-        if (fault->op == op && fault->card == card && fault->port == port && --fault->remaining == 0) {
+        const bool anyPort = fault->card == AnyPort && fault->port == AnyPort;
+        if (fault->op == op && (anyPort || (fault->card == card && fault->port == port)) &&
+            --fault->remaining == 0) {
             m_faults.erase(fault);
             return true;
         }

@@ -87,7 +87,9 @@ public:
 
     // Test control: forces a port's link down or lets it come up again (0x80FC to every client).
     SimAnswer setLinkUp(uint8_t card, uint8_t port, bool up);
-    // Test control: the nth call (1 = the next) of op on the port answers 0 and sends nothing.
+    // Test control: the nth call (1 = the next) of op on the port answers 0 and sends nothing; card and
+    // port AnyPort count the calls of op on every port (and the group and global calls of op).
+    static constexpr uint8_t AnyPort = 0xFF;
     void failCall(KvProtocol::Op op, uint8_t card, uint8_t port, unsigned nth);
     // Test control: the device drops multicast from the source address (host order) from now on, or
     // forwards it again.

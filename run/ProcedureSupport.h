@@ -3,7 +3,6 @@
 #pragma once
 
 #include "engine/IGMPTestPlan.h"
-#include "engine/LanguageText.h"
 #include "engine/Session.h"
 
 #include <QString>
@@ -28,12 +27,6 @@ inline QString trialLine(std::uint32_t trial, std::uint16_t frameSize)
     return QString::asprintf(
         "* ===============        Test Trail - %d, Frame Size %d bytes        ===============\n", int(trial),
         int(frameSize));
-}
-
-// The log line of the leaves that follow a Stop: a stopped test still leaves the groups it joined.
-inline QString stopLeaveLine(std::uint32_t groups)
-{
-    return QStringLiteral("* ") + languageText("Log_Stop_Leaving").arg(groups) + QLatin1Char('\n');
 }
 
 inline QString dashLine()

@@ -119,9 +119,10 @@ bool CTestReportDlg::stopped() const
     return g_RunState && g_RunState->StopRequested != 0;
 }
 
-bool CTestReportDlg::leavesAfterStop() const
+void CTestReportDlg::stepJudged()
 {
-    return stopped() && !TestPlanSupport::chassisGone();
+    if (g_RunState)
+        g_RunState->RecordStepJudged();
 }
 
 std::uint32_t CTestReportDlg::reportRow() const
@@ -345,7 +346,9 @@ bool CTestReportDlg::FinishTest()
         plan.ClearPortLists();
         done = false;
     } else if (plan.IgmpVersion != 1 && !plan.LeaveGroups()) {
-        failureStatus("Stat_Send_Leave_Fail");
+        // A leave the chassis refused; none is sent to a chassis that went meanwhile.
+        if (!TestPlanSupport::chassisGone())
+            failureStatus("Stat_Send_Leave_Fail");
         plan.ClearPortLists();
         done = false;
     } else {

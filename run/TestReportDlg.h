@@ -143,8 +143,9 @@ private:
     // The run state as the procedures read it: the stop request, the next result row of the running
     // test, and the frame-size row under test.
     bool stopped() const;
-    // Stopped with the chassis still there: a test leaves the groups it joined.
-    bool leavesAfterStop() const;
+    // The procedure has judged the last measurement of its step: on the runner's last step, the test is
+    // complete whatever ends it from here on (its leaves, a pause).
+    void stepJudged();
     std::uint32_t reportRow() const;
     void setReportRow(std::uint32_t row);
     std::uint32_t frameSizeIndex() const;

@@ -10,12 +10,9 @@
 #include "reports/CounterLog.h"
 #include "run/ProcedureSupport.h"
 
-#include <QScopeGuard>
-
 using namespace std::chrono_literals;
 
 using ProcedureSupport::dashLine;
-using ProcedureSupport::stopLeaveLine;
 using ProcedureSupport::trialLine;
 using TestPlanSupport::demoMode;
 using TestPlanSupport::failureStatus;
@@ -56,14 +53,6 @@ bool CTestReportDlg::PerformCapacityTest(std::uint32_t frameSize)
         log(QStringLiteral("* \n"));
         log(trialLine(trial, plan.FrameSize));
         std::uint32_t lastRun = 0;
-        // A Stop ends the trial but not its memberships: the groups it joined are left all the same.
-        std::uint32_t joined = 0;
-        const auto leaveWhenStopped = qScopeGuard([&] {
-            if (joined != 0 && leavesAfterStop()) {
-                log(stopLeaveLine(joined));
-                plan.SendLeaveAll(joined);
-            }
-        });
         // 64-bit so that a step past 2^32 - 1 ends the search instead of wrapping; a step of 0 (the
         // page refuses it) would try the same count until it fails, so it tries it once.
         for (std::uint64_t groups = plan.InitialGroups; groups <= plan.MaxGroups; groups += plan.GroupStep) {
@@ -76,7 +65,6 @@ bool CTestReportDlg::PerformCapacityTest(std::uint32_t frameSize)
             status("Stat_Send_Join");
             if (demoMode())
                 WaitPumpingAbortable(1s);
-            joined = count; // the earlier steps' groups are among these
             if (!plan.SendJoinAll(count)) {
                 failureStatus("Stat_Send_Join_Fail");
                 return false;
@@ -124,9 +112,10 @@ bool CTestReportDlg::PerformCapacityTest(std::uint32_t frameSize)
             if (!page || !page->CheckGroupStepPassed(plan, count) || plan.GroupStep == 0)
                 break;
         }
+        if (trial == plan.NumberOfTrials)
+            stepJudged();
         log(QString::asprintf("============     Number of  Group %u  Leave in trail - %u ===========\n",
                               lastRun, trial));
-        joined = 0; // this leave takes no Stop
         if (!plan.SendLeaveAll(lastRun)) {
             failureStatus("Stat_Send_Leave_Fail");
             return false;

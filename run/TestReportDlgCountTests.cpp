@@ -11,11 +11,8 @@
 #include "reports/ReportScale.h"
 #include "run/ProcedureSupport.h"
 
-#include <QScopeGuard>
-
 using namespace std::chrono_literals;
 
-using ProcedureSupport::stopLeaveLine;
 using ProcedureSupport::trialLine;
 using TestPlanSupport::demoMode;
 using TestPlanSupport::failureStatus;
@@ -42,6 +39,8 @@ bool CTestReportDlg::PerformAggregateTest()
         waitAfterJoin();
         if (!runCountTrials(true, count))
             return false;
+        if (clients == plan.MaxClients)
+            stepJudged();
         if ((plan.IgmpVersion == 2 || plan.IgmpVersion == 3) && !plan.SendLeaveAggregate(count)) {
             failureStatus("Stat_Send_Join_Fail");
             return false;
@@ -72,14 +71,6 @@ bool CTestReportDlg::PerformScaleGroupTest()
         if (stopped())
             return false;
         plan.ScaleTrial = std::uint8_t(count);
-        // A Stop ends the step but not its memberships: the groups it joined are left all the same.
-        bool joined = true;
-        const auto leaveWhenStopped = qScopeGuard([&] {
-            if (joined && leavesAfterStop()) {
-                log(stopLeaveLine(count));
-                plan.SendLeaveAll(count);
-            }
-        });
         status("Stat_Send_Join");
         if (!plan.SendJoinAll(count)) {
             failureStatus("Stat_Send_Join_Fail");
@@ -88,7 +79,8 @@ bool CTestReportDlg::PerformScaleGroupTest()
         WaitPumpingAbortable(1s);
         if (!runCountTrials(false, count))
             return false;
-        joined = false;
+        if (groups == plan.MaxGroups)
+            stepJudged();
         if (!plan.SendLeaveAll(count)) {
             failureStatus("Stat_Send_Join_Fail");
             return false;

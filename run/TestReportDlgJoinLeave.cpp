@@ -10,7 +10,6 @@
 #include "engine/TestPageHooks.h"
 #include "run/ProcedureSupport.h"
 
-#include <QScopeGuard>
 #include <cmath>
 
 using namespace std::chrono_literals;
@@ -18,7 +17,6 @@ using namespace std::chrono_literals;
 using ProcedureSupport::dashLine;
 using ProcedureSupport::millisecondsOf;
 using ProcedureSupport::secondsAfterStart;
-using ProcedureSupport::stopLeaveLine;
 using TestPlanSupport::demoMode;
 using TestPlanSupport::failureStatus;
 using TestPlanSupport::log;
@@ -50,21 +48,12 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
     for (std::uint32_t trial = 0; trial < plan.NumberOfTrials; ++trial) {
         if (stopped())
             return false;
-        // A Stop ends the trial but not its memberships: the group it joined is left all the same.
-        bool joined = false;
-        const auto leaveWhenStopped = qScopeGuard([&] {
-            if (joined && sendsLeaves && leavesAfterStop()) {
-                log(stopLeaveLine(1));
-                plan.SendLeaveAll(1);
-            }
-        });
         if (plan.MeasureFlags & 1) {
             log(QString::asprintf(
                 "* ===============             Test Trail - %d            ===============\n",
                 int(trial + 1)));
             log(QStringLiteral("* Join Group from Host Port...\n"));
             statusText("* Join Group from Host Port...");
-            joined = true;
             plan.SendTimestampedJoinsFromSources();
             log(QStringLiteral("* Send packet from Host Port...\n"));
             statusText("* Send packet from Host Port...");
@@ -107,7 +96,6 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
             }
             statusText("* Join Group from All Ports...");
             log(QStringLiteral("* Join Group from All Ports...\n"));
-            joined = true;
             plan.SendJoinAll(1);
             log(QStringLiteral("* Send packet from Host Port...\n"));
             statusText("* Send packet from Host Port...");
@@ -137,9 +125,10 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
             printDelayTable(false);
             log(QStringLiteral("* Finish Leave Group Delay Test...\n"));
         }
+        if (trial + 1 == plan.NumberOfTrials)
+            stepJudged();
         // The trial ends with no membership left, the sources' included: the leave measurement leaves
         // only the hosts, and the next test must not receive on a port this one joined.
-        joined = false; // this leave takes no Stop
         if (sendsLeaves && !plan.SendLeaveAll(1)) {
             failureStatus("Stat_Send_Leave_Fail");
             return false;

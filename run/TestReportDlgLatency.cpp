@@ -113,6 +113,7 @@ bool CTestReportDlg::PerformLatencyTest(double rate)
             {plan.FrameSize, CounterPage->FirstRow, CounterPage->LastRow});
         CounterPage->FirstRow = CounterPage->LastRow + 1;
     }
+    stepJudged();
 
     if ((plan.IgmpVersion == 2 || plan.IgmpVersion == 3) && !plan.LeaveGroups()) {
         failureStatus("Stat_Send_Leave_Fail", QStringLiteral("Send Leave Fail"));

@@ -67,6 +67,7 @@ bool CTestReportDlg::PerformMixedClassTest()
         if (!runRepetitions(trial, steps))
             return false;
     }
+    stepJudged();
 
     status("Stat_Send_Leave");
     if ((plan.IgmpVersion == 2 || plan.IgmpVersion == 3) && !plan.LeaveGroups()) {

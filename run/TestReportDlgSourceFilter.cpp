@@ -18,7 +18,6 @@
 using namespace std::chrono_literals;
 
 using ProcedureSupport::dashLine;
-using ProcedureSupport::stopLeaveLine;
 using TestPlanSupport::demoMode;
 using TestPlanSupport::failureStatus;
 using TestPlanSupport::log;
@@ -37,14 +36,6 @@ bool CTestReportDlg::PerformSourceFilterTest()
         return false;
     const QStringList groups = EngineHost::instance().sourceFilterGroups();
     const bool sendsLeaves = plan.IgmpVersion == 2 || plan.IgmpVersion == 3;
-    // A Stop ends the test but not its memberships: the groups it joined are left all the same.
-    bool joined = true;
-    const auto leaveWhenStopped = qScopeGuard([&] {
-        if (joined && sendsLeaves && leavesAfterStop()) {
-            log(stopLeaveLine(std::uint32_t(groups.size())));
-            plan.SendV3ReportNic(1);
-        }
-    });
     log(QStringLiteral("* Start Join Group of all ports ..."));
     status("Stat_Send_Join");
     if (!plan.SendV3ReportNic(0)) {
@@ -143,8 +134,8 @@ bool CTestReportDlg::PerformSourceFilterTest()
         }
     }
 
+    stepJudged();
     status("Stat_Send_Leave");
-    joined = false; // this leave takes no Stop
     if (sendsLeaves && !plan.SendV3ReportNic(1)) {
         failureStatus("Stat_Send_Leave_Fail");
         return false;

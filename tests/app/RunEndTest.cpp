@@ -17,6 +17,7 @@
 #include "reports/ReportMixClass.h"
 #include "reports/ReportPage.h"
 #include "run/TestReportDlg.h"
+#include "testpages/DlgSourceFilter.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,6 +28,9 @@
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <map>
+#include <optional>
+#include <set>
 #include <vector>
 
 namespace {
@@ -42,16 +46,6 @@ struct RunEndCase
 void PrintTo(const RunEndCase &c, std::ostream *out)
 {
     *out << "test " << c.test << ", " << c.language;
-}
-
-// The seven tests, the languages taking turns from `first`.
-std::vector<RunEndCase> everyTestAlternatingLanguages(const char *first)
-{
-    const char *const second = std::strcmp(first, "LangEng.lng") == 0 ? "LangChs.lng" : "LangEng.lng";
-    std::vector<RunEndCase> cases;
-    for (int test = 0; test < TestCount; ++test)
-        cases.push_back({test, test % 2 == 0 ? first : second});
-    return cases;
 }
 
 // The seven tests, each in both languages.
@@ -100,6 +94,13 @@ protected:
         view->ScalePage->InitialGroupsField.edit->setText("20");
         view->ScalePage->MaxGroupsField.edit->setText("20");
         setTrialSeconds("30", "30");
+        // The Source Filter host joins both groups by IGMPv3 records with sources: the first group admits
+        // the source alone, the second every source but another one.
+        const QStringList filterGroups = EngineHost::instance().sourceFilterGroups();
+        ASSERT_EQ(filterGroups.size(), 2);
+        view->SourceFilterPage->AddressSettings = {{QString::asprintf("(%3d,%2d,%d) - QM-M13", 1, 2, 2),
+                                                    {{filterGroups[0], 1, {QStringLiteral("192.168.2.1")}},
+                                                     {filterGroups[1], 2, {QStringLiteral("10.0.0.9")}}}}};
         view->TestSelected[GetParam().test] = 1;
     }
     // The trials of the rate pages and Source Filter, and Join/Leave's (1 to 300, above its delay of 1).
@@ -131,6 +132,26 @@ protected:
     }
     // The log line that names the ticked test after the one under test as not run.
     static QString notRunLine() { return "* " + text("Log_Tests_Not_Run").arg(testName(nextTest())); }
+    // The log lines that should name the ticked tests that ran no step, once the run ended in the test
+    // under test: the test itself when it had not run, and the ticked test after it.
+    static QStringList notRunLinesWhen(bool testRan)
+    {
+        QStringList names;
+        if (!testRan)
+            names << testName(GetParam().test);
+        if (nextTest() >= 0)
+            names << testName(nextTest());
+        if (names.isEmpty())
+            return {};
+        return {"* " + text("Log_Tests_Not_Run").arg(names.join(QStringLiteral(", ")))};
+    }
+    // The log lines of the leaves of what the record held at the end of a test.
+    QStringList leavingLines() const
+    {
+        const QString leaving = QRegularExpression::escape(text("Log_Leaving_Memberships"))
+                                    .replace(QRegularExpression::escape("%1"), "\\d+");
+        return logLines().filter(QRegularExpression("^\\* " + leaving + "$"));
+    }
     // The log lines that name tests as not run.
     QStringList notRunLines() const
     {
@@ -197,14 +218,52 @@ protected:
         view->LogDlg->ClearLog();
         return waits;
     }
-    // Reconnect after a run that lost the chassis, and the memberships that run left on the device time
-    // out: the next run meets the device as the whole run did and makes the same waits.
-    void reconnectAfterTheLoss()
+    // The waits of the test under test in a run to its end (told as finished), and how many of them come
+    // before it judges its last measurement: a Stop or a loss at a later wait ends the run after the
+    // test is complete.
+    struct TestWaits
+    {
+        int all = 0;
+        int beforeLastJudgement = 0;
+    };
+    TestWaits waitsOfTheTest()
+    {
+        const int test = GetParam().test;
+        // A result judged: the judgement's status, or the end of a join or leave delay measurement.
+        const auto judgements = [this] {
+            static const QRegularExpression delays(
+                QStringLiteral("^\\* Finish (Join|Leave) Group Delay Test"));
+            return statuses.count(text("Stat_Judgement_result")) + logLines().filter(delays).size();
+        };
+        TestWaits waits;
+        qsizetype judged = judgements();
+        clock.beforeWait = [&](bool) {
+            if (view->Run.CurrentTest != test)
+                return;
+            ++waits.all;
+            if (const qsizetype now = judgements(); now != judged) {
+                judged = now;
+                waits.beforeLastJudgement = waits.all - 1;
+            }
+        };
+        bar->OnRunTest();
+        clock.beforeWait = nullptr;
+        // A judgement after the test's last wait.
+        if (judgements() != judged)
+            waits.beforeLastJudgement = waits.all;
+        EXPECT_EQ(prompter.messages().join(u'|').toStdString(), text("Note_Test_Finished").toStdString())
+            << logText();
+        EXPECT_GT(waits.beforeLastJudgement, 0) << logText();
+        view->LogDlg->ClearLog();
+        return waits;
+    }
+    // Reconnect after a run that lost the chassis, once what it left on the device has timed out
+    // (expectToldWhatTimesOut): the next run meets the device as the whole run did and makes the same waits.
+    void reconnect()
     {
         ASSERT_EQ(frame->ConnectionLost, 1);
         bar->OnReconnect();
         ASSERT_EQ(frame->ConnectionLost, 0) << prompter.messages().join(u'|').toStdString();
-        WaitPumping(300s);
     }
     // The run's tests are over and its closing clean-up runs.
     bool inClosingCleanUp() const { return view->Run.Active && view->Run.TestsEnded; }
@@ -247,22 +306,93 @@ protected:
         EXPECT_GE(actedAt.count(), 0) << logText();
         return clock.now() - actedAt;
     }
+    // The calls the simulator served since `mark` (its logged line count), one line each.
+    std::vector<std::string> callsSince(std::uint64_t mark) const
+    {
+        const std::vector<std::string> lines = simulator.server->callLog();
+        const auto logged = std::size_t(simulator.server->loggedLineCount() - mark);
+        EXPECT_LE(logged, lines.size()) << "more lines than the simulator keeps";
+        return {lines.end() - qsizetype(std::min(logged, lines.size())), lines.end()};
+    }
+    // The operation of a served call's line ("client <id> <operation> -> <result>"), and whether the
+    // chassis answered it (a result other than 0).
+    static std::optional<std::pair<std::string, bool>> servedCall(const std::string &line)
+    {
+        const std::size_t operation = line.find(' ', 7) + 1;
+        const std::size_t arrow = line.find(" -> ");
+        if (line.rfind("client ", 0) != 0 || operation == 0 || arrow == std::string::npos ||
+            arrow < operation)
+            return std::nullopt;
+        return std::pair{line.substr(operation, arrow - operation), line.substr(arrow + 4) != "0"};
+    }
+    // The kinds of chassis call a run to its end (told as finished) makes, and how many of each; not the
+    // clock's own call after each wait.
+    std::map<std::string, unsigned> callsOfAWholeRun()
+    {
+        const std::uint64_t mark = simulator.server->loggedLineCount();
+        bar->OnRunTest();
+        EXPECT_EQ(prompter.messages().join(u'|').toStdString(), text("Note_Test_Finished").toStdString())
+            << logText();
+        std::map<std::string, unsigned> calls;
+        for (const std::string &line : callsSince(mark)) {
+            if (const auto call = servedCall(line); call && call->first != "Kv_SYS_GetVerNum")
+                ++calls[call->first];
+        }
+        return calls;
+    }
     // The device's membership time-out passes: the memberships that time out meanwhile, the ones a run
     // left joined, one log line each.
     QStringList membershipsTimingOut()
     {
         const std::uint64_t mark = simulator.server->loggedLineCount();
         WaitPumping(300s);
-        const std::vector<std::string> calls = simulator.server->callLog();
-        const auto logged = std::size_t(simulator.server->loggedLineCount() - mark);
-        EXPECT_LE(logged, calls.size()) << "more lines than the simulator keeps";
         QStringList timedOut;
-        for (auto line = calls.end() - qsizetype(std::min(logged, calls.size())); line != calls.end();
-             ++line) {
-            if (line->find("timed out") != std::string::npos)
-                timedOut << QString::fromStdString(*line);
+        for (const std::string &line : callsSince(mark)) {
+            if (line.find("timed out") != std::string::npos)
+                timedOut << QString::fromStdString(line);
         }
         return timedOut;
+    }
+    // The text that tells the memberships left on the device, in the program's words, of the simulator's
+    // lines of the ones that time out; empty for none.
+    static QString leftTextOf(const QStringList &timedOut)
+    {
+        if (timedOut.isEmpty())
+            return QString();
+        static const QRegularExpression member(QStringLiteral("membership of \\((\\d+),(\\d+)\\) in"));
+        std::set<std::pair<int, int>> ports;
+        for (const QString &line : timedOut) {
+            const QRegularExpressionMatch match = member.match(line);
+            EXPECT_TRUE(match.hasMatch()) << line.toStdString();
+            ports.insert({match.captured(1).toInt(), match.captured(2).toInt()});
+        }
+        QStringList texts;
+        for (const auto &[card, port] : ports)
+            texts << QString::asprintf("(%3d,%2d,%d)", 1, card, port);
+        return text("Note_Memberships_Left").arg(timedOut.size()).arg(texts.join(QStringLiteral(", ")));
+    }
+    // The log lines that tell what the run left joined on the device.
+    QStringList leftLines() const
+    {
+        return logLines().filter(QRegularExpression(
+            "^" + QRegularExpression::escape(
+                      "* " + text("Note_Memberships_Left").section(QStringLiteral("%1"), 0, 0))));
+    }
+    // The device's membership time-out passes after a run: what the log told the run left joined on the
+    // device is what times out there (no line when nothing does). Gives that text back, for the closing
+    // message to end with.
+    QString expectToldWhatTimesOut()
+    {
+        const QString timingOut = leftTextOf(membershipsTimingOut());
+        EXPECT_EQ(leftLines().join(u'\n').toStdString(),
+                  timingOut.isEmpty() ? std::string() : ("* " + timingOut).toStdString())
+            << logText();
+        return timingOut;
+    }
+    // A closing message that ends with what the run left on the device, when it left something.
+    static QString withLeft(const QString &message, const QString &left)
+    {
+        return left.isEmpty() ? message : message + u'\n' + left;
     }
     void TearDown() override { simulator.stop(frame); }
 
@@ -290,14 +420,16 @@ using UnansweringChassisTest = RunEndTest;
 using RunEndOrderTest = RunEndTest;
 using LossAtEveryWaitTest = RunEndTest;
 using RefusedRunTest = RunEndTest;
+using RefusedClosingLeaveTest = RunEndTest;
+using RefusedCallTest = RunEndTest;
 
 } // namespace
 
 // The chassis goes away 8 seconds into a run of long trials, the next test ticked too: within 2 seconds
 // the run ends with a message that the connection was lost and the test did not finish, the status bar
 // and the log say the same, nothing read after the loss is judged a failure, the result says it was cut
-// short, the log names the test that did not run and the memberships left to the device, and Reconnect
-// is offered.
+// short, the log names the test that did not run, and Reconnect is offered. The log, the closing message
+// and both reports say what the run left joined on the device: what times out there.
 TEST_P(RunEndTest, ALostChassisEndsTheRunUnfinishedWithinTwoSeconds)
 {
     const int test = GetParam().test;
@@ -316,7 +448,9 @@ TEST_P(RunEndTest, ALostChassisEndsTheRunUnfinishedWithinTwoSeconds)
     EXPECT_LE(clock.now(), 10s) << logText();
 
     const QString lost = text("Stat_Connection_Lost");
-    EXPECT_EQ(prompter.messages().join(u'|').toStdString(), lost.toStdString()) << logText();
+    const QString left = expectToldWhatTimesOut();
+    EXPECT_FALSE(left.isEmpty()) << "the test had joined its groups\n" << logText();
+    EXPECT_EQ(prompter.messages().join(u'|').toStdString(), withLeft(lost, left).toStdString()) << logText();
     EXPECT_EQ(statusBarText().toStdString(), lost.toStdString());
     const QStringList failures = failureTexts();
     for (const QString &status : statuses.mid(statusesBeforeLoss)) {
@@ -328,7 +462,16 @@ TEST_P(RunEndTest, ALostChassisEndsTheRunUnfinishedWithinTwoSeconds)
         EXPECT_FALSE(afterLoss.contains("* " + failure)) << failure.toStdString() << "\n" << logText();
     ASSERT_FALSE(afterLoss.isEmpty());
     EXPECT_EQ(afterLoss.last().toStdString(), ("* " + lost).toStdString());
-    EXPECT_TRUE(afterLoss.contains("* " + text("Log_Memberships_Kept"))) << logText();
+    const QString file = folder.path() + QStringLiteral("report");
+    ASSERT_TRUE(view->ReportDlg->CounterPage->SaveExcelReport(file));
+    const QString book = QString::fromUtf8(QJsonDocument(readXlsBack(file)).toJson());
+    EXPECT_TRUE(book.contains(left)) << left.toStdString() << " in\n" << book.left(2000).toStdString();
+    ASSERT_TRUE(view->ReportDlg->CounterPage->SavePdfReport(file));
+    QString pdfText;
+    for (const PdfWord &word : readPdfBack(file).Words)
+        pdfText += word.Text;
+    EXPECT_TRUE(pdfText.contains(QString(left).remove(u' '))) << left.toStdString() << " in\n"
+                                                              << pdfText.toStdString();
     if (nextTest() >= 0) {
         EXPECT_TRUE(afterLoss.contains(notRunLine())) << logText();
     }
@@ -362,40 +505,35 @@ TEST_P(RealTimeLossTest, EndsTheRunWithinTwoSecondsOfTheDrop)
     bar->OnRunTest();
     ASSERT_TRUE(sinceDrop.isValid()) << "the run ended before the chassis went away\n" << logText();
     EXPECT_LT(sinceDrop.elapsed(), 2000) << logText();
-    EXPECT_EQ(prompter.messages().join(u'|').toStdString(), text("Stat_Connection_Lost").toStdString())
+    WaitClock::install(&clock);
+    const QString left = expectToldWhatTimesOut();
+    EXPECT_EQ(prompter.messages().join(u'|').toStdString(),
+              withLeft(text("Stat_Connection_Lost"), left).toStdString())
         << logText();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTest, RealTimeLossTest,
-                         testing::ValuesIn(everyTestAlternatingLanguages("LangEng.lng")));
+INSTANTIATE_TEST_SUITE_P(EveryTestBothLanguages, RealTimeLossTest,
+                         testing::ValuesIn(everyTestBothLanguages()));
 
 INSTANTIATE_TEST_SUITE_P(EveryTestBothLanguages, RunEndTest, testing::ValuesIn(everyTestBothLanguages()));
 
-// A Stop at each wait of a test that a Stop may cut short, the next test ticked too, in one-second trials:
-// every one is told as a stop (no "Test Finished!", the status line and the log's last line say so), the
-// result says it was stopped and its testing interval ends once, the log names the test that did not run,
-// nothing after the Stop is written as a result, and nothing the test joined is left on the device to
-// time out.
+// A Stop at each wait of the test (the waits that take no Stop too), the next test ticked too, in one-second
+// trials: every one is told as a stop (no "Test Finished!", the status line and the log's last line say
+// so), the result says it was stopped and its testing interval ends once (whole, once the test had judged
+// its last measurement), the log names the ticked tests that ran no step, nothing after the Stop is written
+// as a result, and nothing the test joined is left on the device to time out.
 TEST_P(StopAtEveryWaitTest, IsToldAsAStopAndLeavesNothingJoined)
 {
     const int test = GetParam().test;
     setShortRuns();
-    // The waits of the test alone, run whole.
-    int waits = 0;
-    clock.beforeWait = [&](bool) {
-        if (view->Run.CurrentTest == test)
-            ++waits;
-    };
-    bar->OnRunTest();
-    ASSERT_EQ(prompter.messages().join(u'|').toStdString(), text("Note_Test_Finished").toStdString())
-        << logText();
-    ASSERT_GT(waits, 0);
+    const TestWaits waits = waitsOfTheTest();
+    ASSERT_GT(waits.all, 0);
     EXPECT_EQ(membershipsTimingOut().join(u'\n').toStdString(), "") << logText();
     if (nextTest() >= 0)
         view->TestSelected[nextTest()] = 1;
 
-    for (int stopAt = 1; stopAt <= waits; ++stopAt) {
-        SCOPED_TRACE(testing::Message() << "Stop at wait " << stopAt << " of " << waits);
+    for (int stopAt = 1; stopAt <= waits.all; ++stopAt) {
+        SCOPED_TRACE(testing::Message() << "Stop at wait " << stopAt << " of " << waits.all);
         view->LogDlg->ClearLog();
         statuses.clear();
         const qsizetype messages = prompter.messages().size();
@@ -419,22 +557,51 @@ TEST_P(StopAtEveryWaitTest, IsToldAsAStopAndLeavesNothingJoined)
         expectNoResultFrom(linesBeforeStop, statusesBeforeStop);
         ASSERT_FALSE(logLines().isEmpty());
         EXPECT_EQ(logLines().last(), "* " + text("Stat_Test_Stopped")) << logText();
-        if (nextTest() >= 0) {
-            EXPECT_TRUE(logLines().contains(notRunLine())) << logText();
-        }
-        // Only a Stop at the runner's first wait comes before the test has a result to mark.
+        // Only a Stop at the runner's first wait comes before the test has run a step; one after its last
+        // judgement finds it complete.
         const bool ran = view->ReportDlg->Results.Ran[std::size_t(test)];
         EXPECT_TRUE(ran || stopAt == 1);
+        EXPECT_EQ(notRunLines(), notRunLinesWhen(ran)) << logText();
         if (ran)
-            expectResultEnd(test, ResultEnd::Stopped);
+            expectResultEnd(test, stopAt > waits.beforeLastJudgement ? ResultEnd::Whole : ResultEnd::Stopped);
         else
             EXPECT_EQ(view->ReportDlg->Results.End[std::size_t(test)], ResultEnd::Whole);
         EXPECT_EQ(membershipsTimingOut().join(u'\n').toStdString(), "") << logText();
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTest, StopAtEveryWaitTest,
-                         testing::ValuesIn(everyTestAlternatingLanguages("LangEng.lng")));
+INSTANTIATE_TEST_SUITE_P(EveryTestBothLanguages, StopAtEveryWaitTest,
+                         testing::ValuesIn(everyTestBothLanguages()));
+
+// The chassis refuses one call of a run: of each kind of call the run makes, its first and its last. The
+// connection stays up, so however the run then ends (a failed step, a failed leave, or on to its end where
+// the procedure does not read the answer), nothing the run joined times out on the device, and nothing is
+// said to remain there.
+TEST_P(RefusedCallTest, LeavesNothingJoined)
+{
+    setShortRuns();
+    const std::map<std::string, unsigned> calls = callsOfAWholeRun();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(membershipsTimingOut().join(u'\n').toStdString(), "") << logText();
+    for (const auto &[call, count] : calls) {
+        for (const unsigned nth : std::set<unsigned>{1, count}) {
+            SCOPED_TRACE(testing::Message() << call << " refused at call " << nth << " of " << count);
+            view->LogDlg->ClearLog();
+            const std::uint64_t mark = simulator.server->loggedLineCount();
+            ASSERT_TRUE(simulator.server->failCall(call, SimChassis::AnyPort, SimChassis::AnyPort, nth));
+            bar->OnRunTest();
+            ASSERT_EQ(view->RunActive, 0);
+            const std::vector<std::string> served = callsSince(mark);
+            EXPECT_TRUE(std::any_of(served.begin(), served.end(), [&](const std::string &line) {
+                return servedCall(line) == std::pair{call, false};
+            })) << "no refusal";
+            EXPECT_EQ(expectToldWhatTimesOut().toStdString(), "");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTestBothLanguages, RefusedCallTest,
+                         testing::ValuesIn(everyTestBothLanguages()));
 
 // A Stop at each wait of the run's closing clean-up, once its one test has ended: the run is told as
 // finished, as a run with no Stop is, the result is not marked, and the clean-up's leaves go out whole.
@@ -475,13 +642,13 @@ TEST_P(StopInTheClosingCleanUpTest, IsToldAsFinishedAndLeavesNothingJoined)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTest, StopInTheClosingCleanUpTest,
-                         testing::ValuesIn(everyTestAlternatingLanguages("LangChs.lng")));
+INSTANTIATE_TEST_SUITE_P(EveryTestBothLanguages, StopInTheClosingCleanUpTest,
+                         testing::ValuesIn(everyTestBothLanguages()));
 
 // A Stop while Capacity joins 4000 groups, the chassis lost at the same moment: the Stop is taken first
 // (the program hears of the loss at its next call), so the run is told as stopped; the leaves are not
-// tried against a chassis that is gone, the log says that the device keeps the memberships, and the run
-// ends within a few seconds.
+// tried against a chassis that is gone, the log says which memberships the device keeps (those that time
+// out there), and the run ends within a few seconds.
 TEST_P(StopWithLostChassisTest, SendsNoLeavesAndEndsWithinSeconds)
 {
     const std::chrono::milliseconds ending = capacityOf4000GroupsEndingAfter([this] {
@@ -492,8 +659,8 @@ TEST_P(StopWithLostChassisTest, SendsNoLeavesAndEndsWithinSeconds)
     EXPECT_EQ(view->Run.End, RunEnd::Stopped);
     EXPECT_EQ(prompter.messages().join(u'|').toStdString(), "");
     EXPECT_EQ(frame->ConnectionLost, 1);
-    EXPECT_TRUE(logLines().filter(text("Log_Stop_Leaving").section(u'%', 0, 0)).isEmpty()) << logText();
-    EXPECT_TRUE(logLines().contains("* " + text("Log_Memberships_Kept"))) << logText();
+    EXPECT_TRUE(leavingLines().isEmpty()) << logText();
+    expectToldWhatTimesOut();
 }
 
 // The program quits (as on SIGTERM) at the same moment: it lets go of the server at once, and the run
@@ -503,7 +670,7 @@ TEST_P(StopWithLostChassisTest, QuittingEndsTheRunWithinSeconds)
     const std::chrono::milliseconds ending =
         capacityOf4000GroupsEndingAfter([this] { frame->CloseDownWithoutAsking(); });
     EXPECT_LE(ending, 3s) << logText();
-    EXPECT_TRUE(logLines().filter(text("Log_Stop_Leaving").section(u'%', 0, 0)).isEmpty()) << logText();
+    EXPECT_TRUE(leavingLines().isEmpty()) << logText();
 }
 
 INSTANTIATE_TEST_SUITE_P(Capacity, StopWithLostChassisTest,
@@ -537,14 +704,16 @@ TEST_P(LossAfterMeasurementTest, WritesNoResultAfterTheLoss)
     bar->OnRunTest();
     clock.beforeWait = nullptr;
     ASSERT_GE(linesBeforeLoss, 0) << logText();
-    EXPECT_EQ(prompter.messages().join(u'|').toStdString(), text("Stat_Connection_Lost").toStdString())
+    const QString left = expectToldWhatTimesOut();
+    EXPECT_EQ(prompter.messages().join(u'|').toStdString(),
+              withLeft(text("Stat_Connection_Lost"), left).toStdString())
         << logText();
     expectNoResultFrom(linesBeforeLoss, statusesBeforeLoss);
     EXPECT_EQ(view->ReportDlg->Results.End[std::size_t(test)], ResultEnd::ConnectionLost);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTest, LossAfterMeasurementTest,
-                         testing::ValuesIn(everyTestAlternatingLanguages("LangChs.lng")));
+INSTANTIATE_TEST_SUITE_P(EveryTestBothLanguages, LossAfterMeasurementTest,
+                         testing::ValuesIn(everyTestBothLanguages()));
 
 // A Stop in the middle of a trial: no step it cut short is told as a failure, the run ends as stopped,
 // the stopped result says so, and every membership the trial made is left: none of them times out on the
@@ -574,12 +743,8 @@ TEST_P(StoppedRunTest, AStoppedTrialSaysSoAndLeavesWhatItJoined)
         EXPECT_FALSE(statuses.mid(stop).contains(failure)) << failure.toStdString();
     EXPECT_FALSE(statuses.mid(stop).contains(text("Stat_Finshed")));
     EXPECT_EQ(logLines().last(), "* " + text("Stat_Test_Stopped"));
-    // The tests that join more than one group at a time leave them as the Stop ends the step.
-    if (test == TestScale || test == TestCapacity || test == TestJoinLeave || test == TestSourceFilter) {
-        const QString leaving = QRegularExpression::escape(text("Log_Stop_Leaving"))
-                                    .replace(QRegularExpression::escape("%1"), "\\d+");
-        EXPECT_EQ(logLines().filter(QRegularExpression("^\\* " + leaving)).size(), 1) << logText();
-    }
+    // What the stopped test held joined is left once, as it ends.
+    EXPECT_EQ(leavingLines().size(), 1) << logText();
 
     // The result on screen and in the reports says that it was stopped: the capacity as the PDF report
     // shows it, the testing interval of a result page as the spreadsheet copies it.
@@ -612,12 +777,7 @@ TEST_P(StoppedRunTest, AStoppedTrialSaysSoAndLeavesWhatItJoined)
     EXPECT_EQ(membershipsTimingOut().join(u'\n').toStdString(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryTest, StoppedRunTest,
-    testing::Values(RunEndCase{TestCapacity, "LangEng.lng"}, RunEndCase{TestCapacity, "LangChs.lng"},
-                    RunEndCase{TestJoinLeave, "LangEng.lng"}, RunEndCase{TestSourceFilter, "LangEng.lng"},
-                    RunEndCase{TestMixClass, "LangChs.lng"}, RunEndCase{TestAggregate, "LangEng.lng"},
-                    RunEndCase{TestScale, "LangChs.lng"}, RunEndCase{TestLatency, "LangEng.lng"}));
+INSTANTIATE_TEST_SUITE_P(EveryTestBothLanguages, StoppedRunTest, testing::ValuesIn(everyTestBothLanguages()));
 
 // The connection is told lost during a run: Reconnect is not offered until the run has ended, and pressed
 // all the same it is refused as the other buttons are; the run goes on to its end.
@@ -673,10 +833,12 @@ struct FailingStep
     const char *pdfTitleKey;
 };
 
-// Capacity's at its 200-group step after the 100-group step passed, Mixed Class's as its trial starts.
+// Capacity's at its 200-group step after the 100-group step passed, Mixed Class's and Scale Group's as
+// their trial starts, each after its joins.
 constexpr FailingStep kFailingSteps[] = {
     {TestCapacity, "Kv_TQSetStreamCounter", 2, "Stat_Start_Counter_Fail", "PdfReport_Section_Capacity"},
     {TestMixClass, "Kv_TQSetStreamCounter", 1, "Stat_Start_Counter_Fail", "PdfReport_Section_Mix_Class"},
+    {TestScale, "Kv_TQSetStreamCounter", 1, "Stat_Start_Counter_Fail", "PdfReport_Section_Scale"},
 };
 
 class FailedStepTest : public RunEndTest
@@ -789,20 +951,21 @@ INSTANTIATE_TEST_SUITE_P(BothLanguages, UnansweringChassisTest,
                                          RunEndCase{TestCapacity, "LangChs.lng"}));
 
 // A Stop at each wait of the test, the next test ticked too, and the chassis lost at the first wait after
-// it (as the leaves go out): what ended the run first is its end. It is told as a stop, with the leaves
-// that were not sent, the stopped result is marked and its testing interval ends, and only the test that
-// did not start is named as not run. Reconnect makes the next attempt.
+// it: what ended the run first is its end. It is told as a stop, the stopped result is marked (whole once
+// the test had judged its last measurement) and its testing interval ends, the ticked tests that ran no
+// step are named as not run, and what the log says the device keeps is what times out there. Reconnect
+// makes the next attempt.
 TEST_P(RunEndOrderTest, ALossAfterAStopIsToldAsAStop)
 {
     const int test = GetParam().test;
     setShortRuns();
-    const int waits = waitsOfAWholeRun([&](bool) { return view->Run.CurrentTest == test; });
-    ASSERT_GT(waits, 0);
+    const TestWaits waits = waitsOfTheTest();
+    ASSERT_GT(waits.all, 0);
     if (nextTest() >= 0)
         view->TestSelected[nextTest()] = 1;
     app->ServerAddress = QStringLiteral("127.0.0.1");
-    for (int stopAt = 1; stopAt <= waits; ++stopAt) {
-        SCOPED_TRACE(testing::Message() << "Stop at wait " << stopAt << " of " << waits);
+    for (int stopAt = 1; stopAt <= waits.all; ++stopAt) {
+        SCOPED_TRACE(testing::Message() << "Stop at wait " << stopAt << " of " << waits.all);
         view->LogDlg->ClearLog();
         const qsizetype messages = prompter.messages().size();
         int wait = 0;
@@ -823,20 +986,22 @@ TEST_P(RunEndOrderTest, ALossAfterAStopIsToldAsAStop)
         EXPECT_EQ(statusBarText().toStdString(), text("Stat_Test_Stopped").toStdString());
         ASSERT_FALSE(logLines().isEmpty());
         EXPECT_EQ(logLines().last(), "* " + text("Stat_Test_Stopped")) << logText();
-        EXPECT_TRUE(logLines().contains("* " + text("Log_Memberships_Kept"))) << logText();
-        EXPECT_EQ(notRunLines(), nextTest() >= 0 ? QStringList{notRunLine()} : QStringList{}) << logText();
-        // Only a Stop at the runner's first wait comes before the test has a result to mark.
+        // Only a Stop at the runner's first wait comes before the test has run a step; one after its last
+        // judgement finds it complete.
         const bool ran = view->ReportDlg->Results.Ran[std::size_t(test)];
         EXPECT_TRUE(ran || stopAt == 1);
+        EXPECT_EQ(notRunLines(), notRunLinesWhen(ran)) << logText();
         if (ran)
-            expectResultEnd(test, ResultEnd::Stopped);
-        ASSERT_NO_FATAL_FAILURE(reconnectAfterTheLoss());
+            expectResultEnd(test, stopAt > waits.beforeLastJudgement ? ResultEnd::Whole : ResultEnd::Stopped);
+        expectToldWhatTimesOut();
+        ASSERT_NO_FATAL_FAILURE(reconnect());
     }
 }
 
 // Every test ran to its end and the chassis goes at each wait of the run's closing clean-up in turn: the
-// tests finished, and the leaves did not reach the device. No test is named as not run and no result is
-// marked as cut short. Reconnect makes the next attempt.
+// tests finished, and the connection was lost after them; each test had left what it joined, so nothing is
+// said of leaves and nothing times out on the device. No test is named as not run and no result is marked
+// as cut short. Reconnect makes the next attempt.
 TEST_P(RunEndOrderTest, ALossInTheClosingCleanUpLeavesTheTestsFinished)
 {
     const int test = GetParam().test;
@@ -844,7 +1009,7 @@ TEST_P(RunEndOrderTest, ALossInTheClosingCleanUpLeavesTheTestsFinished)
     const int waits = waitsOfAWholeRun([this](bool) { return inClosingCleanUp(); });
     ASSERT_GT(waits, 0);
     app->ServerAddress = QStringLiteral("127.0.0.1");
-    const QString finished = text("Note_Finished_Leaves_Lost");
+    const QString finished = text("Note_Finished_Connection_Lost");
     for (int dropAt = 1; dropAt <= waits; ++dropAt) {
         SCOPED_TRACE(testing::Message() << "Loss at closing wait " << dropAt << " of " << waits);
         view->LogDlg->ClearLog();
@@ -863,36 +1028,71 @@ TEST_P(RunEndOrderTest, ALossInTheClosingCleanUpLeavesTheTestsFinished)
         EXPECT_EQ(statusBarText().toStdString(), finished.toStdString());
         ASSERT_FALSE(logLines().isEmpty());
         EXPECT_EQ(logLines().last().toStdString(), ("* " + finished).toStdString()) << logText();
-        EXPECT_TRUE(logLines().contains("* " + text("Log_Memberships_Kept"))) << logText();
+        EXPECT_EQ(expectToldWhatTimesOut().toStdString(), "");
         EXPECT_TRUE(notRunLines().isEmpty()) << logText();
         expectResultEnd(test, ResultEnd::Whole);
-        ASSERT_NO_FATAL_FAILURE(reconnectAfterTheLoss());
+        ASSERT_NO_FATAL_FAILURE(reconnect());
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTestBothLanguages, RunEndOrderTest,
                          testing::ValuesIn(everyTestBothLanguages()));
 
+// Each test ran to its end and the chassis refuses the first leave of the run's closing clean-up: the run
+// is told as the tests finished and a step after them failed, naming the leave (never as finished whole),
+// the results stay whole, and nothing the run joined times out on the device (each test had left its own
+// groups). Source Filter's clean-up leaves by single frames, whose answers it does not read.
+TEST_P(RefusedClosingLeaveTest, IsToldAsAFailureOfTheRunsEnd)
+{
+    const int test = GetParam().test;
+    setShortRuns();
+    bool refused = false;
+    clock.beforeWait = [&](bool) {
+        if (inClosingCleanUp() && !refused) {
+            refused = true;
+            EXPECT_TRUE(simulator.server->failCall("Kv_TQModule_StartTxPkt", 2, 1, 1));
+        }
+    };
+    bar->OnRunTest();
+    clock.beforeWait = nullptr;
+    ASSERT_TRUE(refused) << logText();
+
+    const QString failure = text("Stat_Send_Leave_Fail");
+    const QString message = text("Note_Closing_Step_Failed") + u'\n' + failure;
+    EXPECT_EQ(prompter.messages().join(u'|').toStdString(), message.toStdString()) << logText();
+    EXPECT_EQ(statusBarText().toStdString(), failure.toStdString());
+    ASSERT_FALSE(logLines().isEmpty());
+    EXPECT_EQ(logLines().last().toStdString(), ("* " + QString(message).replace(u'\n', u' ')).toStdString());
+    expectResultEnd(test, ResultEnd::Whole);
+    EXPECT_EQ(expectToldWhatTimesOut().toStdString(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTableLeavingTestBothLanguages, RefusedClosingLeaveTest, [] {
+    std::vector<RunEndCase> cases = everyTestBothLanguages();
+    std::erase_if(cases, [](const RunEndCase &c) { return c.test == TestSourceFilter; });
+    return testing::ValuesIn(cases);
+}());
+
 // The chassis goes at each wait of the test in turn, the next test ticked too, in short runs, and a Stop
 // follows once the program has heard of the loss, or none: every time the run is told as lost (the
 // closing message, the status line and the log's last line), the test's result says that the loss cut it
-// short and its testing interval ends once, the log names the test that did not start as not run, nothing
-// after the loss is written as a result, and the window takes input again. Reconnect makes the next
-// attempt.
+// short and its testing interval ends once (or, after its last judged measurement, the loss is told as
+// coming after it and the result is whole), the log names the ticked tests that ran no step, nothing after
+// the loss is written as a result, what the log and the closing message say the device keeps is what
+// times out there, and the window takes input again. Reconnect makes the next attempt.
 TEST_P(LossAtEveryWaitTest, IsToldAsLostAndWritesNoResultAfterIt)
 {
     const int test = GetParam().test;
     setShortRuns();
-    const int waits = waitsOfAWholeRun([&](bool) { return view->Run.CurrentTest == test; });
-    ASSERT_GT(waits, 0);
+    const TestWaits waits = waitsOfTheTest();
+    ASSERT_GT(waits.all, 0);
     if (nextTest() >= 0)
         view->TestSelected[nextTest()] = 1;
     app->ServerAddress = QStringLiteral("127.0.0.1");
-    const QString lost = text("Stat_Connection_Lost");
     const QString stopTaken = QStringLiteral("* Stop test, please wait ...");
     for (const bool thenStop : {false, true}) {
-        for (int dropAt = 1; dropAt <= waits; ++dropAt) {
-            SCOPED_TRACE(testing::Message() << "Loss at wait " << dropAt << " of " << waits
+        for (int dropAt = 1; dropAt <= waits.all; ++dropAt) {
+            SCOPED_TRACE(testing::Message() << "Loss at wait " << dropAt << " of " << waits.all
                                             << (thenStop ? ", then a Stop" : ""));
             view->LogDlg->ClearLog();
             statuses.clear();
@@ -915,35 +1115,40 @@ TEST_P(LossAtEveryWaitTest, IsToldAsLostAndWritesNoResultAfterIt)
             ASSERT_GE(linesBeforeLoss, 0) << logText();
             ASSERT_EQ(view->RunActive, 0);
             ASSERT_EQ(logLines().contains(stopTaken), thenStop) << logText();
+            // Only a loss at the runner's first wait comes before the test has run a step; one after its
+            // last judgement finds it complete, and is told as coming after it.
+            const bool ran = view->ReportDlg->Results.Ran[std::size_t(test)];
+            EXPECT_TRUE(ran || dropAt == 1);
+            const bool complete = dropAt > waits.beforeLastJudgement;
+            const QString lost = complete ? text("Stat_Connection_Lost_After_Test").arg(testName(test))
+                                          : text("Stat_Connection_Lost");
 
-            EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(), lost.toStdString())
+            const QString left = expectToldWhatTimesOut();
+            EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(),
+                      withLeft(lost, left).toStdString())
                 << logText();
             EXPECT_EQ(statusBarText().toStdString(), lost.toStdString());
             ASSERT_FALSE(logLines().isEmpty());
             EXPECT_EQ(logLines().last().toStdString(), ("* " + lost).toStdString()) << logText();
-            EXPECT_EQ(notRunLines(), nextTest() >= 0 ? QStringList{notRunLine()} : QStringList{})
-                << logText();
-            // Only a loss at the runner's first wait comes before the test has a result to mark.
-            const bool ran = view->ReportDlg->Results.Ran[std::size_t(test)];
-            EXPECT_TRUE(ran || dropAt == 1);
+            EXPECT_EQ(notRunLines(), notRunLinesWhen(ran)) << logText();
             if (ran)
-                expectResultEnd(test, ResultEnd::ConnectionLost);
+                expectResultEnd(test, complete ? ResultEnd::Whole : ResultEnd::ConnectionLost);
             else
                 EXPECT_EQ(view->ReportDlg->Results.End[std::size_t(test)], ResultEnd::Whole);
             expectNoResultFrom(linesBeforeLoss, statusesBeforeLoss);
             EXPECT_TRUE(frame->isEnabled());
-            ASSERT_NO_FATAL_FAILURE(reconnectAfterTheLoss());
+            ASSERT_NO_FATAL_FAILURE(reconnect());
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTest, LossAtEveryWaitTest,
-                         testing::ValuesIn(everyTestAlternatingLanguages("LangChs.lng")));
+INSTANTIATE_TEST_SUITE_P(EveryTestBothLanguages, LossAtEveryWaitTest,
+                         testing::ValuesIn(everyTestBothLanguages()));
 
 // A call the chassis refuses ends the test on a failed step: Capacity's at its 200-group step after the
-// 100-group step passed, Mixed Class's as its trial starts. The result says so on screen (and the
-// spreadsheet copies Mixed Class's) and in the PDF report's title, and the closing message names the test
-// and the step.
+// 100-group step passed, Mixed Class's and Scale Group's as their trial starts. The result says so on
+// screen (and the spreadsheet copies Mixed Class's) and in the PDF report's title, the closing message
+// names the test and the step, and nothing the test joined is left on the device to time out.
 TEST_P(FailedStepTest, TheResultAndTheClosingMessageSayWhichStepFailed)
 {
     for (const FailingStep &step : kFailingSteps) {
@@ -977,13 +1182,14 @@ TEST_P(FailedStepTest, TheResultAndTheClosingMessageSayWhichStepFailed)
             words += word.Text;
         const QString title = ReportPage::EndText(text(step.pdfTitleKey), ResultEnd::Failed).remove(u' ');
         EXPECT_TRUE(words.contains(title)) << title.toStdString() << " in " << words.toStdString();
+        EXPECT_EQ(membershipsTimingOut().join(u'\n').toStdString(), "") << logText();
     }
 }
 
 // A step fails and a Stop or the loss of the chassis follows at each wait after it in turn (the waits of
 // the run's closing clean-up): the run is told as the failure, which came first, with the test and the
-// step named and the result marked as failed; after a loss the log also says that the device keeps the
-// memberships, and Reconnect makes the next attempt.
+// step named and the result marked as failed; the failed test's memberships were left as it ended, so
+// nothing is said of them and nothing times out on the device. Reconnect makes the next attempt.
 TEST_P(FailedStepTest, AStopOrALossAfterTheFailureIsToldAsTheFailure)
 {
     app->ServerAddress = QStringLiteral("127.0.0.1");
@@ -1021,10 +1227,11 @@ TEST_P(FailedStepTest, AStopOrALossAfterTheFailureIsToldAsTheFailure)
                     << logText();
                 EXPECT_EQ(statusBarText().toStdString(), text(step.failureKey).toStdString());
                 expectResultEnd(step.test, ResultEnd::Failed);
-                EXPECT_EQ(logLines().contains("* " + text("Log_Memberships_Kept")), loss) << logText();
+                // The failed test's memberships were left as it ended, before the Stop or the loss.
+                EXPECT_EQ(expectToldWhatTimesOut().toStdString(), "");
                 EXPECT_EQ(frame->ConnectionLost, loss ? 1 : 0);
                 if (loss) {
-                    ASSERT_NO_FATAL_FAILURE(reconnectAfterTheLoss());
+                    ASSERT_NO_FATAL_FAILURE(reconnect());
                 }
             }
         }
