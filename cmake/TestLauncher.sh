@@ -1,15 +1,31 @@
 #!/usr/bin/env bash
-# Runs one test command (CTest starts every test program through it) and returns the command's exit code.
+# Runs one test command (CTest starts every test program through it) and gives its verdict as its exit code:
+#   TestLauncher.sh [--googletest] COMMAND [ARGUMENT...]
+# The command's exit code is the verdict. With --googletest the command is a GoogleTest program, and a pass
+# also needs GoogleTest's closing summary of at least one test that ran ("[==========] N tests from M test
+# suites ran."): a program that exits with 0 before it (an exit(0) in a test body or a fixture) or whose
+# filter matched no test has checked nothing, and fails. Listing the tests (--gtest_list_tests, as CTest's
+# test discovery does) prints no summary, and its exit code alone counts.
+#
 # One exception: when the run failed and its output holds the leak checker's own fatal error, the command
-# runs once more and the second run's exit code is the verdict. GCC 12's leak checker now and then crashes
-# in its own thread-suspending tracer at exit, after the tests have run; that crash says nothing of the
-# code under test. Any other failure, a leak it reports among them, stands.
+# runs once more and the second run's verdict stands. GCC 12's leak checker now and then crashes in its
+# own thread-suspending tracer at exit, after the tests have run; that crash says nothing of the code under
+# test. Any other failure, a leak it reports among them, stands.
 #
 # CTest marks a test skipped when its output matches GoogleTest's skip line, whatever the exit code and
 # even past a sanitizer's report. So the launcher writes that line as "[  skipped ]" and prints a line of
-# its own, which CTest looks for instead, only when the program also exited with 0: a skipped test whose
-# program then failed (a failed suite tear-down, a leak found at exit) fails.
+# its own, which CTest looks for instead, only when the test passed: a skipped test whose program then
+# failed (a failed suite tear-down, a leak found at exit) fails.
 set -uo pipefail
+
+googletest=no
+if [ "${1:-}" = --googletest ]; then
+  googletest=yes
+  shift
+  for argument in "$@"; do
+    [ "$argument" = --gtest_list_tests ] && googletest=no
+  done
+fi
 
 output=$(mktemp)
 trap 'rm -f "$output"' EXIT
@@ -17,6 +33,13 @@ trap 'rm -f "$output"' EXIT
 run() {
   "$@" 2>&1 | sed -u 's/\[  SKIPPED \]/[  skipped ]/g' | tee "$output"
   status=${PIPESTATUS[0]}
+  # Colour codes, when GTEST_COLOR asks for them, stand between the summary's bracket and its count.
+  if [ "$status" -eq 0 ] && [ "$googletest" = yes ] &&
+    ! sed 's/\x1b\[[0-9;]*m//g' "$output" | grep -Eq '\[==========\] [1-9][0-9]* tests? from [0-9]+ test suites? ran\.'; then
+    echo "The test program exited with 0 without GoogleTest's summary of a test it ran:" \
+      "it ended before its tests did, or ran none."
+    status=1
+  fi
 }
 
 run "$@"
