@@ -7,10 +7,9 @@
 # filter matched no test has checked nothing, and fails. Listing the tests (--gtest_list_tests, as CTest's
 # test discovery does) prints no summary, and its exit code alone counts.
 #
-# One exception: when the run failed and its output holds the leak checker's own fatal error, the command
-# runs once more and the second run's verdict stands. GCC 12's leak checker now and then crashes in its
-# own thread-suspending tracer at exit, after the tests have run; that crash says nothing of the code under
-# test. Any other failure, a leak it reports among them, stands.
+# Every command runs once, and its failure stands, a crash of the leak checker's own tracer at exit among
+# them: with the options of the tests' environment (intercept_tls_get_addr=0 above all) GCC 12's leak
+# checker no longer crashes there, and a crash that came back is to be seen, not run again until it passes.
 #
 # CTest marks a test skipped when its output matches GoogleTest's skip line, whatever the exit code and
 # even past a sanitizer's report. So the launcher writes that line as "[  skipped ]" and prints a line of
@@ -30,22 +29,14 @@ fi
 output=$(mktemp)
 trap 'rm -f "$output"' EXIT
 
-run() {
-  "$@" 2>&1 | sed -u 's/\[  SKIPPED \]/[  skipped ]/g' | tee "$output"
-  status=${PIPESTATUS[0]}
-  # Colour codes, when GTEST_COLOR asks for them, stand between the summary's bracket and its count.
-  if [ "$status" -eq 0 ] && [ "$googletest" = yes ] &&
-    ! sed 's/\x1b\[[0-9;]*m//g' "$output" | grep -Eq '\[==========\] [1-9][0-9]* tests? from [0-9]+ test suites? ran\.'; then
-    echo "The test program exited with 0 without GoogleTest's summary of a test it ran:" \
-      "it ended before its tests did, or ran none."
-    status=1
-  fi
-}
-
-run "$@"
-if [ "$status" -ne 0 ] && grep -q 'LeakSanitizer has encountered a fatal error' "$output"; then
-  echo "The leak checker failed in its own tracer (exit code $status): running the test once more."
-  run "$@"
+"$@" 2>&1 | sed -u 's/\[  SKIPPED \]/[  skipped ]/g' | tee "$output"
+status=${PIPESTATUS[0]}
+# Colour codes, when GTEST_COLOR asks for them, stand between the summary's bracket and its count.
+if [ "$status" -eq 0 ] && [ "$googletest" = yes ] &&
+  ! sed 's/\x1b\[[0-9;]*m//g' "$output" | grep -Eq '\[==========\] [1-9][0-9]* tests? from [0-9]+ test suites? ran\.'; then
+  echo "The test program exited with 0 without GoogleTest's summary of a test it ran:" \
+    "it ended before its tests did, or ran none."
+  status=1
 fi
 if [ "$status" -eq 0 ] && grep -q '\[  skipped \]' "$output"; then
   echo "Test skipped, exit code 0."

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks the test launcher: TestLauncherTest.sh LAUNCHER PROBE, PROBE being a GoogleTest program
 # (TestLauncherProbe.cpp). The launcher returns its command's exit code; with --googletest a pass also needs
-# GoogleTest's summary of a test that ran. It runs the command a second time only when the command failed
-# with the leak checker's own fatal error, and says that a test was skipped only when GoogleTest skipped it
+# GoogleTest's summary of a test that ran. It runs the command once, whatever its failure (the leak
+# checker's own fatal error among them), and says that a test was skipped only when GoogleTest skipped it
 # and the test passed. CTest takes any output holding GoogleTest's own skip line for a skip, so that line
 # must never get through.
 set -euo pipefail
@@ -42,12 +42,9 @@ done <<'CASES'
 |134|1|no|echo "[  PASSED  ] 1 test."; kill -ABRT $$
 |23|1|no|echo "ERROR: LeakSanitizer: detected memory leaks"; exit 23
 |0|1|no|echo "$FATAL"
-|0|2|no|echo "$FATAL"; [ "$run" -eq 2 ]
-|1|2|no|echo "$FATAL"; exit 1
-|3|2|no|[ "$run" -eq 2 ] && exit 3; echo "$FATAL"; exit 1
+|1|1|no|echo "$FATAL"; [ "$run" -eq 2 ]
 |0|1|yes|echo "$SKIP"
 |1|1|no|echo "$SKIP"; exit 1
-|0|2|yes|[ "$run" -eq 2 ] && echo "$SKIP" && exit 0; echo "$FATAL"; exit 1
 |0|1|no|echo "3 corpus files ran"
 --googletest|0|1|no|echo "$SUMMARY"
 --googletest|1|1|no|echo "[ RUN      ] LauncherProbe.Passes"
@@ -56,8 +53,7 @@ done <<'CASES'
 --googletest|1|1|no|echo "[==========] 0 tests from 0 test suites ran. (0 ms total)"
 --googletest|0|1|yes|echo "$SKIP"; echo "$SUMMARY"
 --googletest|1|1|no|echo "$SKIP"
---googletest|0|2|no|[ "$run" -eq 2 ] && echo "$SUMMARY" && exit 0; echo "$FATAL"; exit 1
---googletest|1|2|no|[ "$run" -eq 2 ] && exit 0; echo "$SUMMARY"; echo "$FATAL"; exit 1
+--googletest|1|1|no|[ "$run" -eq 2 ] && echo "$SUMMARY" && exit 0; echo "$SUMMARY"; echo "$FATAL"; exit 1
 CASES
 
 # GoogleTest's own output: exit code the launcher must return | skipped | the probe's arguments.
