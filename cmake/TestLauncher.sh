@@ -29,16 +29,20 @@ fi
 output=$(mktemp)
 trap 'rm -f "$output"' EXIT
 
-"$@" 2>&1 | sed -u 's/\[  SKIPPED \]/[  skipped ]/g' | tee "$output"
+"$@" 2>&1 | sed -u -e 's/\[  SKIPPED \]/[  skipped ]/g' -e "w $output"
 status=${PIPESTATUS[0]}
-# Colour codes, when GTEST_COLOR asks for them, stand between the summary's bracket and its count.
-if [ "$status" -eq 0 ] && [ "$googletest" = yes ] &&
-  ! sed 's/\x1b\[[0-9;]*m//g' "$output" | grep -Eq '\[==========\] [1-9][0-9]* tests? from [0-9]+ test suites? ran\.'; then
+# One pass over the output: did GoogleTest's summary count a test that ran (colour codes, when GTEST_COLOR
+# asks for them, stand between its bracket and its count), and did it skip one.
+read -r ran skipped < <(awk '{ gsub(/\033\[[0-9;]*m/, "") }
+  /\[==========\] [1-9][0-9]* tests? from [0-9]+ test suites? ran\./ { ran = 1 }
+  /\[  skipped \]/ { skipped = 1 }
+  END { print ran + 0, skipped + 0 }' "$output")
+if [ "$status" -eq 0 ] && [ "$googletest" = yes ] && [ "$ran" -eq 0 ]; then
   echo "The test program exited with 0 without GoogleTest's summary of a test it ran:" \
     "it ended before its tests did, or ran none."
   status=1
 fi
-if [ "$status" -eq 0 ] && grep -q '\[  skipped \]' "$output"; then
+if [ "$status" -eq 0 ] && [ "$skipped" -eq 1 ]; then
   echo "Test skipped, exit code 0."
 fi
 exit "$status"
