@@ -1,7 +1,9 @@
 // Runs a fuzz target over its corpus as an ordinary test: the empty input first (as libFuzzer does), then
 // every file of the folders named on the command line, in name order. Each input is handed over in a heap
 // block of exactly its size, so the sanitizers catch a read past its end. A crash ends the program with
-// the sanitizer's report after the name of the input that caused it; an empty corpus fails.
+// the sanitizer's report after the name of the input that caused it; an empty corpus fails, and so does a
+// run without the environment CTest gives every test.
+#include "common/TestEnvironment.h"
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +44,8 @@ std::vector<std::filesystem::path> corpusFiles(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    if (!kvTestEnvironmentInForce())
+        return 1;
     if (LLVMFuzzerInitialize)
         LLVMFuzzerInitialize(&argc, &argv);
     const std::vector<std::filesystem::path> files = corpusFiles(argc, argv);
