@@ -27,6 +27,7 @@ public:
     QString PaneText(int pane) const;
     QIcon PaneIcon(int pane) const { return m_icons[pane]; }
     int PaneCount() const { return kPaneCount; }
+    QLabel *MessagePane() const { return m_message; }
     QWidget *ConnectionPane() const { return m_connection; }
 
 signals:

@@ -416,6 +416,8 @@ void CMainFormView::tellRunEnd()
     if (!leftOnDevice.isEmpty())
         logLine(leftOnDevice);
     QString closingMessage;
+    // What the status line says of the run's end; empty where it already says it.
+    QString status;
     switch (Run.End) {
     case RunEnd::ConnectionLost:
         markEndTest(ResultEnd::ConnectionLost);
@@ -423,20 +425,21 @@ void CMainFormView::tellRunEnd()
                              ? languageText("Stat_Connection_Lost_After_Test").arg(testName(endTest))
                              : languageText("Stat_Connection_Lost");
         logLine(closingMessage);
-        EngineHost::instance().showStatusText(closingMessage);
+        status = closingMessage;
         break;
     case RunEnd::Stopped:
         markEndTest(ResultEnd::Stopped);
-        logLine(languageText("Stat_Test_Stopped"));
-        EngineHost::instance().showStatus(QStringLiteral("Stat_Test_Stopped"));
+        status = languageText("Stat_Test_Stopped");
+        logLine(status);
         // A stop is told by no box, unless a step of ending the run failed.
         if (!Run.EndFailure.isEmpty())
-            closingMessage = languageText("Stat_Test_Stopped");
+            closingMessage = status;
         break;
     case RunEnd::LinkDown:
-        // The link check told which ports are down.
+        // The link check told which ports are down; the status line names it.
         markEndTest(ResultEnd::Failed);
         closingMessage = languageText("Note_Link_Down_Stop");
+        status = Run.FailedStep;
         break;
     case RunEnd::Failed: {
         markEndTest(ResultEnd::Failed);
@@ -446,7 +449,7 @@ void CMainFormView::tellRunEnd()
                 .arg(testName(endTest));
         if (!Run.FailedStep.isEmpty())
             failure += QLatin1Char('\n') + Run.FailedStep;
-        EngineHost::instance().showStatusText(Run.FailedStep.isEmpty() ? failure : Run.FailedStep);
+        status = Run.FailedStep.isEmpty() ? failure : Run.FailedStep;
         logLine(QString(failure).replace(QLatin1Char('\n'), QLatin1Char(' ')));
         closingMessage = failure;
         break;
@@ -455,17 +458,22 @@ void CMainFormView::tellRunEnd()
         if (!Run.EndFailure.isEmpty()) {
             // The tests finished; a step after them failed, the status line names it.
             closingMessage = languageText("Note_Closing_Step_Failed") + QLatin1Char('\n') + Run.EndFailure;
-            EngineHost::instance().showStatusText(Run.EndFailure);
+            status = Run.EndFailure;
             logLine(QString(closingMessage).replace(QLatin1Char('\n'), QLatin1Char(' ')));
         } else if (Run.ChassisLost) {
             closingMessage = languageText("Note_Finished_Connection_Lost");
             logLine(closingMessage);
-            EngineHost::instance().showStatusText(closingMessage);
+            status = closingMessage;
         } else {
             closingMessage = languageText("Note_Test_Finished");
         }
         break;
     }
+    // The status line ends with how many memberships the run left on the device, as the log and the
+    // closing message do with the whole of it.
+    if (!status.isEmpty())
+        EngineHost::instance().showStatusText(
+            StatusWithMembershipsLeft(status, ReportDlg->Plan().Joined.Count()));
     // A run that ended otherwise names after its end the step of ending it that failed.
     if (Run.End != RunEnd::Finished && !Run.EndFailure.isEmpty())
         closingMessage += QLatin1Char('\n') + Run.EndFailure;

@@ -129,3 +129,10 @@ QString MembershipsLeftText(std::size_t count, const QStringList &ports)
 {
     return languageText("Note_Memberships_Left").arg(count).arg(ports.join(QStringLiteral(", ")));
 }
+
+QString StatusWithMembershipsLeft(const QString &status, std::size_t count)
+{
+    if (count == 0)
+        return status;
+    return languageText("Stat_Memberships_Left").arg(status, QString::number(count));
+}

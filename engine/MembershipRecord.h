@@ -58,3 +58,7 @@ private:
 // What a run left joined on the device, in the current language: how many memberships, on which ports
 // (their log texts), until the device's membership time-out drops them.
 QString MembershipsLeftText(std::size_t count, const QStringList &ports);
+// The status line that tells how a run ended, followed by the short form of what the run left joined on
+// the device (how many memberships stay until the device's time-out drops them); the status alone when
+// the run left nothing.
+QString StatusWithMembershipsLeft(const QString &status, std::size_t count);

@@ -7,6 +7,7 @@
 #include "PairOnePages.h"
 
 #include "app/KvIGMPTQApp.h"
+#include "app/MMStatusBar.h"
 #include "app/MainFormView.h"
 #include "app/MainFrame.h"
 #include "controls/grid/KvAvlGrid.h"
@@ -16,6 +17,8 @@
 #include "controls/grid/UGDropListType.h"
 #include "controls/grid/UGGridInfo.h"
 #include "controls/widgets/StaticEx.h"
+#include "engine/LanguageText.h"
+#include "engine/MembershipRecord.h"
 #include "platform/ScriptedPrompter.h"
 #include "ports/Ipv4Edit.h"
 #include "ports/ModuleInfodlg.h"
@@ -493,6 +496,36 @@ TEST_P(LayoutFitTest, CapacityAndJoinLeaveResultGridsShowTheirTextsWhole)
         view->JoinLeavePage->SetDelayCell(1, column, QStringLiteral("9999.99 ms "));
     faults = cutGridTexts(view->JoinLeavePage->ResultGrid);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
+}
+
+// The status line a run ends with shows whole at the window's default size, followed by the short form of
+// what the run left joined on the device: every end a run is told with (a loss, after a test's last
+// measurement or not, a Stop, a failed step, a loss in the closing clean-up), each test named, with a
+// count of five digits.
+TEST_P(LayoutFitTest, RunEndStatusWithWhatStaysJoinedShowsWhole)
+{
+    ASSERT_EQ(frame->size(), frame->minimumSize());
+    QStringList ends = failureTexts();
+    ends << languageText("Stat_Connection_Lost") << languageText("Stat_Test_Stopped")
+         << languageText("Note_Finished_Connection_Lost");
+    for (const char *test : {"Tree_Mix_Class", "Tree_Aggregate_Group", "Tree_Scaled_Group", "Tree_Latency",
+                             "Tree_Capacity", "Tree_Join_Leave", "Tree_Source_Filter"}) {
+        for (const char *end :
+             {"Stat_Connection_Lost_After_Test", "Note_Test_Step_Failed", "Note_Step_Failed_After_Test"})
+            ends << languageText(end).arg(languageText(test));
+    }
+    QLabel *pane = frame->StatusBar->MessagePane();
+    QStringList cut;
+    for (const QString &end : ends) {
+        const QString status = StatusWithMembershipsLeft(end, 99999);
+        frame->StatusBar->SetPaneText(0, status);
+        QApplication::sendPostedEvents();
+        if (QFontMetrics(pane->font()).horizontalAdvance(status) > pane->contentsRect().width() ||
+            pane->geometry().right() >= frame->StatusBar->ConnectionPane()->geometry().left() ||
+            frame->size() != frame->minimumSize())
+            cut << status;
+    }
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, LayoutFitTest, testing::Values("LangEng.lng", "LangChs.lng"));

@@ -9,6 +9,8 @@
 #include "app/MainFrame.h"
 #include "platform/ScriptedPrompter.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -46,6 +48,21 @@ protected:
         if (options.shown)
             frame->show();
         view = frame->View();
+    }
+
+    // The language's own texts of a failed step: every failure the status line may show.
+    QStringList failureTexts() const
+    {
+        QFile file(folder.languageFile("LangEng.lng"));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        QStringList texts;
+        auto keys =
+            QRegularExpression(QStringLiteral("^(Stat_\\w+_Fail)="), QRegularExpression::MultilineOption)
+                .globalMatch(QString::fromUtf8(file.readAll()));
+        while (keys.hasNext())
+            texts << g_LangMag.GetString(keys.next().captured(1));
+        EXPECT_GT(texts.size(), 5);
+        return texts;
     }
 
     const MainWindowOptions options;

@@ -148,9 +148,16 @@ protected:
     // The log lines of the leaves of what the record held at the end of a test.
     QStringList leavingLines() const
     {
-        const QString leaving = QRegularExpression::escape(text("Log_Leaving_Memberships"))
-                                    .replace(QRegularExpression::escape("%1"), "\\d+");
-        return logLines().filter(QRegularExpression("^\\* " + leaving + "$"));
+        return logLines().filter(
+            QRegularExpression("^\\* " + patternOf("Log_Leaving_Memberships", {"\\d+"}) + "$"));
+    }
+    // The pattern of a text of the language, its placeholders %1, %2... matched by the patterns given.
+    static QString patternOf(const char *key, const QStringList &arguments)
+    {
+        QString pattern = QRegularExpression::escape(text(key));
+        for (qsizetype at = 0; at < arguments.size(); ++at)
+            pattern.replace(QRegularExpression::escape(u'%' + QString::number(at + 1)), arguments[at]);
+        return pattern;
     }
     // The log lines that name tests as not run.
     QStringList notRunLines() const
@@ -158,20 +165,6 @@ protected:
         return logLines().filter(QRegularExpression(
             "^" + QRegularExpression::escape("* " +
                                              text("Log_Tests_Not_Run").section(QStringLiteral("%1"), 0, 0))));
-    }
-    // The language's own texts of a failed step: every failure the status line may show.
-    QStringList failureTexts() const
-    {
-        QFile file(folder.languageFile("LangEng.lng"));
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        QStringList texts;
-        auto keys =
-            QRegularExpression(QStringLiteral("^(Stat_\\w+_Fail)="), QRegularExpression::MultilineOption)
-                .globalMatch(QString::fromUtf8(file.readAll()));
-        while (keys.hasNext())
-            texts << text(keys.next().captured(1).toLatin1().constData());
-        EXPECT_GT(texts.size(), 5);
-        return texts;
     }
     // The text of the test's result that says how it ended: the testing interval of its result page, the
     // capacity, or the join average.
@@ -378,21 +371,41 @@ protected:
             "^" + QRegularExpression::escape(
                       "* " + text("Note_Memberships_Left").section(QStringLiteral("%1"), 0, 0))));
     }
+    // What a run left joined on the device, told as the memberships that time out there: the text of the
+    // log and the closing message, and their count, which the status line's short form gives; empty and 0
+    // for none.
+    struct LeftOnDevice
+    {
+        QString note;
+        qsizetype count = 0;
+
+        // The closing message of a run that ended so, with what the run left.
+        QString box(const QString &message) const
+        {
+            return note.isEmpty() ? message : message + u'\n' + note;
+        }
+        // The status line of a run that ended so, with what the run left.
+        QString status(const QString &end) const
+        {
+            return count == 0 ? end : text("Stat_Memberships_Left").arg(end, QString::number(count));
+        }
+    };
     // The device's membership time-out passes after a run: what the log told the run left joined on the
-    // device is what times out there (no line when nothing does). Gives that text back, for the closing
-    // message to end with.
-    QString expectToldWhatTimesOut()
+    // device is what times out there (no line when nothing does), and so is the count the status line
+    // ends with (nothing of memberships when nothing does). Gives it back, for the closing message and the
+    // status line that the run's end tells.
+    LeftOnDevice expectToldWhatTimesOut()
     {
-        const QString timingOut = leftTextOf(membershipsTimingOut());
+        const QStringList timedOut = membershipsTimingOut();
+        const LeftOnDevice left{leftTextOf(timedOut), timedOut.size()};
         EXPECT_EQ(leftLines().join(u'\n').toStdString(),
-                  timingOut.isEmpty() ? std::string() : ("* " + timingOut).toStdString())
+                  left.note.isEmpty() ? std::string() : ("* " + left.note).toStdString())
             << logText();
-        return timingOut;
-    }
-    // A closing message that ends with what the run left on the device, when it left something.
-    static QString withLeft(const QString &message, const QString &left)
-    {
-        return left.isEmpty() ? message : message + u'\n' + left;
+        const QRegularExpression shortForm("^" + patternOf("Stat_Memberships_Left", {".+", "(\\d+)"}) + "$");
+        const QRegularExpressionMatch counted = shortForm.match(statusBarText());
+        EXPECT_EQ(counted.hasMatch() ? counted.captured(1).toLongLong() : 0, left.count)
+            << statusBarText().toStdString();
+        return left;
     }
     void TearDown() override { simulator.stop(frame); }
 
@@ -428,8 +441,8 @@ using RefusedCallTest = RunEndTest;
 // The chassis goes away 8 seconds into a run of long trials, the next test ticked too: within 2 seconds
 // the run ends with a message that the connection was lost and the test did not finish, the status bar
 // and the log say the same, nothing read after the loss is judged a failure, the result says it was cut
-// short, the log names the test that did not run, and Reconnect is offered. The log, the closing message
-// and both reports say what the run left joined on the device: what times out there.
+// short, the log names the test that did not run, and Reconnect is offered. The log, the closing message,
+// the status line and both reports say what the run left joined on the device: what times out there.
 TEST_P(RunEndTest, ALostChassisEndsTheRunUnfinishedWithinTwoSeconds)
 {
     const int test = GetParam().test;
@@ -448,10 +461,10 @@ TEST_P(RunEndTest, ALostChassisEndsTheRunUnfinishedWithinTwoSeconds)
     EXPECT_LE(clock.now(), 10s) << logText();
 
     const QString lost = text("Stat_Connection_Lost");
-    const QString left = expectToldWhatTimesOut();
-    EXPECT_FALSE(left.isEmpty()) << "the test had joined its groups\n" << logText();
-    EXPECT_EQ(prompter.messages().join(u'|').toStdString(), withLeft(lost, left).toStdString()) << logText();
-    EXPECT_EQ(statusBarText().toStdString(), lost.toStdString());
+    const LeftOnDevice left = expectToldWhatTimesOut();
+    EXPECT_GT(left.count, 0) << "the test had joined its groups\n" << logText();
+    EXPECT_EQ(prompter.messages().join(u'|').toStdString(), left.box(lost).toStdString()) << logText();
+    EXPECT_EQ(statusBarText().toStdString(), left.status(lost).toStdString());
     const QStringList failures = failureTexts();
     for (const QString &status : statuses.mid(statusesBeforeLoss)) {
         EXPECT_FALSE(failures.contains(status)) << status.toStdString();
@@ -465,13 +478,14 @@ TEST_P(RunEndTest, ALostChassisEndsTheRunUnfinishedWithinTwoSeconds)
     const QString file = folder.path() + QStringLiteral("report");
     ASSERT_TRUE(view->ReportDlg->CounterPage->SaveExcelReport(file));
     const QString book = QString::fromUtf8(QJsonDocument(readXlsBack(file)).toJson());
-    EXPECT_TRUE(book.contains(left)) << left.toStdString() << " in\n" << book.left(2000).toStdString();
+    EXPECT_TRUE(book.contains(left.note)) << left.note.toStdString() << " in\n"
+                                          << book.left(2000).toStdString();
     ASSERT_TRUE(view->ReportDlg->CounterPage->SavePdfReport(file));
     QString pdfText;
     for (const PdfWord &word : readPdfBack(file).Words)
         pdfText += word.Text;
-    EXPECT_TRUE(pdfText.contains(QString(left).remove(u' '))) << left.toStdString() << " in\n"
-                                                              << pdfText.toStdString();
+    EXPECT_TRUE(pdfText.contains(QString(left.note).remove(u' '))) << left.note.toStdString() << " in\n"
+                                                                   << pdfText.toStdString();
     if (nextTest() >= 0) {
         EXPECT_TRUE(afterLoss.contains(notRunLine())) << logText();
     }
@@ -506,10 +520,10 @@ TEST_P(RealTimeLossTest, EndsTheRunWithinTwoSecondsOfTheDrop)
     ASSERT_TRUE(sinceDrop.isValid()) << "the run ended before the chassis went away\n" << logText();
     EXPECT_LT(sinceDrop.elapsed(), 2000) << logText();
     WaitClock::install(&clock);
-    const QString left = expectToldWhatTimesOut();
-    EXPECT_EQ(prompter.messages().join(u'|').toStdString(),
-              withLeft(text("Stat_Connection_Lost"), left).toStdString())
-        << logText();
+    const LeftOnDevice left = expectToldWhatTimesOut();
+    const QString lost = text("Stat_Connection_Lost");
+    EXPECT_EQ(prompter.messages().join(u'|').toStdString(), left.box(lost).toStdString()) << logText();
+    EXPECT_EQ(statusBarText().toStdString(), left.status(lost).toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTestBothLanguages, RealTimeLossTest,
@@ -595,7 +609,7 @@ TEST_P(RefusedCallTest, LeavesNothingJoined)
             EXPECT_TRUE(std::any_of(served.begin(), served.end(), [&](const std::string &line) {
                 return servedCall(line) == std::pair{call, false};
             })) << "no refusal";
-            EXPECT_EQ(expectToldWhatTimesOut().toStdString(), "");
+            EXPECT_EQ(expectToldWhatTimesOut().note.toStdString(), "");
         }
     }
 }
@@ -647,8 +661,8 @@ INSTANTIATE_TEST_SUITE_P(EveryTestBothLanguages, StopInTheClosingCleanUpTest,
 
 // A Stop while Capacity joins 4000 groups, the chassis lost at the same moment: the Stop is taken first
 // (the program hears of the loss at its next call), so the run is told as stopped; the leaves are not
-// tried against a chassis that is gone, the log says which memberships the device keeps (those that time
-// out there), and the run ends within a few seconds.
+// tried against a chassis that is gone, the log and the status line say which memberships the device keeps
+// (those that time out there), and the run ends within a few seconds.
 TEST_P(StopWithLostChassisTest, SendsNoLeavesAndEndsWithinSeconds)
 {
     const std::chrono::milliseconds ending = capacityOf4000GroupsEndingAfter([this] {
@@ -678,7 +692,7 @@ INSTANTIATE_TEST_SUITE_P(Capacity, StopWithLostChassisTest,
 
 // The chassis goes away in the wait that follows a test's measurement (its counters read, or the leave
 // delays' time stamps collected): nothing that came in after the loss is judged, averaged or logged as a
-// result, and the run is told as lost.
+// result, and the run is told as lost, with what times out on the device.
 TEST_P(LossAfterMeasurementTest, WritesNoResultAfterTheLoss)
 {
     const int test = GetParam().test;
@@ -704,10 +718,10 @@ TEST_P(LossAfterMeasurementTest, WritesNoResultAfterTheLoss)
     bar->OnRunTest();
     clock.beforeWait = nullptr;
     ASSERT_GE(linesBeforeLoss, 0) << logText();
-    const QString left = expectToldWhatTimesOut();
-    EXPECT_EQ(prompter.messages().join(u'|').toStdString(),
-              withLeft(text("Stat_Connection_Lost"), left).toStdString())
-        << logText();
+    const LeftOnDevice left = expectToldWhatTimesOut();
+    const QString lost = text("Stat_Connection_Lost");
+    EXPECT_EQ(prompter.messages().join(u'|').toStdString(), left.box(lost).toStdString()) << logText();
+    EXPECT_EQ(statusBarText().toStdString(), left.status(lost).toStdString());
     expectNoResultFrom(linesBeforeLoss, statusesBeforeLoss);
     EXPECT_EQ(view->ReportDlg->Results.End[std::size_t(test)], ResultEnd::ConnectionLost);
 }
@@ -897,7 +911,7 @@ TEST_P(ReconnectAfterLossTest, TheStatusLineSaysConnected)
 {
     clock.callAt(3s, [this] { simulator.server->dropClients(); });
     bar->OnRunTest();
-    ASSERT_EQ(statusBarText().toStdString(), text("Stat_Connection_Lost").toStdString());
+    ASSERT_TRUE(statusBarText().startsWith(text("Stat_Connection_Lost"))) << statusBarText().toStdString();
     app->ServerAddress = QStringLiteral("127.0.0.1");
     bar->OnReconnect();
     ASSERT_EQ(frame->ConnectionLost, 0) << prompter.messages().join(u'|').toStdString();
@@ -953,8 +967,8 @@ INSTANTIATE_TEST_SUITE_P(BothLanguages, UnansweringChassisTest,
 // A Stop at each wait of the test, the next test ticked too, and the chassis lost at the first wait after
 // it: what ended the run first is its end. It is told as a stop, the stopped result is marked (whole once
 // the test had judged its last measurement) and its testing interval ends, the ticked tests that ran no
-// step are named as not run, and what the log says the device keeps is what times out there. Reconnect
-// makes the next attempt.
+// step are named as not run, and what the log and the status line say the device keeps is what times out
+// there. Reconnect makes the next attempt.
 TEST_P(RunEndOrderTest, ALossAfterAStopIsToldAsAStop)
 {
     const int test = GetParam().test;
@@ -983,7 +997,8 @@ TEST_P(RunEndOrderTest, ALossAfterAStopIsToldAsAStop)
         ASSERT_TRUE(dropped) << logText();
 
         EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(), "");
-        EXPECT_EQ(statusBarText().toStdString(), text("Stat_Test_Stopped").toStdString());
+        const LeftOnDevice left = expectToldWhatTimesOut();
+        EXPECT_EQ(statusBarText().toStdString(), left.status(text("Stat_Test_Stopped")).toStdString());
         ASSERT_FALSE(logLines().isEmpty());
         EXPECT_EQ(logLines().last(), "* " + text("Stat_Test_Stopped")) << logText();
         // Only a Stop at the runner's first wait comes before the test has run a step; one after its last
@@ -993,7 +1008,6 @@ TEST_P(RunEndOrderTest, ALossAfterAStopIsToldAsAStop)
         EXPECT_EQ(notRunLines(), notRunLinesWhen(ran)) << logText();
         if (ran)
             expectResultEnd(test, stopAt > waits.beforeLastJudgement ? ResultEnd::Whole : ResultEnd::Stopped);
-        expectToldWhatTimesOut();
         ASSERT_NO_FATAL_FAILURE(reconnect());
     }
 }
@@ -1028,7 +1042,7 @@ TEST_P(RunEndOrderTest, ALossInTheClosingCleanUpLeavesTheTestsFinished)
         EXPECT_EQ(statusBarText().toStdString(), finished.toStdString());
         ASSERT_FALSE(logLines().isEmpty());
         EXPECT_EQ(logLines().last().toStdString(), ("* " + finished).toStdString()) << logText();
-        EXPECT_EQ(expectToldWhatTimesOut().toStdString(), "");
+        EXPECT_EQ(expectToldWhatTimesOut().note.toStdString(), "");
         EXPECT_TRUE(notRunLines().isEmpty()) << logText();
         expectResultEnd(test, ResultEnd::Whole);
         ASSERT_NO_FATAL_FAILURE(reconnect());
@@ -1064,7 +1078,7 @@ TEST_P(RefusedClosingLeaveTest, IsToldAsAFailureOfTheRunsEnd)
     ASSERT_FALSE(logLines().isEmpty());
     EXPECT_EQ(logLines().last().toStdString(), ("* " + QString(message).replace(u'\n', u' ')).toStdString());
     expectResultEnd(test, ResultEnd::Whole);
-    EXPECT_EQ(expectToldWhatTimesOut().toStdString(), "");
+    EXPECT_EQ(expectToldWhatTimesOut().note.toStdString(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTableLeavingTestBothLanguages, RefusedClosingLeaveTest, [] {
@@ -1078,8 +1092,8 @@ INSTANTIATE_TEST_SUITE_P(EveryTableLeavingTestBothLanguages, RefusedClosingLeave
 // closing message, the status line and the log's last line), the test's result says that the loss cut it
 // short and its testing interval ends once (or, after its last judged measurement, the loss is told as
 // coming after it and the result is whole), the log names the ticked tests that ran no step, nothing after
-// the loss is written as a result, what the log and the closing message say the device keeps is what
-// times out there, and the window takes input again. Reconnect makes the next attempt.
+// the loss is written as a result, what the log, the closing message and the status line say the device
+// keeps is what times out there, and the window takes input again. Reconnect makes the next attempt.
 TEST_P(LossAtEveryWaitTest, IsToldAsLostAndWritesNoResultAfterIt)
 {
     const int test = GetParam().test;
@@ -1123,11 +1137,11 @@ TEST_P(LossAtEveryWaitTest, IsToldAsLostAndWritesNoResultAfterIt)
             const QString lost = complete ? text("Stat_Connection_Lost_After_Test").arg(testName(test))
                                           : text("Stat_Connection_Lost");
 
-            const QString left = expectToldWhatTimesOut();
+            const LeftOnDevice left = expectToldWhatTimesOut();
             EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(),
-                      withLeft(lost, left).toStdString())
+                      left.box(lost).toStdString())
                 << logText();
-            EXPECT_EQ(statusBarText().toStdString(), lost.toStdString());
+            EXPECT_EQ(statusBarText().toStdString(), left.status(lost).toStdString());
             ASSERT_FALSE(logLines().isEmpty());
             EXPECT_EQ(logLines().last().toStdString(), ("* " + lost).toStdString()) << logText();
             EXPECT_EQ(notRunLines(), notRunLinesWhen(ran)) << logText();
@@ -1228,7 +1242,7 @@ TEST_P(FailedStepTest, AStopOrALossAfterTheFailureIsToldAsTheFailure)
                 EXPECT_EQ(statusBarText().toStdString(), text(step.failureKey).toStdString());
                 expectResultEnd(step.test, ResultEnd::Failed);
                 // The failed test's memberships were left as it ended, before the Stop or the loss.
-                EXPECT_EQ(expectToldWhatTimesOut().toStdString(), "");
+                EXPECT_EQ(expectToldWhatTimesOut().note.toStdString(), "");
                 EXPECT_EQ(frame->ConnectionLost, loss ? 1 : 0);
                 if (loss) {
                     ASSERT_NO_FATAL_FAILURE(reconnect());
