@@ -73,3 +73,5 @@ void CSystemRequirements::FillTable()
             m_table->setItem(row, column, new QTableWidgetItem(texts[column]));
     }
 }
+
+#include "moc_SystemRequirements.cpp"

@@ -370,3 +370,5 @@ void CModuleInfodlg::resizeEvent(QResizeEvent *event)
     m_liteIcon->setGeometry(15, below + 36, 16, 16);
     m_liteText->setGeometry(36, below + 36, legendWidth, 18);
 }
+
+#include "moc_ModuleInfodlg.cpp"

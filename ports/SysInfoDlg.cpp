@@ -134,3 +134,5 @@ void CSysInfoDlg::showValues(const std::array<QString, FieldCount> &values)
     for (int field = 0; field < FieldCount; ++field)
         m_values[field]->setText(values[field]);
 }
+
+#include "moc_SysInfoDlg.cpp"

@@ -326,3 +326,5 @@ bool CRateTestPage::CheckFrameRows(const std::vector<UtCustomFrame> &rows) const
     }
     return true;
 }
+
+#include "moc_RateTestPage.cpp"
