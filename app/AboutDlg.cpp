@@ -59,3 +59,5 @@ CAboutDlg::CAboutDlg(QWidget *parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     layout->addWidget(buttons, 6, 0, 1, 2);
 }
+
+#include "moc_AboutDlg.cpp"

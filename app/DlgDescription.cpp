@@ -24,11 +24,6 @@ const char *const kObjectiveKeys[CDlgDescription::kEntryCount] = {
     "Panel_Objective_Mix_Class", "Panel_Objective_Aggregate", "Panel_Objective_Scale_Group",
     "Panel_Objective_Latency",   "Panel_Objective_Capacity",  "Panel_Objective_Join_Leave"};
 
-QString text(const char *key)
-{
-    return g_LangMag.GetString(QString::fromLatin1(key));
-}
-
 } // namespace
 
 CDlgDescription::CDlgDescription(CMainFormView *view)
@@ -72,17 +67,17 @@ void CDlgDescription::OnInitDialog()
 
 void CDlgDescription::SetLanguageText()
 {
-    PanelBox->setTitle(text("Panel_Test_Panel"));
-    DescriptionBox->setTitle(text("Panel_Test_Description"));
+    PanelBox->setTitle(langText("Panel_Test_Panel"));
+    DescriptionBox->setTitle(langText("Panel_Test_Description"));
     for (int i = 0; i < kEntryCount; ++i)
-        TestList->item(i)->setText(text(kEntryKeys[i]));
+        TestList->item(i)->setText(langText(kEntryKeys[i]));
     if (TestList->currentRow() >= 0)
         Objective->setText(ObjectiveText(TestList->currentRow()));
 }
 
 QString CDlgDescription::ObjectiveText(int index)
 {
-    return index >= 0 && index < kEntryCount ? text(kObjectiveKeys[index]) : QString();
+    return index >= 0 && index < kEntryCount ? langText(kObjectiveKeys[index]) : QString();
 }
 
 void CDlgDescription::OnSelectTest()

@@ -26,3 +26,5 @@ void CDlgWaitProgress::OnTimer()
     const int next = m_progress->value() + 1;
     m_progress->setValue(next > m_progress->maximum() ? m_progress->minimum() : next);
 }
+
+#include "moc_DlgWaitProgress.cpp"

@@ -102,3 +102,5 @@ void CLogDlg::appendPiece(const QString &piece, bool checkAutoClear)
     m_length += piece.size();
     m_edit->verticalScrollBar()->setValue(m_edit->verticalScrollBar()->maximum());
 }
+
+#include "moc_LogDlg.cpp"

@@ -21,3 +21,5 @@ CLogoDlg::CLogoDlg(QWidget *parent) : QWidget(parent), m_picture(new QLabel(this
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_picture);
 }
+
+#include "moc_LogoDlg.cpp"

@@ -77,3 +77,5 @@ bool MMStatusBar::eventFilter(QObject *watched, QEvent *event)
         emit paneCommand(kConnectionPaneId);
     return QStatusBar::eventFilter(watched, event);
 }
+
+#include "moc_MMStatusBar.cpp"

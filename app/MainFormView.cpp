@@ -154,3 +154,5 @@ int CMainFormView::VisibleTestPage() const
             return test;
     return -1;
 }
+
+#include "moc_MainFormView.cpp"

@@ -101,11 +101,6 @@ int testOfNode(TreeNode node)
     return -1;
 }
 
-QString text(const char *key)
-{
-    return g_LangMag.GetString(QString::fromLatin1(key));
-}
-
 } // namespace
 
 TreeNode CMainFormView::TestNode(int test)
@@ -147,7 +142,7 @@ void CMainFormView::insertReportNodes(QTreeWidgetItem *report)
         const TreeNode node = kTests[test].reportNode;
         const int page = resultPageOf(node);
         if (page >= 0 && !ReportDlg->PropSheet->IsPageLocked(page) && !TreeItem(node))
-            addNode(report, node, text(kTests[test].reportKey));
+            addNode(report, node, langText(kTests[test].reportKey));
     }
 }
 
@@ -163,27 +158,28 @@ void CMainFormView::BuildTree()
     QTreeWidgetItem *root = addNode(nullptr, TreeNode::Root, kRootName);
     QTreeWidgetItem *expanded[] = {
         root,
-        addNode(root, TreeNode::SystemInfo, text("Tree_System_Info")),
-        addNode(root, TreeNode::PortInfo, text("Tree_Port_Info_Config")),
-        addNode(root, TreeNode::PortConfig, text("Tree_Port_Config")),
+        addNode(root, TreeNode::SystemInfo, langText("Tree_System_Info")),
+        addNode(root, TreeNode::PortInfo, langText("Tree_Port_Info_Config")),
+        addNode(root, TreeNode::PortConfig, langText("Tree_Port_Config")),
         nullptr, // test configuration
         nullptr, // forward throughput
         nullptr, // report
     };
-    QTreeWidgetItem *testConfig = expanded[4] = addNode(root, TreeNode::TestConfig, text("Tree_Test_Config"));
+    QTreeWidgetItem *testConfig = expanded[4] =
+        addNode(root, TreeNode::TestConfig, langText("Tree_Test_Config"));
     QTreeWidgetItem *forward = expanded[5] =
-        addNode(testConfig, TreeNode::ForwardThroughput, text("Tree_Forward_Throughput"));
+        addNode(testConfig, TreeNode::ForwardThroughput, langText("Tree_Forward_Throughput"));
     QTreeWidgetItem *parents[TestCount] = {forward,    forward,    forward,   testConfig,
                                            testConfig, testConfig, testConfig};
     // In the order of insertion: Latency, Capacity and Join/Leave come before the three under forward
     // throughput, Source Filter last.
     for (int test : {TestLatency, TestCapacity, TestJoinLeave, TestMixClass, TestAggregate, TestScale,
                      TestSourceFilter}) {
-        QTreeWidgetItem *item = addNode(parents[test], kTests[test].node, text(kTests[test].key));
+        QTreeWidgetItem *item = addNode(parents[test], kTests[test].node, langText(kTests[test].key));
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, TestSelected[test] ? Qt::Checked : Qt::Unchecked);
     }
-    expanded[6] = addNode(root, TreeNode::Report, text("Tree_Report"));
+    expanded[6] = addNode(root, TreeNode::Report, langText("Tree_Report"));
     insertReportNodes(expanded[6]);
     for (QTreeWidgetItem *item : expanded)
         item->setExpanded(true);
@@ -202,10 +198,10 @@ void CMainFormView::ResetReportTree()
     NavTree->clear();
     m_checkToggled = nullptr;
     QTreeWidgetItem *root = addNode(nullptr, TreeNode::Root, kRootName);
-    addNode(root, TreeNode::SystemInfo, text("Tree_System_Info"));
-    addNode(root, TreeNode::PortConfig, text("Tree_Port_Config"));
-    addNode(root, TreeNode::TestConfig, text("Tree_Test_Config"));
-    insertReportNodes(addNode(root, TreeNode::Report, text("Tree_Report")));
+    addNode(root, TreeNode::SystemInfo, langText("Tree_System_Info"));
+    addNode(root, TreeNode::PortConfig, langText("Tree_Port_Config"));
+    addNode(root, TreeNode::TestConfig, langText("Tree_Test_Config"));
+    insertReportNodes(addNode(root, TreeNode::Report, langText("Tree_Report")));
     NavTree->expandAll();
     // The node last clicked is gone with the old tree.
     CurrentTreeItem = root;
@@ -285,8 +281,8 @@ void CMainFormView::OnTreeClick(QTreeWidgetItem *item)
 
 void CMainFormView::setDescription(const char *titleKey, const char *textKey, int pictureTest)
 {
-    DescriptionTitle->SetText(text(titleKey));
-    DescriptionText->setPlainText(text(textKey));
+    DescriptionTitle->SetText(langText(titleKey));
+    DescriptionText->setPlainText(langText(textKey));
     fitDescription();
     const QImage &picture = TestPictureImage(pictureTest);
     if (picture.isNull()) {
@@ -366,13 +362,13 @@ bool CMainFormView::refusedWhileRunning(bool tellUser) const
     if (!g_IsRunning)
         return false;
     if (tellUser)
-        Prompter::current().messageBox(text("Note_System_Runing"), MB_OK);
+        Prompter::current().messageBox(langText("Note_System_Runing"), MB_OK);
     return true;
 }
 
 void CMainFormView::setBanner(const char *key)
 {
-    Banner->SetText(u' ' + text(key));
+    Banner->SetText(u' ' + langText(key));
 }
 
 void CMainFormView::showIdleStatus() const
@@ -399,7 +395,7 @@ void CMainFormView::fillTabItems()
     while (TabCtrl->count() > 0)
         TabCtrl->removeTab(0);
     for (const TestNodeInfo &test : kTests)
-        TabCtrl->addTab(text(test.key));
+        TabCtrl->addTab(langText(test.key));
 }
 
 void CMainFormView::ShowPortConfigPage()

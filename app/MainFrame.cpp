@@ -528,3 +528,5 @@ void CMainFrame::resizeEvent(QResizeEvent *event)
     if (report && report->isVisible())
         report->RelayoutTimer.start(5);
 }
+
+#include "moc_MainFrame.cpp"

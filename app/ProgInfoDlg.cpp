@@ -76,3 +76,5 @@ void CProgInfoDlg::done(int result)
     m_notifyTimer.stop();
     QDialog::done(result);
 }
+
+#include "moc_ProgInfoDlg.cpp"

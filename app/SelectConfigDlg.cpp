@@ -55,3 +55,5 @@ void CSelectConfigDlg::reject()
 {
     done(-1);
 }
+
+#include "moc_SelectConfigDlg.cpp"

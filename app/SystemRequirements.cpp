@@ -15,20 +15,16 @@ namespace {
 const COLORREF kColumnHeadingColor = RGB(0xC0, 0xD8, 0xF0);
 const COLORREF kSideHeadingColor = RGB(0xE0, 0xE0, 0xE0);
 
-QString text(const char *key)
-{
-    return g_LangMag.GetString(QString::fromLatin1(key));
-}
 } // namespace
 
 CSystemRequirements::CSystemRequirements(QWidget *parent) : QDialog(parent), m_table(new QTableWidget(this))
 {
-    setWindowTitle(text("SysReq_Title"));
+    setWindowTitle(langText("SysReq_Title"));
     setModal(true);
     auto *layout = new QVBoxLayout(this);
     for (const char *key : {"SysReq_Platform", "SysReq_Windows", "SysReq_Processor", "SysReq_Memory_XP",
                             "SysReq_Memory_Vista", "SysReq_Disk", "SysReq_Instrument"})
-        layout->addWidget(new QLabel(text(key), this));
+        layout->addWidget(new QLabel(langText(key), this));
     layout->addWidget(m_table, 1);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -53,11 +49,12 @@ void CSystemRequirements::FillTable()
                        "QHeaderView::section:vertical { background-color: %2; }"
                        "QTableCornerButton::section { background-color: %1; }")
             .arg(fromColorRef(kColumnHeadingColor).name(), fromColorRef(kSideHeadingColor).name()));
-    m_table->setHorizontalHeaderLabels({text("SysReq_FPGA"), text("SysReq_Firmware"), text("SysReq_PROM")});
+    m_table->setHorizontalHeaderLabels(
+        {langText("SysReq_FPGA"), langText("SysReq_Firmware"), langText("SysReq_PROM")});
     // The corner names what the side headings list; the label lives on the corner button, so it
     // follows the corner's size.
     if (auto *cornerButton = m_table->findChild<QAbstractButton *>()) {
-        auto *corner = new QLabel(text("SysReq_Module_Name"), cornerButton);
+        auto *corner = new QLabel(langText("SysReq_Module_Name"), cornerButton);
         corner->setObjectName(QStringLiteral("corner"));
         corner->setFont(font);
         corner->setAlignment(Qt::AlignCenter);
@@ -76,3 +73,5 @@ void CSystemRequirements::FillTable()
             m_table->setItem(row, column, new QTableWidgetItem(texts[column]));
     }
 }
+
+#include "moc_SystemRequirements.cpp"

@@ -242,3 +242,5 @@ void CToolBarDlg::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     Group->setGeometry(rect());
 }
+
+#include "moc_ToolBarDlg.cpp"

@@ -20,6 +20,9 @@ struct UtVersionTriple
     unsigned Build = 0;
 };
 
+// What the information windows show for a field that the hardware does not give.
+inline const QString kHardwareFieldNotAvailable = QStringLiteral("n/a");
+
 // The words W1..W10 of a version record (W[0]..W[9]) and what they carry.
 namespace VersionWords = KvProtocol::Layout::VersionWords;
 

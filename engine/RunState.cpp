@@ -100,3 +100,5 @@ void RunState::EndTests()
     CurrentTest = -1;
     TestsEnded = true;
 }
+
+#include "moc_RunState.cpp"

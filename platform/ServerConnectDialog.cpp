@@ -111,3 +111,5 @@ int KvAPI_ShowConnectDlg(std::uint8_t *answer, int, int chinese)
     }
     return result;
 }
+
+#include "moc_ServerConnectDialog.cpp"

@@ -600,3 +600,5 @@ bool CBoardInfo::IsOutdatedNoteShown() const
 {
     return !m_outdatedText->isHidden();
 }
+
+#include "moc_BoardInfo.cpp"

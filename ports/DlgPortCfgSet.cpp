@@ -140,3 +140,5 @@ void CDlgPortCfgSet::ApplyToCheckedPorts(const QString &value, int column)
     }
     grid.RepaintAllParts();
 }
+
+#include "moc_DlgPortCfgSet.cpp"

@@ -41,3 +41,5 @@ QSize Ipv4Edit::minimumSizeHint() const
     const int width = style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, this).width();
     return {width, QLineEdit::minimumSizeHint().height()};
 }
+
+#include "moc_Ipv4Edit.cpp"

@@ -21,7 +21,6 @@
 
 namespace {
 
-const QString kNotAvailable = QStringLiteral("n/a");
 constexpr int kControllerPolls = 10;
 // The heading row of the module table is never lower than this.
 constexpr int kMinHeadingHeight = 25;
@@ -180,28 +179,32 @@ CModuleInfodlg::Table CModuleInfodlg::HardwareTable(const UtSession &session)
     const UtSystemInfo info = SystemInfoOf(session);
     Row controller;
     controller.heading = QString::number(info.ControllerSlot);
-    controller.cells = {info.ModelText,        FormatVersion(info.Hardware),
-                        kNotAvailable,         FormatVersion(info.Further),
-                        kNotAvailable,         kNotAvailable,
-                        info.ControllerSerial, kNotAvailable};
+    controller.cells = {info.ModelText,
+                        FormatVersion(info.Hardware),
+                        kHardwareFieldNotAvailable,
+                        FormatVersion(info.Further),
+                        kHardwareFieldNotAvailable,
+                        kHardwareFieldNotAvailable,
+                        info.ControllerSerial,
+                        kHardwareFieldNotAvailable};
     controller.liteMark = IsLiteControllerModel(model);
     table.liteLegend = table.liteLegend || controller.liteMark;
     table.rows.push_back(controller);
 
     Row chassis;
     chassis.cells = {QString(),
-                     kNotAvailable,
+                     kHardwareFieldNotAvailable,
                      FormatVersion(info.Firmware),
-                     kNotAvailable,
+                     kHardwareFieldNotAvailable,
                      QString::asprintf("MP%02u", info.Pcb),
-                     kNotAvailable,
+                     kHardwareFieldNotAvailable,
                      info.ChassisSerial,
-                     kNotAvailable};
+                     kHardwareFieldNotAvailable};
     if (IsLayoutB(model)) {
         chassis.cells[NameColumn] = QStringLiteral("QM-H4");
         table.rows.push_back(chassis);
         Row second;
-        second.cells.fill(kNotAvailable);
+        second.cells.fill(kHardwareFieldNotAvailable);
         second.cells[NameColumn] = QStringLiteral("QM-H5");
         second.cells[SerialColumn] = info.ThirdSerial;
         table.rows.push_back(second);
@@ -228,9 +231,14 @@ CModuleInfodlg::Table CModuleInfodlg::DemoTable(const UtSession &session)
             name = ModuleTypeToModelName(entry.TYPE);
         Row row;
         row.heading = QString::number(entry.Id.BID);
-        row.cells = {name,          version,       kNotAvailable,
-                     version,       kNotAvailable, QStringLiteral("Lock"),
-                     kNotAvailable, kNotAvailable};
+        row.cells = {name,
+                     version,
+                     kHardwareFieldNotAvailable,
+                     version,
+                     kHardwareFieldNotAvailable,
+                     QStringLiteral("Lock"),
+                     kHardwareFieldNotAvailable,
+                     kHardwareFieldNotAvailable};
         const bool outdated = i < session.FirmwareOutdated.size() && session.FirmwareOutdated[i] == 1;
         markModule(row, outdated, entry.TYPE == 0x39);
         table.outdatedLegend = table.outdatedLegend || row.outdatedMark;
@@ -239,7 +247,7 @@ CModuleInfodlg::Table CModuleInfodlg::DemoTable(const UtSession &session)
     }
     Row controller;
     controller.heading = QStringLiteral("1");
-    controller.cells.fill(kNotAvailable);
+    controller.cells.fill(kHardwareFieldNotAvailable);
     controller.cells[NameColumn] = QStringLiteral("QM-C2");
     controller.cells[FirmwareColumn] = version;
     const std::uint8_t model = session.Controller.Model;
@@ -249,7 +257,7 @@ CModuleInfodlg::Table CModuleInfodlg::DemoTable(const UtSession &session)
 
     Row chassis;
     chassis.heading = QStringLiteral("Chassis");
-    chassis.cells.fill(kNotAvailable);
+    chassis.cells.fill(kHardwareFieldNotAvailable);
     chassis.cells[NameColumn] = QStringLiteral("QM-H1");
     chassis.cells[FpgaColumn] = version;
     chassis.cells[HardwareColumn] = QStringLiteral("MP01");
@@ -362,3 +370,5 @@ void CModuleInfodlg::resizeEvent(QResizeEvent *event)
     m_liteIcon->setGeometry(15, below + 36, 16, 16);
     m_liteText->setGeometry(36, below + 36, legendWidth, 18);
 }
+
+#include "moc_ModuleInfodlg.cpp"

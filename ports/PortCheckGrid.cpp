@@ -207,3 +207,5 @@ void CPairSel::RedrawReportForPair(int row)
         return;
     }
 }
+
+#include "moc_PortCheckGrid.cpp"

@@ -802,3 +802,5 @@ void CPortConfig::DeleteTestPair(int pair)
     resetPlace(kMaxPairs - 1);
     UpdateMinHostCount();
 }
+
+#include "moc_PortConfig.cpp"

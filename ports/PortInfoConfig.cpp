@@ -430,3 +430,5 @@ void CPortInfoConfig::AttachSettingsGrid(MyCug *grid)
             dialog.ApplyToCheckedPorts(dialog.Value, dialog.Column);
     });
 }
+
+#include "moc_PortInfoConfig.cpp"

@@ -21,7 +21,6 @@ const char *const kLabelKeys[CSysInfoDlg::FieldCount] = {
 };
 
 const QString kAgent = QStringLiteral("Corvane Agent");
-const QString kNotAvailable = QStringLiteral("n/a");
 
 // "v" and at most 10 characters of the library's version text.
 QString apiText(const QString &version)
@@ -114,13 +113,13 @@ std::array<QString, CSysInfoDlg::FieldCount> CSysInfoDlg::NotConnectedValues(con
     const QString version = FormatVersion({0, 1, 0});
     return {QStringLiteral("Halverns-H1(QM-C2)"),
             kAgent,
-            kNotAvailable,
+            kHardwareFieldNotAvailable,
             QStringLiteral("00-00-00-00-00-00"),
             version,
             version,
             version,
             apiText(apiVersion),
-            kNotAvailable};
+            kHardwareFieldNotAvailable};
 }
 
 void CSysInfoDlg::showEvent(QShowEvent *event)
@@ -135,3 +134,5 @@ void CSysInfoDlg::showValues(const std::array<QString, FieldCount> &values)
     for (int field = 0; field < FieldCount; ++field)
         m_values[field]->setText(values[field]);
 }
+
+#include "moc_SysInfoDlg.cpp"

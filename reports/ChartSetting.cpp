@@ -150,3 +150,5 @@ void CChartSetting::keyPressEvent(QKeyEvent *event)
     }
     QDialog::keyPressEvent(event);
 }
+
+#include "moc_ChartSetting.cpp"

@@ -77,3 +77,5 @@ QImage CDlgButton::ExportPicture(int kind)
     }
     return image;
 }
+
+#include "moc_DlgButton.cpp"

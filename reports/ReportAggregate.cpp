@@ -21,3 +21,5 @@ std::uint32_t CReportAggregate::lastCount() const
 {
     return plan() ? plan()->MaxClients : 0;
 }
+
+#include "moc_ReportAggregate.cpp"

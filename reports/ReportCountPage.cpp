@@ -152,3 +152,5 @@ std::unique_ptr<XYChart> ReportCountPage::MakeChart(int first, int count, int wi
         chart->addExtraField(barLabels(first, count));
     return chart;
 }
+
+#include "moc_ReportCountPage.cpp"

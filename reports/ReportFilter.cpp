@@ -145,3 +145,5 @@ std::unique_ptr<XYChart> CReportFilter::MakeChart(int first, int count, int widt
         chart->addExtraField(barLabels(first, count));
     return chart;
 }
+
+#include "moc_ReportFilter.cpp"

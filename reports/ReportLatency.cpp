@@ -188,3 +188,5 @@ std::unique_ptr<XYChart> CReportLatency::MakeChart(int first, int count, int wid
         chart->addExtraField(barLabels(first, count));
     return chart;
 }
+
+#include "moc_ReportLatency.cpp"

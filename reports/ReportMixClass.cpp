@@ -123,3 +123,5 @@ std::unique_ptr<XYChart> CReportMixClass::MakeChart(int first, int count, int wi
         chart->addExtraField(barLabels(first, count));
     return chart;
 }
+
+#include "moc_ReportMixClass.cpp"

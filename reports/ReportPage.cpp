@@ -637,3 +637,5 @@ void ReportPage::alignTable(int firstRow, int lastRow)
 static_assert(int(ReportPage::MixClassPage) == ChartSettingOpener::MixClass &&
               int(ReportPage::FilterPage) == ChartSettingOpener::Filter &&
               int(ReportPage::PageCount) == ChartSettingOpener::PageCount);
+
+#include "moc_ReportPage.cpp"

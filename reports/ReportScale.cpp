@@ -21,3 +21,5 @@ std::uint32_t CReportScale::lastCount() const
 {
     return plan() ? plan()->MaxGroups : 0;
 }
+
+#include "moc_ReportScale.cpp"

@@ -49,12 +49,13 @@ kv_refresh_moc() {
 
 # Configures a clang build of the fuzz targets as libFuzzer programs (with AddressSanitizer and
 # UndefinedBehaviorSanitizer, the libraries they link carrying libFuzzer's coverage instrumentation):
-# kv_configure_fuzzers BUILD_DIR COMPILER_FLAGS
+# kv_configure_fuzzers BUILD_DIR COMPILER_FLAGS [CMAKE_OPTION...]
 kv_configure_fuzzers() {
   local build=$1 flags=$2
+  shift 2
   kv_refresh_moc "$build"
   cmake -S "$ROOT" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_CXX_FLAGS_DEBUG="$flags" -DKV_SANITIZE=ON -DKV_BUILD_TESTS=OFF -DKV_BUILD_FUZZERS=ON
+    -DCMAKE_CXX_FLAGS_DEBUG="$flags" -DKV_SANITIZE=ON -DKV_BUILD_TESTS=OFF -DKV_BUILD_FUZZERS=ON "$@"
 }
 
 # Runs one fuzz target of such a build from its seed corpus, with libFuzzer's options given after its

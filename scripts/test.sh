@@ -21,7 +21,8 @@ cmake --build "$build" -j "$(kv_jobs)" --target kv_tests
 # tests, the benchmark programs (compiled and linked here so that they keep building; scripts/bench.sh
 # builds them optimised and runs them) and the fuzz targets as scripts/fuzz.sh builds them, with clang
 # as libFuzzer programs, each run once over its seed corpus. The fuzz build only has to show that they
-# build and run, so it skips optimisation and debug information.
+# build and run, so it skips optimisation and debug information, and compiles each library as one unit
+# (without optimisation, reading the headers is most of a unit's time).
 tsan="$ROOT/build/tsan"
 fuzz="$ROOT/build/fuzz-check"
 rest_log="$ROOT/build/rest-of-build.log"
@@ -36,7 +37,7 @@ set -m
   # clean), so under it they would report races that are not there. They run in the test build.
   ctest --test-dir "$tsan" -j "$(kv_test_jobs)" --output-on-failure --no-tests=error -E 'ServerProgram'
   cmake --build "$build" -j "$(kv_jobs)" --target kv_benchmarks
-  kv_configure_fuzzers "$fuzz" "-g0 -O0"
+  kv_configure_fuzzers "$fuzz" "-g0 -O0" -DKV_UNITY_BATCH_SIZE=0
   cmake --build "$fuzz" -j "$(kv_jobs)" --target kv_fuzzers
   for corpus in "$ROOT"/tests/fuzz/corpus/*; do
     kv_run_fuzzer "$fuzz" "$(basename "$corpus")" -runs=0

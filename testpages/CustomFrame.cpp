@@ -7,8 +7,6 @@
 
 namespace {
 constexpr int kBackspace = 8;
-constexpr double kMinRate = 0.01;
-constexpr double kMaxRate = 100;
 } // namespace
 
 bool IsUsableFrameRow(const UtCustomFrame &row, bool rateStep)
@@ -47,10 +45,10 @@ QString NormaliseRateText(int col, const QString &text, double initial, double m
 {
     // The editor holds rates in single precision.
     double value = double(float(toDoublePrefix(text)));
-    if (!(value >= kMinRate))
-        value = kMinRate;
-    else if (value > kMaxRate)
-        value = kMaxRate;
+    if (!(value >= kLowestRate))
+        value = kLowestRate;
+    else if (value > kHighestRate)
+        value = kHighestRate;
     switch (col) {
     case 1:
         if (value < minimum)

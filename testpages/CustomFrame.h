@@ -34,6 +34,9 @@ std::vector<UtCustomFrame> DefaultCustomFrames();
 // A typed frame size as the editor keeps it: commas dropped when one follows the first character, the
 // whole number held to 60..16100 (no number: 60), "%d".
 QString NormaliseFrameSizeText(const QString &text);
+// The range of a rate in per cent of the line rate, in the editor and in every rate field of the pages.
+constexpr double kLowestRate = 0.01;
+constexpr double kHighestRate = 100;
 // A typed rate of column 1 (initial), 2 (minimum or step), 3 (maximum) or 4 (resolution), held to
 // 0.01..100 and ordered against the row's other rates (initial, minimum, maximum as shown), "%.2f".
 QString NormaliseRateText(int col, const QString &text, double initial, double minimum, double maximum);

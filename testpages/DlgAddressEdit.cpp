@@ -126,3 +126,5 @@ int CDlgAddressEdit::AddSourceAddress(const QString &host, const QString &group,
     entry->Sources << address;
     return Added;
 }
+
+#include "moc_DlgAddressEdit.cpp"

@@ -55,3 +55,5 @@ void CDlgAggregate::SetClientLimit(int limit)
             field.edit->setText(formatInt(limit));
     }
 }
+
+#include "moc_DlgAggregate.cpp"

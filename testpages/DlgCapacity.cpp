@@ -354,3 +354,5 @@ bool CDlgCapacity::FillSyntheticCounters(const CIGMPTestPlan &plan, std::uint32_
     }
     return true;
 }
+
+#include "moc_DlgCapacity.cpp"

@@ -235,3 +235,5 @@ void CDlgJoinLeave::SetAverageText(int column, const QString &text)
 {
     (column == kJoinColumn ? JoinAverageLabel : LeaveAverageLabel)->setText(text);
 }
+
+#include "moc_DlgJoinLeave.cpp"

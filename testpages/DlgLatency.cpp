@@ -18,3 +18,5 @@ void CDlgLatency::ApplyToTestConfig(CIGMPTestPlan &plan)
     plan.Resolution = 0;
     plan.IgmpVersion = IgmpVersionOfIndex(IgmpVersionCombo->currentIndex());
 }
+
+#include "moc_DlgLatency.cpp"

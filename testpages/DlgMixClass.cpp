@@ -137,3 +137,5 @@ std::uint8_t CDlgMixClass::FindPairOfUnicastPort(std::uint16_t chassis, std::uin
     const CIGMPTestPlan *plan = EngineHost::instance().testPlan();
     return plan ? plan->PairOfUnicastPort(UtPortId{chassis, card, port}) : 0;
 }
+
+#include "moc_DlgMixClass.cpp"

@@ -41,3 +41,5 @@ std::vector<CTestPageBase::SectionField> CDlgScale::SectionFields()
     fields.push_back({"MaxGroup", MaxGroupsField.edit});
     return fields;
 }
+
+#include "moc_DlgScale.cpp"

@@ -907,3 +907,5 @@ void CDlgSourceFilter::ApplyToTestConfig(CIGMPTestPlan &plan)
         WriteRowSettings(row.row, index);
     }
 }
+
+#include "moc_DlgSourceFilter.cpp"

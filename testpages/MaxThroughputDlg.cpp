@@ -1,3 +1,5 @@
 #include "testpages/MaxThroughputDlg.h"
 
 CMaxThroughputDlg::CMaxThroughputDlg(QWidget *parent) : CParameterDlg(Kind::MaxThroughput, parent) {}
+
+#include "moc_MaxThroughputDlg.cpp"

@@ -78,3 +78,5 @@ int CPacketCustomGrid::GetColumnHint(int col, int, int, QString *text)
         *text = EngineHost::instance().text(QString::fromLatin1(kHints[col]));
     return 1;
 }
+
+#include "moc_PacketCustomGrid.cpp"

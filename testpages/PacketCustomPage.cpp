@@ -133,3 +133,5 @@ void CPacketCustomPage::keyPressEvent(QKeyEvent *event)
     }
     QDialog::keyPressEvent(event);
 }
+
+#include "moc_PacketCustomPage.cpp"

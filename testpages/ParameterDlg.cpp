@@ -340,3 +340,5 @@ void CParameterDlg::maxRateChanged(CNumEdit *, int, int)
         LastMaxRate = std::uint32_t(maximum);
     }
 }
+
+#include "moc_ParameterDlg.cpp"

@@ -9,6 +9,7 @@
 #include "engine/LanguageText.h"
 #include "engine/Session.h"
 #include "platform/NumberText.h"
+#include "testpages/CustomFrame.h"
 #include "testpages/PacketCustomPage.h"
 
 #include <QCheckBox>
@@ -21,8 +22,6 @@
 namespace {
 
 constexpr int kRateDecimals = 2;
-constexpr double kMinRate = 0.01;
-constexpr double kMaxRate = 100;
 // Items of the two lists: a language key, or a name that reads the same in every language.
 struct ChoiceItem
 {
@@ -122,8 +121,9 @@ CRateTestPage::NumberField CRateTestPage::addField(int column, const char *label
 
 CRateTestPage::NumberField CRateTestPage::addRateField(int column, const char *labelKey, double value)
 {
-    return addField(column, labelKey,
-                    {.minimum = kMinRate, .maximum = kMaxRate, .initial = value, .decimals = kRateDecimals});
+    return addField(
+        column, labelKey,
+        {.minimum = kLowestRate, .maximum = kHighestRate, .initial = value, .decimals = kRateDecimals});
 }
 
 int CRateTestPage::intOf(const NumberField &field)
@@ -326,3 +326,5 @@ bool CRateTestPage::CheckFrameRows(const std::vector<UtCustomFrame> &rows) const
     }
     return true;
 }
+
+#include "moc_RateTestPage.cpp"

@@ -911,3 +911,5 @@ void CTestPageBase::WriteRowSettings(int row, std::size_t portIndex)
         record.UniVLanPriority = settings.UniVLanPriority;
     }
 }
+
+#include "moc_TestPageBase.cpp"

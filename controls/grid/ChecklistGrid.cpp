@@ -222,3 +222,5 @@ void CChecklistGrid::resizeEvent(QResizeEvent *event)
         }
     }
 }
+
+#include "moc_ChecklistGrid.cpp"

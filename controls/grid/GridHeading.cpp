@@ -102,3 +102,5 @@ void GridHeading::mouseDoubleClickEvent(QMouseEvent *event)
     const int handled = m_ctrl->GetCellTypeOfCell(col, row)->OnDoubleClick(col, row, &rect, &point);
     hookDoubleClick(col, row, &rect, &point, handled);
 }
+
+#include "moc_GridHeading.cpp"

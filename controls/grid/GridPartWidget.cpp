@@ -38,3 +38,5 @@ void GridPartWidget::popUpMenu(int col, int row, QPoint point)
     QPoint global = mapToGlobal(point);
     m_ctrl->ShowPopupMenu(col, row, m_section, &global);
 }
+
+#include "moc_GridPartWidget.cpp"

@@ -116,3 +116,5 @@ void GridScrollBar::wheelEvent(QWheelEvent *event)
     // The wheel scrolls the grid as it does over the cells.
     QApplication::sendEvent(m_ctrl->GridWindow(), event);
 }
+
+#include "moc_GridScrollBar.cpp"

@@ -8,3 +8,5 @@ void CKvAvlGrid::HookSetUpGrid()
     if (m_colCount >= 0)
         SetColumnCount(m_colCount);
 }
+
+#include "moc_KvAvlGrid.cpp"

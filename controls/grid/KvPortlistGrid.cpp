@@ -84,3 +84,5 @@ void CKvPortlistGrid::HookSetUpGrid()
     ChangeColumnWidth(m_modelCol, 0);
     sheet->m_gridLines = 0;
 }
+
+#include "moc_KvPortlistGrid.cpp"

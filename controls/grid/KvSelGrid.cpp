@@ -60,3 +60,5 @@ void CKvSelGrid::HookSetUpGrid()
     ChangeColumnWidth(m_modelCol, 0);
     ChangeColumnWidth(m_speedCol, 60);
 }
+
+#include "moc_KvSelGrid.cpp"

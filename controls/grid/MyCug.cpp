@@ -250,3 +250,5 @@ void MyCug::DrawFocusFrame(QPainter *painter, UgRect *rect)
 }
 
 void MyCug::HookFocusLost(int, QWidget *) {}
+
+#include "moc_MyCug.cpp"

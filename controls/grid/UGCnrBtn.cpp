@@ -122,3 +122,5 @@ void CUGCnrBtn::mouseDoubleClickEvent(QMouseEvent *event)
     UgRect rect = fromQRect(this->rect());
     m_ctrl->HookCornerDoubleClick(&rect, &point, 0);
 }
+
+#include "moc_UGCnrBtn.cpp"

@@ -768,3 +768,5 @@ int CUGCtrl::OnFindReplace(const UgFindRequest &request)
     }
     return 0;
 }
+
+#include "moc_UGCtrl.cpp"

@@ -52,3 +52,5 @@ void CUGEdit::grow()
     if (right != current.right())
         setGeometry(QRect(QPoint(current.x(), current.y()), QPoint(right, current.bottom())));
 }
+
+#include "moc_UGEdit.cpp"

@@ -203,3 +203,5 @@ void CUGEditBase::finishEdit()
     if (!m_ctrl->IsEditing())
         m_ctrl->GridWindow()->setFocus(Qt::OtherFocusReason);
 }
+
+#include "moc_UGEditBase.cpp"

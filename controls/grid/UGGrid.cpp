@@ -758,3 +758,5 @@ void CUGGrid::dropEvent(QDropEvent *event)
     if (m_dropTarget)
         m_dropTarget->OnDrop(event);
 }
+
+#include "moc_UGGrid.cpp"

@@ -81,3 +81,5 @@ bool CUGHScroll::thumbTip(QString *text) const
     *text = QStringLiteral("Col:%1").arg(m_trackCol);
     return m_ctrl->HookHScrollTipText(m_trackCol, text) != 0;
 }
+
+#include "moc_UGHScroll.cpp"

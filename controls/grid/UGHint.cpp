@@ -53,3 +53,5 @@ void CUGHint::paintEvent(QPaintEvent *)
         painter.setFont(*m_font);
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, m_text);
 }
+
+#include "moc_UGHint.cpp"

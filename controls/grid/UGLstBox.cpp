@@ -155,3 +155,5 @@ void CUGLstBox::makeChoice()
     Close();
     m_type->MakeChoice(index, text);
 }
+
+#include "moc_UGLstBox.cpp"

@@ -143,3 +143,5 @@ void CUGMaskedEdit::focusOutEvent(QFocusEvent *event)
     CUGEditBase::focusOutEvent(event);
     setMaxLength(32767);
 }
+
+#include "moc_UGMaskedEdit.cpp"

@@ -275,3 +275,5 @@ bool CUGSideHdg::doubleClickOnBorder(QPoint)
     // No best fit here: the double-click goes to the cell under it.
     return false;
 }
+
+#include "moc_UGSideHdg.cpp"

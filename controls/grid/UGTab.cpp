@@ -165,3 +165,5 @@ void CUGTab::paintEvent(QPaintEvent *)
         left += tab.width;
     }
 }
+
+#include "moc_UGTab.cpp"

@@ -264,3 +264,5 @@ bool CUGTopHdg::doubleClickOnBorder(QPoint point)
     m_inProgress = 0;
     return true;
 }
+
+#include "moc_UGTopHdg.cpp"

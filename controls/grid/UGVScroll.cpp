@@ -80,3 +80,5 @@ bool CUGVScroll::thumbTip(QString *text) const
     *text = QStringLiteral("Row:%1").arg(m_trackRow);
     return m_ctrl->HookVScrollTipText(m_trackRow, text) != 0;
 }
+
+#include "moc_UGVScroll.cpp"

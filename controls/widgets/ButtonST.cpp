@@ -310,3 +310,5 @@ void CButtonST::PaintCaption(QPainter &painter, const QString &text, QRect capti
     painter.setPen(fromColorRef(color));
     painter.drawText(measured, textFlags, text);
 }
+
+#include "moc_ButtonST.cpp"

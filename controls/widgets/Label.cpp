@@ -314,3 +314,5 @@ void CLabel::mousePressEvent(QMouseEvent *event)
     else if (m_linkKind == MailLink)
         m_open(QUrl(QStringLiteral("mailto:") + m_text));
 }
+
+#include "moc_Label.cpp"

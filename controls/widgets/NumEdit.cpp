@@ -144,3 +144,5 @@ void CNumEdit::focusOutEvent(QFocusEvent *event)
         self->selectAll();
     });
 }
+
+#include "moc_NumEdit.cpp"

@@ -201,3 +201,5 @@ bool CNumSpinCtrl::eventFilter(QObject *watched, QEvent *event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_NumSpinCtrl.cpp"

@@ -111,3 +111,5 @@ void CPictureEx::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.drawImage(0, 0, m_animated ? m_animator.surface() : m_surface);
 }
+
+#include "moc_PictureEx.cpp"

@@ -88,3 +88,5 @@ void CSkinHeaderCtrl::paintSection(QPainter *painter, const QRect &rect, int log
     painter->setPen(Qt::black);
     painter->drawText(textRect, flags, caption);
 }
+
+#include "moc_SkinHeaderCtrl.cpp"

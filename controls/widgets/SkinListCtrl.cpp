@@ -250,3 +250,5 @@ void CSkinListCtrl::paintEvent(QPaintEvent *event)
             drawGridLines(painter, QRect(rightOfColumns, top, viewWidth - rightOfColumns, RowHeight));
     }
 }
+
+#include "moc_SkinListCtrl.cpp"

@@ -188,3 +188,5 @@ const UtListRowStyle *SkinListModel::style(int row) const
 {
     return row >= 0 && row < m_rows.size() ? &m_rows.at(row).style : nullptr;
 }
+
+#include "moc_SkinListModel.cpp"

@@ -157,3 +157,5 @@ void CSplitterControl::mouseReleaseEvent(QMouseEvent *event)
     if (parentWidget())
         emit moved(delta);
 }
+
+#include "moc_SplitterControl.cpp"

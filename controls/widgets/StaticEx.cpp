@@ -94,3 +94,5 @@ void CStaticEx::mouseReleaseEvent(QMouseEvent *event)
     }
     emit clicked();
 }
+
+#include "moc_StaticEx.cpp"

@@ -22,3 +22,5 @@ void CTransparentImage::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.drawImage(0, 0, m_keyed);
 }
+
+#include "moc_TransparentImage.cpp"

@@ -166,3 +166,5 @@ void CTreeCtrlEx::mouseReleaseEvent(QMouseEvent *event)
     if (item && m_callback)
         m_callback(item);
 }
+
+#include "moc_TreeCtrlEx.cpp"

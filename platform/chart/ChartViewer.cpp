@@ -261,3 +261,5 @@ void ChartViewer::paintEvent(QPaintEvent *)
         painter.fillRect(QRect(r.right() - b + 1, r.top(), b, r.height()), m_selectionBorderColor);
     }
 }
+
+#include "moc_ChartViewer.cpp"
