@@ -1,10 +1,10 @@
 #include "app/DlgDescription.h"
 
 #include "app/KvIGMPTQApp.h"
-#include "app/LangMag.h"
 #include "app/MainFormView.h"
 #include "app/ShellArt.h"
 #include "controls/widgets/ButtonST.h"
+#include "engine/LanguageText.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -67,17 +67,17 @@ void CDlgDescription::OnInitDialog()
 
 void CDlgDescription::SetLanguageText()
 {
-    PanelBox->setTitle(langText("Panel_Test_Panel"));
-    DescriptionBox->setTitle(langText("Panel_Test_Description"));
+    PanelBox->setTitle(languageText("Panel_Test_Panel"));
+    DescriptionBox->setTitle(languageText("Panel_Test_Description"));
     for (int i = 0; i < kEntryCount; ++i)
-        TestList->item(i)->setText(langText(kEntryKeys[i]));
+        TestList->item(i)->setText(languageText(kEntryKeys[i]));
     if (TestList->currentRow() >= 0)
         Objective->setText(ObjectiveText(TestList->currentRow()));
 }
 
 QString CDlgDescription::ObjectiveText(int index)
 {
-    return index >= 0 && index < kEntryCount ? langText(kObjectiveKeys[index]) : QString();
+    return index >= 0 && index < kEntryCount ? languageText(kObjectiveKeys[index]) : QString();
 }
 
 void CDlgDescription::OnSelectTest()

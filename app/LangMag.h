@@ -103,9 +103,3 @@ private:
 };
 
 extern CLangMag g_LangMag;
-
-// The text of a key in the current language, for the program's windows.
-inline QString langText(const char *key)
-{
-    return g_LangMag.GetString(QString::fromLatin1(key));
-}

@@ -4,13 +4,13 @@
 
 #include "app/DlgDescription.h"
 #include "app/KvIGMPTQApp.h"
-#include "app/LangMag.h"
 #include "app/LogDlg.h"
 #include "app/LogoDlg.h"
 #include "app/MainFrame.h"
 #include "app/TextFit.h"
 #include "controls/widgets/StaticEx.h"
 #include "controls/widgets/TransparentImage.h"
+#include "engine/LanguageText.h"
 #include "platform/Prompter.h"
 #include "ports/PortConfig.h"
 #include "ports/PortInfoConfig.h"
@@ -142,7 +142,7 @@ void CMainFormView::insertReportNodes(QTreeWidgetItem *report)
         const TreeNode node = kTests[test].reportNode;
         const int page = resultPageOf(node);
         if (page >= 0 && !ReportDlg->PropSheet->IsPageLocked(page) && !TreeItem(node))
-            addNode(report, node, langText(kTests[test].reportKey));
+            addNode(report, node, languageText(kTests[test].reportKey));
     }
 }
 
@@ -158,28 +158,28 @@ void CMainFormView::BuildTree()
     QTreeWidgetItem *root = addNode(nullptr, TreeNode::Root, kRootName);
     QTreeWidgetItem *expanded[] = {
         root,
-        addNode(root, TreeNode::SystemInfo, langText("Tree_System_Info")),
-        addNode(root, TreeNode::PortInfo, langText("Tree_Port_Info_Config")),
-        addNode(root, TreeNode::PortConfig, langText("Tree_Port_Config")),
+        addNode(root, TreeNode::SystemInfo, languageText("Tree_System_Info")),
+        addNode(root, TreeNode::PortInfo, languageText("Tree_Port_Info_Config")),
+        addNode(root, TreeNode::PortConfig, languageText("Tree_Port_Config")),
         nullptr, // test configuration
         nullptr, // forward throughput
         nullptr, // report
     };
     QTreeWidgetItem *testConfig = expanded[4] =
-        addNode(root, TreeNode::TestConfig, langText("Tree_Test_Config"));
+        addNode(root, TreeNode::TestConfig, languageText("Tree_Test_Config"));
     QTreeWidgetItem *forward = expanded[5] =
-        addNode(testConfig, TreeNode::ForwardThroughput, langText("Tree_Forward_Throughput"));
+        addNode(testConfig, TreeNode::ForwardThroughput, languageText("Tree_Forward_Throughput"));
     QTreeWidgetItem *parents[TestCount] = {forward,    forward,    forward,   testConfig,
                                            testConfig, testConfig, testConfig};
     // In the order of insertion: Latency, Capacity and Join/Leave come before the three under forward
     // throughput, Source Filter last.
     for (int test : {TestLatency, TestCapacity, TestJoinLeave, TestMixClass, TestAggregate, TestScale,
                      TestSourceFilter}) {
-        QTreeWidgetItem *item = addNode(parents[test], kTests[test].node, langText(kTests[test].key));
+        QTreeWidgetItem *item = addNode(parents[test], kTests[test].node, languageText(kTests[test].key));
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, TestSelected[test] ? Qt::Checked : Qt::Unchecked);
     }
-    expanded[6] = addNode(root, TreeNode::Report, langText("Tree_Report"));
+    expanded[6] = addNode(root, TreeNode::Report, languageText("Tree_Report"));
     insertReportNodes(expanded[6]);
     for (QTreeWidgetItem *item : expanded)
         item->setExpanded(true);
@@ -198,10 +198,10 @@ void CMainFormView::ResetReportTree()
     NavTree->clear();
     m_checkToggled = nullptr;
     QTreeWidgetItem *root = addNode(nullptr, TreeNode::Root, kRootName);
-    addNode(root, TreeNode::SystemInfo, langText("Tree_System_Info"));
-    addNode(root, TreeNode::PortConfig, langText("Tree_Port_Config"));
-    addNode(root, TreeNode::TestConfig, langText("Tree_Test_Config"));
-    insertReportNodes(addNode(root, TreeNode::Report, langText("Tree_Report")));
+    addNode(root, TreeNode::SystemInfo, languageText("Tree_System_Info"));
+    addNode(root, TreeNode::PortConfig, languageText("Tree_Port_Config"));
+    addNode(root, TreeNode::TestConfig, languageText("Tree_Test_Config"));
+    insertReportNodes(addNode(root, TreeNode::Report, languageText("Tree_Report")));
     NavTree->expandAll();
     // The node last clicked is gone with the old tree.
     CurrentTreeItem = root;
@@ -281,8 +281,8 @@ void CMainFormView::OnTreeClick(QTreeWidgetItem *item)
 
 void CMainFormView::setDescription(const char *titleKey, const char *textKey, int pictureTest)
 {
-    DescriptionTitle->SetText(langText(titleKey));
-    DescriptionText->setPlainText(langText(textKey));
+    DescriptionTitle->SetText(languageText(titleKey));
+    DescriptionText->setPlainText(languageText(textKey));
     fitDescription();
     const QImage &picture = TestPictureImage(pictureTest);
     if (picture.isNull()) {
@@ -362,13 +362,13 @@ bool CMainFormView::refusedWhileRunning(bool tellUser) const
     if (!g_IsRunning)
         return false;
     if (tellUser)
-        Prompter::current().messageBox(langText("Note_System_Runing"), MB_OK);
+        Prompter::current().messageBox(languageText("Note_System_Runing"), MB_OK);
     return true;
 }
 
 void CMainFormView::setBanner(const char *key)
 {
-    Banner->SetText(u' ' + langText(key));
+    Banner->SetText(u' ' + languageText(key));
 }
 
 void CMainFormView::showIdleStatus() const
@@ -395,7 +395,7 @@ void CMainFormView::fillTabItems()
     while (TabCtrl->count() > 0)
         TabCtrl->removeTab(0);
     for (const TestNodeInfo &test : kTests)
-        TabCtrl->addTab(langText(test.key));
+        TabCtrl->addTab(languageText(test.key));
 }
 
 void CMainFormView::ShowPortConfigPage()

@@ -1,6 +1,6 @@
 #include "app/SystemRequirements.h"
 
-#include "app/LangMag.h"
+#include "engine/LanguageText.h"
 #include "engine/ModuleVersionTable.h"
 #include "platform/ColorRef.h"
 
@@ -19,12 +19,12 @@ const COLORREF kSideHeadingColor = RGB(0xE0, 0xE0, 0xE0);
 
 CSystemRequirements::CSystemRequirements(QWidget *parent) : QDialog(parent), m_table(new QTableWidget(this))
 {
-    setWindowTitle(langText("SysReq_Title"));
+    setWindowTitle(languageText("SysReq_Title"));
     setModal(true);
     auto *layout = new QVBoxLayout(this);
     for (const char *key : {"SysReq_Platform", "SysReq_Windows", "SysReq_Processor", "SysReq_Memory_XP",
                             "SysReq_Memory_Vista", "SysReq_Disk", "SysReq_Instrument"})
-        layout->addWidget(new QLabel(langText(key), this));
+        layout->addWidget(new QLabel(languageText(key), this));
     layout->addWidget(m_table, 1);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -50,11 +50,11 @@ void CSystemRequirements::FillTable()
                        "QTableCornerButton::section { background-color: %1; }")
             .arg(fromColorRef(kColumnHeadingColor).name(), fromColorRef(kSideHeadingColor).name()));
     m_table->setHorizontalHeaderLabels(
-        {langText("SysReq_FPGA"), langText("SysReq_Firmware"), langText("SysReq_PROM")});
+        {languageText("SysReq_FPGA"), languageText("SysReq_Firmware"), languageText("SysReq_PROM")});
     // The corner names what the side headings list; the label lives on the corner button, so it
     // follows the corner's size.
     if (auto *cornerButton = m_table->findChild<QAbstractButton *>()) {
-        auto *corner = new QLabel(langText("SysReq_Module_Name"), cornerButton);
+        auto *corner = new QLabel(languageText("SysReq_Module_Name"), cornerButton);
         corner->setObjectName(QStringLiteral("corner"));
         corner->setFont(font);
         corner->setAlignment(Qt::AlignCenter);
