@@ -218,6 +218,15 @@ uint64_t KvServer::loggedLineCount() const
     return m_loggedLines;
 }
 
+bool KvServer::callLogSince(uint64_t mark, std::vector<std::string> &lines) const
+{
+    std::lock_guard lock(m_logMutex);
+    const uint64_t since = mark < m_loggedLines ? m_loggedLines - mark : 0;
+    const size_t kept = size_t(std::min<uint64_t>(since, m_log.size()));
+    lines.assign(m_log.end() - std::ptrdiff_t(kept), m_log.end());
+    return kept == since;
+}
+
 void KvServer::setLogStream(FILE *stream, LogLines lines)
 {
     std::lock_guard lock(m_logMutex);

@@ -76,9 +76,11 @@ public:
     // The calls served, one line each ("client <id> <operation> -> <result>"), the latest MaxLogLines.
     static constexpr size_t MaxLogLines = 10000;
     std::vector<std::string> callLog() const;
-    // The lines logged since the server was made: the callLog lines after a mark taken earlier are the
-    // last (loggedLineCount() - mark) of them, as long as that is at most MaxLogLines.
+    // The lines logged since the server was made, a mark for callLogSince.
     uint64_t loggedLineCount() const;
+    // The lines logged after `mark` (an earlier loggedLineCount()), of those the log still keeps; false
+    // when some of them were already dropped from it.
+    bool callLogSince(uint64_t mark, std::vector<std::string> &lines) const;
     // Which lines of the log are also written to the log stream: every one (the server program's verbose
     // mode) or only warnings, the faults of the server itself (a capture file that stopped being written).
     enum class LogLines

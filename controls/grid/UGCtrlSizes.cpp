@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <vector>
 
 namespace {
 
@@ -377,13 +378,36 @@ void CUGCtrl::FitTopHeadings(int minimumHeight)
 
 void CUGCtrl::WidenColumnsToDropListChoices()
 {
+    // The rows of a column repeat a few cells (the same choices, text and font on every port), and
+    // measuring text is slow: each distinct cell of a column is measured once.
+    struct Measured
+    {
+        const CUGDropListType *type;
+        const QFont *font;
+        QString choices;
+        QString text;
+    };
+    std::vector<Measured> measured;
     for (int col = 0; col < m_GI->m_colCount; ++col) {
         int needed = 0;
+        measured.clear();
         for (int row = 0; row < m_GI->m_rowCount; ++row) {
             CUGCell cell;
             GetCellComposite(col, row, &cell);
-            if (auto *type = dynamic_cast<CUGDropListType *>(CellTypeOf(cell)))
-                needed = std::max(needed, type->WidthShowingEveryChoice(&cell));
+            auto *type = dynamic_cast<CUGDropListType *>(CellTypeOf(cell));
+            if (!type)
+                continue;
+            const QString *text = cell.GetDisplayText();
+            Measured key{type, cell.Has(CellProp::Font) ? cell.m_font : nullptr,
+                         cell.Has(CellProp::Label) ? cell.m_label : QString(), text ? *text : QString()};
+            const auto same = [&key](const Measured &seen) {
+                return seen.type == key.type && seen.font == key.font && seen.choices == key.choices &&
+                       seen.text == key.text;
+            };
+            if (std::any_of(measured.begin(), measured.end(), same))
+                continue;
+            measured.push_back(std::move(key));
+            needed = std::max(needed, type->WidthShowingEveryChoice(&cell));
         }
         if (needed > GetColumnWidth(col))
             ChangeColumnWidth(col, needed);

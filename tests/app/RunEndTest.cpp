@@ -302,10 +302,9 @@ protected:
     // The calls the simulator served since `mark` (its logged line count), one line each.
     std::vector<std::string> callsSince(std::uint64_t mark) const
     {
-        const std::vector<std::string> lines = simulator.server->callLog();
-        const auto logged = std::size_t(simulator.server->loggedLineCount() - mark);
-        EXPECT_LE(logged, lines.size()) << "more lines than the simulator keeps";
-        return {lines.end() - qsizetype(std::min(logged, lines.size())), lines.end()};
+        std::vector<std::string> lines;
+        EXPECT_TRUE(simulator.server->callLogSince(mark, lines)) << "more lines than the simulator keeps";
+        return lines;
     }
     // The operation of a served call's line ("client <id> <operation> -> <result>"), and whether the
     // chassis answered it (a result other than 0).

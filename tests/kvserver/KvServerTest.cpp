@@ -143,6 +143,25 @@ TEST_F(KvServerTest, ClientsBeyondTheLimitAndClientsThatNeverGreetAreClosed)
     EXPECT_TRUE(logged("closed: no greeting within 200 ms"));
 }
 
+TEST_F(KvServerTest, CallLogSinceAMarkHoldsTheCallsServedAfterIt)
+{
+    start();
+    KvWireClient client(server->port());
+    ASSERT_EQ(client.hello(), 1);
+    ASSERT_EQ(client.call(Op::Kv_SYS_QueryNumOfClient), 1);
+    const uint64_t mark = server->loggedLineCount();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(client.call(Op::Kv_SYS_QueryNumOfClient), 1);
+
+    std::vector<std::string> lines{"left over"};
+    EXPECT_TRUE(server->callLogSince(mark, lines));
+    ASSERT_EQ(lines.size(), 3u);
+    for (const std::string &line : lines)
+        EXPECT_NE(line.find("QueryNumOfClient"), std::string::npos) << line;
+    EXPECT_TRUE(server->callLogSince(server->loggedLineCount(), lines));
+    EXPECT_TRUE(lines.empty());
+}
+
 namespace {
 
 // The arguments of a per-port call: the port (chassis 1), then the call's block as its bytes.
