@@ -175,6 +175,34 @@ void BM_TableViewScrollToNewPage(benchmark::State &state)
 }
 BENCHMARK(BM_TableViewScrollToNewPage)->Unit(benchmark::kMillisecond);
 
+// Port Information at the program's largest size: the all-ports row and 640 port rows, six drop-list
+// columns whose choices every row repeats, widened so that every choice shows whole (each refill does it).
+void BM_GridWidenDropListColumnsOf640Ports(benchmark::State &state)
+{
+    const QStringList choices{"10M\n100M\n1G\n10G\n", "Full\nHalf\n",    "Auto\nForce\n",
+                              "Copper\nFiber\n",      "Master\nSlave\n", "Normal Mode\nShadow Mode\n"};
+    const QStringList shown{"1G", "Full", "Auto", "Copper", "Master", "Normal Mode"};
+    QWidget window;
+    auto *grid = new CUGCtrl(&window);
+    grid->InitAttachedWindow(&window);
+    grid->SetColumnCount(int(choices.size()));
+    grid->SetRowCount(641);
+    for (int row = 0; row < 641; ++row) {
+        for (int col = 0; col < choices.size(); ++col) {
+            grid->MakeCellDropList(col, row);
+            grid->SetCellLabel(col, row, choices[col]);
+            grid->SetCellText(col, row, row == 0 ? QString() : shown[col]);
+        }
+    }
+    for (auto _ : state) {
+        for (int col = 0; col < choices.size(); ++col)
+            grid->ChangeColumnWidth(col, 10);
+        grid->WidenColumnsToDropListChoices();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GridWidenDropListColumnsOf640Ports)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
