@@ -27,10 +27,12 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -423,6 +425,7 @@ protected:
 using StoppedRunTest = RunEndTest;
 using StopAtEveryWaitTest = RunEndTest;
 using StopInTheClosingCleanUpTest = RunEndTest;
+using RunAfterAStopInTheClosingCleanUpTest = RunEndTest;
 using StopWithLostChassisTest = RunEndTest;
 using LossAfterMeasurementTest = RunEndTest;
 using RealTimeLossTest = RunEndTest;
@@ -658,6 +661,60 @@ TEST_P(StopInTheClosingCleanUpTest, IsToldAsFinishedAndLeavesNothingJoined)
 INSTANTIATE_TEST_SUITE_P(EveryTestBothLanguages, StopInTheClosingCleanUpTest,
                          testing::ValuesIn(everyTestBothLanguages()));
 
+// A Stop at the first wait of the run's closing clean-up, and Run pressed right after it, at each later wait
+// of the clean-up and while the closing message is up: Run keeps its running look until the run has ended,
+// and each press starts nothing and says why. Once the run has ended, Run is ready and starts the next run.
+TEST_P(RunAfterAStopInTheClosingCleanUpTest, IsRefusedWithItsReasonUntilTheRunHasEndedThenRuns)
+{
+    struct RunPressingPrompter : ScriptedPrompter
+    {
+        std::function<void()> atClosingMessage;
+        int messageBox(const QString &message, unsigned type, const QString &caption) override
+        {
+            const int answer = ScriptedPrompter::messageBox(message, type, caption);
+            if (message == text("Note_Test_Finished") && atClosingMessage)
+                std::exchange(atClosingMessage, nullptr)();
+            return answer;
+        }
+    } pressing;
+    setShortRuns();
+    QList<bool> runningLookAtPresses;
+    const auto pressRun = [&] {
+        runningLookAtPresses << (bar->RunPicture == ShellArt::RunRunningPicture);
+        bar->Run->click();
+    };
+    bool stopped = false;
+    clock.beforeWait = [&](bool) {
+        if (!inClosingCleanUp())
+            return;
+        if (!std::exchange(stopped, true))
+            bar->Stop->click();
+        pressRun();
+    };
+    pressing.atClosingMessage = pressRun;
+    bar->Run->click();
+    clock.beforeWait = nullptr;
+    ASSERT_TRUE(stopped) << logText();
+    const qsizetype presses = runningLookAtPresses.size();
+    EXPECT_EQ(runningLookAtPresses, QList<bool>(presses, true));
+    QStringList expected(presses - 1, text("Note_Run_Still_Ending"));
+    expected << text("Note_Test_Finished") << text("Note_Run_Still_Ending");
+    EXPECT_EQ(pressing.messages().join(u'|').toStdString(), expected.join(u'|').toStdString()) << logText();
+    EXPECT_EQ(statuses.count(QStringLiteral("Start Testing...")), 1);
+
+    EXPECT_EQ(bar->RunPicture, ShellArt::RunIdlePicture);
+    bar->Run->click();
+    EXPECT_EQ(statuses.count(QStringLiteral("Start Testing...")), 2);
+    EXPECT_EQ(pressing.messages().mid(presses + 1).join(u'|').toStdString(),
+              text("Note_Test_Finished").toStdString())
+        << logText();
+    EXPECT_EQ(bar->RunPicture, ShellArt::RunIdlePicture);
+}
+
+INSTANTIATE_TEST_SUITE_P(MixedClassBothLanguages, RunAfterAStopInTheClosingCleanUpTest,
+                         testing::Values(RunEndCase{TestMixClass, "LangEng.lng"},
+                                         RunEndCase{TestMixClass, "LangChs.lng"}));
+
 // A Stop while Capacity joins 4000 groups, the chassis lost at the same moment: the Stop is taken first
 // (the program hears of the loss at its next call), so the run is told as stopped; the leaves are not
 // tried against a chassis that is gone, the log and the status line say which memberships the device keeps
@@ -811,7 +868,8 @@ TEST_P(ReconnectTest, IsRefusedWhileARunIsActive)
     EXPECT_TRUE(bar->Reconnect->isEnabled()) << "offered once the run has ended";
 }
 
-// While Reconnect waits for the server's inventory, neither a second Reconnect nor Run starts.
+// While Reconnect waits for the server's inventory, neither a second Reconnect nor Run starts; Run says
+// why.
 TEST_P(ReconnectTest, OneReconnectAtATimeAndNoRunDuringIt)
 {
     FakeLink link;
@@ -826,7 +884,8 @@ TEST_P(ReconnectTest, OneReconnectAtATimeAndNoRunDuringIt)
     bar->OnReconnect(); // no inventory comes: it gives up after its wait
     EXPECT_FALSE(offeredDuringTheWait);
     EXPECT_EQ(link.calls.count(QStringLiteral("ConnectToServer")), 1);
-    EXPECT_EQ(prompter.messages().join(u'|').toStdString(), text("Note_Connect_Server_Fail").toStdString());
+    EXPECT_EQ(prompter.messages().join(u'|').toStdString(),
+              (text("Note_Run_While_Reconnecting") + u'|' + text("Note_Connect_Server_Fail")).toStdString());
     EXPECT_TRUE(logLines().filter(QStringLiteral("Start Testing")).isEmpty());
     EXPECT_TRUE(bar->Reconnect->isEnabled()) << "on offer again after the failed attempt";
 }
