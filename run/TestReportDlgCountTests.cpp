@@ -145,12 +145,13 @@ TrialJudge::Verdict CTestReportDlg::readCountCounters(bool aggregate)
     CIGMPTestPlan &plan = Plan();
     if (stopped())
         return TrialJudge::Verdict::Stopped;
-    Kv_StopCounterStatistics(1);
-    Kv_TQStopStreamCounter(1);
+    if (!plan.StopGroupCounters(1))
+        return TrialJudge::Verdict::Unread;
     if (stopped())
         return TrialJudge::Verdict::Stopped;
     status("Stat_Read_Counter");
-    ReadCounters();
+    if (!ReadCounters())
+        return TrialJudge::Verdict::Unread;
     WaitPumpingAbortable(500ms);
     // A Stop or a lost chassis while the counters came in: what arrived is no result.
     if (stopped())
