@@ -42,7 +42,7 @@ bool CTestReportDlg::PerformAggregateTest()
         if (clients == plan.MaxClients)
             stepJudged();
         if ((plan.IgmpVersion == 2 || plan.IgmpVersion == 3) && !plan.SendLeaveAggregate(count)) {
-            failureStatus("Stat_Send_Join_Fail");
+            failureStatus("Stat_Send_Leave_Fail");
             return false;
         }
         setReportRow(reportRow() + std::uint32_t(plan.SourcePorts.size()));
@@ -82,7 +82,7 @@ bool CTestReportDlg::PerformScaleGroupTest()
         if (groups == plan.MaxGroups)
             stepJudged();
         if (!plan.SendLeaveAll(count)) {
-            failureStatus("Stat_Send_Join_Fail");
+            failureStatus("Stat_Send_Leave_Fail");
             return false;
         }
         setReportRow(reportRow() + std::uint32_t(plan.SourcePorts.size()));
