@@ -2,6 +2,7 @@
 // test group's counter reports (started, stopped, read), at its first and at its last call, in every test
 // that makes it and in both languages. The step fails with its own text on the run's record, the status line
 // and the log, and nothing of the trial it belongs to is judged or shown as a result.
+#include "common/CounterCallTexts.h"
 #include "common/SimulatorProcedureTest.h"
 #include "controls/grid/UGCtrl.h"
 #include "engine/EngineHost.h"
@@ -24,21 +25,6 @@
 #include <set>
 
 namespace {
-
-// The calls on the test group's counter reports, each with the text that tells its refusal.
-struct CounterCall
-{
-    const char *name;
-    const char *failureKey;
-};
-constexpr CounterCall kCounterCalls[] = {
-    {"Kv_StartCounterStatistics", "Stat_Start_Trigger_Fail"},
-    {"Kv_TQStartStreamCounter", "Stat_Start_Stream_Fail"},
-    {"Kv_StopCounterStatistics", "Stat_Stop_Trigger_Fail"},
-    {"Kv_TQStopStreamCounter", "Stat_Stop_Stream_Fail"},
-    {"Kv_TQReadCounterStatistics", "Stat_Read_Trigger_Fail"},
-    {"Kv_TQReadStreamCounter", "Stat_Read_Stream_Fail"},
-};
 
 struct RefusalCase
 {
@@ -259,12 +245,12 @@ protected:
         EXPECT_TRUE(server->callLogSince(mark, lines)) << "more lines than the simulator keeps";
         ServedCounterCalls served;
         for (const std::string &line : lines) {
-            for (const CounterCall &call : kCounterCalls) {
-                if (line.find(std::string(" ") + call.name + " -> ") == std::string::npos)
+            for (const CounterCallText &call : kCounterCallTexts) {
+                if (line.find(std::string(" ") + call.call + " -> ") == std::string::npos)
                     continue;
-                ++served.counts[call.name];
+                ++served.counts[call.call];
                 if (line.ends_with(" -> 0"))
-                    served.refused.insert(call.name);
+                    served.refused.insert(call.call);
             }
         }
         return served;
@@ -289,18 +275,18 @@ TEST_P(RefusedCounterCallTest, FailsItsStepAndShowsNothingOfTheTrial)
     EXPECT_NE(figuresAtTrialStarts.back(), figuresAtTrialStarts.front()) << "the first trial shows nothing";
     EXPECT_NE(figures(), figuresAtTrialStarts.back()) << "the last trial shows nothing";
 
-    for (const CounterCall &call : kCounterCalls) {
-        const auto made = whole.counts.find(call.name);
+    for (const CounterCallText &call : kCounterCallTexts) {
+        const auto made = whole.counts.find(call.call);
         if (made == whole.counts.end())
             continue;
         const QString failure = EngineHost::instance().text(QString::fromLatin1(call.failureKey));
         for (const unsigned nth : std::set<unsigned>{1, made->second}) {
             SCOPED_TRACE(testing::Message()
-                         << call.name << " refused at call " << nth << " of " << made->second);
+                         << call.call << " refused at call " << nth << " of " << made->second);
             const std::uint64_t mark = server->loggedLineCount();
-            ASSERT_TRUE(server->failCall(call.name, SimChassis::AnyPort, SimChassis::AnyPort, nth));
+            ASSERT_TRUE(server->failCall(call.call, SimChassis::AnyPort, SimChassis::AnyPort, nth));
             EXPECT_FALSE(runTest()) << logText();
-            ASSERT_EQ(counterCallsSince(mark).refused, std::set<std::string>{call.name});
+            ASSERT_EQ(counterCallsSince(mark).refused, std::set<std::string>{call.call});
 
             EXPECT_EQ(run.FailedStep.toStdString(), failure.toStdString());
             ASSERT_FALSE(statuses.isEmpty());
