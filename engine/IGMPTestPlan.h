@@ -57,7 +57,14 @@ public:
     std::uint16_t StopStreamCounters();
     std::uint16_t StopCounterStatistics();
     std::uint16_t ClearAllCounters();
+    // The reports of the test group's counters (selector 1): the port counters' statistics and the group
+    // streams' counters started (every second), stopped (both) and read (both). A call the chassis
+    // refuses is a failed step, told with its own text, and ends the step there: counts that were not
+    // started, stopped or read when the trial needed are of another span of time.
+    std::uint16_t StartGroupCounterStatistics(std::uint32_t selector);
     std::uint16_t StartGroupStreamCounters(std::uint32_t selector);
+    std::uint16_t StopGroupCounters(std::uint32_t selector);
+    std::uint16_t ReadGroupCounters(std::uint32_t selector);
 
     // Joins and leaves.
     std::uint16_t SendJoinPerPort();

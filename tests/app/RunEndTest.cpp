@@ -7,13 +7,17 @@
 #include "app/PairOnePages.h"
 #include "app/ShellArt.h"
 #include "app/ToolBarDlg.h"
+#include "common/CounterCallTexts.h"
 #include "common/PdfReadBack.h"
 #include "common/ServerProgram.h"
 #include "common/XlsReadBack.h"
+#include "controls/grid/UGCtrl.h"
 #include "controls/widgets/ButtonST.h"
 #include "engine/EngineHost.h"
 #include "engine/EngineUtils.h"
 #include "reports/CounterLog.h"
+#include "reports/ReportFilter.h"
+#include "reports/ReportLatency.h"
 #include "reports/ReportMixClass.h"
 #include "reports/ReportPage.h"
 #include "run/TestReportDlg.h"
@@ -24,6 +28,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
@@ -592,9 +597,11 @@ INSTANTIATE_TEST_SUITE_P(EveryTestBothLanguages, StopAtEveryWaitTest,
 // The chassis refuses one call of a run: of each kind of call the run makes, its first and its last. The
 // connection stays up, so however the run then ends (a failed step, a failed leave, or on to its end where
 // the procedure does not read the answer), nothing the run joined times out on the device, and nothing is
-// said to remain there.
+// said to remain there. A refused counter call fails its test: the closing message names the test and the
+// step, the status line the step, and the result is marked failed.
 TEST_P(RefusedCallTest, LeavesNothingJoined)
 {
+    const int test = GetParam().test;
     setShortRuns();
     const std::map<std::string, unsigned> calls = callsOfAWholeRun();
     ASSERT_FALSE(calls.empty());
@@ -603,6 +610,7 @@ TEST_P(RefusedCallTest, LeavesNothingJoined)
         for (const unsigned nth : std::set<unsigned>{1, count}) {
             SCOPED_TRACE(testing::Message() << call << " refused at call " << nth << " of " << count);
             view->LogDlg->ClearLog();
+            const qsizetype messages = prompter.messages().size();
             const std::uint64_t mark = simulator.server->loggedLineCount();
             ASSERT_TRUE(simulator.server->failCall(call, SimChassis::AnyPort, SimChassis::AnyPort, nth));
             bar->OnRunTest();
@@ -611,6 +619,14 @@ TEST_P(RefusedCallTest, LeavesNothingJoined)
             EXPECT_TRUE(std::any_of(served.begin(), served.end(), [&](const std::string &line) {
                 return servedCall(line) == std::pair{call, false};
             })) << "no refusal";
+            if (const char *failureKey = counterCallFailureKey(call)) {
+                const QString failure = text(failureKey);
+                EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(),
+                          (text("Note_Test_Step_Failed").arg(testName(test)) + u'\n' + failure).toStdString())
+                    << logText();
+                EXPECT_EQ(statusBarText().toStdString(), failure.toStdString());
+                expectResultEnd(test, ResultEnd::Failed);
+            }
             EXPECT_EQ(expectToldWhatTimesOut().note.toStdString(), "");
         }
     }
@@ -1309,6 +1325,150 @@ TEST_P(FailedStepTest, AStopOrALossAfterTheFailureIsToldAsTheFailure)
         }
     }
 }
+
+namespace {
+
+// A counter call refused in a trial whose result shows figures of its own: Mixed Class's group stream
+// counters started, Latency's counter statistics read, Source Filter's counter statistics stopped.
+constexpr FailingStep kFailingCounterCalls[] = {
+    {TestMixClass, "Kv_TQStartStreamCounter", 1, "Stat_Start_Stream_Fail", "PdfReport_Section_Mix_Class"},
+    {TestLatency, "Kv_TQReadCounterStatistics", 1, "Stat_Read_Trigger_Fail", "PdfReport_Section_Latency"},
+    {TestSourceFilter, "Kv_StopCounterStatistics", 1, "Stat_Stop_Trigger_Fail", "PdfReport_Section_Filter"},
+};
+
+class FailedCounterCallTest : public FailedStepTest
+{
+protected:
+    // The result page of a test, the columns where its trials' figures stand and the series of its chart.
+    struct ResultView
+    {
+        ReportPage *page;
+        std::vector<int> columns;
+        const std::vector<double> &chart;
+    };
+    ResultView resultView(int test) const
+    {
+        CTestReportDlg &report = *view->ReportDlg;
+        if (test == TestLatency)
+            return {report.LatencyPage,
+                    {CReportLatency::kMeasuredColumn, CReportLatency::kCompensatedColumn},
+                    report.LatencyPage->AvgCtData};
+        if (test == TestSourceFilter)
+            return {report.FilterPage, {CReportFilter::kVerdictColumn}, report.FilterPage->MulticastData};
+        return {
+            report.MixClassPage, {CReportMixClass::kPassedRateColumn}, report.MixClassPage->MulticastData};
+    }
+    // The texts of the figure cells, row by row.
+    QStringList figureCells(int test) const
+    {
+        const ResultView result = resultView(test);
+        QStringList cells;
+        for (int row = ReportPage::kFirstResultRow; row < result.page->Grid->GetRowCount(); ++row) {
+            for (const int column : result.columns)
+                cells << result.page->Cell(row, column);
+        }
+        return cells;
+    }
+    // The words of the page's grid outside its figure cells (the rates under test among them).
+    static QSet<QString> wordsBesideTheFigures(const ResultView &result)
+    {
+        const ReportPage &page = *result.page;
+        QSet<QString> words;
+        for (int row = 0; row < page.Grid->GetRowCount(); ++row) {
+            for (int column = 0; column < page.Grid->GetColumnCount(); ++column) {
+                if (row >= ReportPage::kFirstResultRow &&
+                    std::find(result.columns.begin(), result.columns.end(), column) != result.columns.end())
+                    continue;
+                for (const QString &word : page.Cell(row, column).split(u' ', Qt::SkipEmptyParts))
+                    words.insert(word);
+            }
+        }
+        return words;
+    }
+};
+
+} // namespace
+
+// A counter call refused in a trial: the run is told as failed in that step (the closing message, the status
+// line, the result marked failed on screen and in the PDF report's title), and no figure of the trial is
+// shown: the result page's figure cells and the spreadsheet's copy of them stand as laid out before the
+// test, the chart shows nothing, and no figure that a whole run shows stands in the PDF report.
+TEST_P(FailedCounterCallTest, NoFigureOfTheTrialIsShownOrSaved)
+{
+    setShortRuns();
+    const auto shown = EngineHost::instance().setStatusText;
+    for (const FailingStep &step : kFailingCounterCalls) {
+        SCOPED_TRACE(step.call);
+        runOnly(step.test);
+        // The figure cells as the runner laid the page out, once the test has started.
+        QStringList laidOut;
+        EngineHost::instance().setStatusText = [&](const QString &text) {
+            if (laidOut.isEmpty() && view->Run.CurrentTest == step.test &&
+                view->ReportDlg->Results.Ran[std::size_t(step.test)])
+                laidOut = figureCells(step.test);
+            shown(text);
+        };
+        const auto restoreStatus = qScopeGuard([&] { EngineHost::instance().setStatusText = shown; });
+        const qsizetype wholeMessages = prompter.messages().size();
+        bar->OnRunTest();
+        ASSERT_EQ(prompter.messages().mid(wholeMessages).join(u'|').toStdString(),
+                  text("Note_Test_Finished").toStdString())
+            << logText();
+        const QStringList whole = figureCells(step.test);
+        ASSERT_FALSE(laidOut.isEmpty());
+        ASSERT_NE(whole, laidOut) << "a whole run shows figures";
+
+        laidOut.clear();
+        view->LogDlg->ClearLog();
+        const qsizetype messages = prompter.messages().size();
+        ASSERT_TRUE(simulator.server->failCall(step.call, 0, 0, step.nth));
+        bar->OnRunTest();
+        ASSERT_EQ(view->RunActive, 0);
+        EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(),
+                  failureMessage(step).toStdString())
+            << logText();
+        EXPECT_EQ(statusBarText().toStdString(), text(step.failureKey).toStdString());
+        expectResultEnd(step.test, ResultEnd::Failed);
+
+        const ResultView result = resultView(step.test);
+        EXPECT_EQ(figureCells(step.test), laidOut);
+        EXPECT_TRUE(
+            std::all_of(result.chart.begin(), result.chart.end(), [](double value) { return value == 0; }));
+        const QString file = folder.path() + QStringLiteral("report");
+        ASSERT_TRUE(view->ReportDlg->CounterPage->SaveExcelReport(file));
+        const int titleColumn = result.columns.front();
+        const QJsonObject sheet =
+            xlsSheetWithCell(readXlsBack(file), ReportPage::kColumnTitleRow, titleColumn,
+                             result.page->Cell(ReportPage::kColumnTitleRow, titleColumn));
+        ASSERT_FALSE(sheet.isEmpty());
+        QStringList saved;
+        for (int row = ReportPage::kFirstResultRow; row < result.page->Grid->GetRowCount(); ++row) {
+            for (const int column : result.columns)
+                saved << xlsCell(sheet, row, column).at(3).toString();
+        }
+        EXPECT_EQ(saved, laidOut);
+        ASSERT_TRUE(view->ReportDlg->CounterPage->SavePdfReport(file));
+        const PdfReadBack pdf = readPdfBack(file);
+        QString words;
+        for (const PdfWord &word : pdf.Words)
+            words += word.Text;
+        const QString title = ReportPage::EndText(text(step.pdfTitleKey), ResultEnd::Failed).remove(u' ');
+        EXPECT_TRUE(words.contains(title)) << title.toStdString() << " in " << words.toStdString();
+        // A figure that the page shows beside its figure cells (a rate under test) is no sign of the trial's.
+        const QSet<QString> besideTheFigures = wordsBesideTheFigures(result);
+        for (const QString &figure : whole) {
+            for (const QString &word : figure.split(u' ', Qt::SkipEmptyParts)) {
+                if (!besideTheFigures.contains(word)) {
+                    EXPECT_EQ(pdf.find(word), nullptr) << word.toStdString();
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, FailedCounterCallTest,
+                         testing::Values(RunEndCase{TestMixClass, "LangEng.lng"},
+                                         RunEndCase{TestMixClass, "LangChs.lng"}));
 
 // A Run refused (a page refuses its fields, or the chassis is already lost) after a run that finished
 // changes nothing that run shows: its start time, its log and its elapsed time stay. The lost chassis is
