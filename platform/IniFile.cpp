@@ -23,6 +23,25 @@ QStringView sectionName(QStringView line)
     return trimmed.sliced(1, (close < 0 ? trimmed.size() : close) - 1).trimmed();
 }
 
+// The name of a line that starts with '[', as sectionName takes it, when its bytes are ASCII (then its
+// text is its bytes); a null view when they are not.
+QByteArrayView asciiSectionName(QByteArrayView line)
+{
+    // Blanks as QChar::isSpace takes them among ASCII characters.
+    const auto isBlank = [](char byte) { return byte == ' ' || (byte >= '\t' && byte <= '\r'); };
+    qsizetype end = 1;
+    for (; end < line.size() && line[end] != ']'; ++end) {
+        if (static_cast<unsigned char>(line[end]) >= 0x80)
+            return {};
+    }
+    qsizetype start = 1;
+    while (start < end && isBlank(line[start]))
+        ++start;
+    while (end > start && isBlank(line[end - 1]))
+        --end;
+    return line.sliced(start, end - start);
+}
+
 bool isComment(QStringView line)
 {
     return line.trimmed().startsWith(u';');
@@ -44,7 +63,7 @@ QString valueOf(QStringView line)
     return value.toString();
 }
 
-bool sameName(QStringView a, QStringView b)
+template <typename Name> bool sameName(Name a, QStringView b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
@@ -60,6 +79,27 @@ bool holdsLineBreak(QStringView text)
 {
     return text.contains(u'\n') || text.contains(u'\r');
 }
+
+// Decodes lines one at a time into one buffer that every line reuses.
+class IniLineDecoder
+{
+public:
+    // The line's text, valid until the next line is decoded.
+    QStringView decode(QByteArrayView line)
+    {
+        const qsizetype room = m_decode.requiredSpace(line.size());
+        if (m_buffer.size() < room)
+            m_buffer.resize(room);
+        QChar *const begin = m_buffer.data();
+        return QStringView(begin, m_decode.appendToBuffer(begin, line) - begin);
+    }
+
+private:
+    // Each line on its own: a byte-order mark at the start of a line other than the first is text.
+    QStringDecoder m_decode{QStringDecoder::Utf8,
+                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
+    QString m_buffer;
+};
 
 } // namespace
 
@@ -134,63 +174,18 @@ QByteArray IniFile::toBytes() const
     return m_bytes;
 }
 
-// The file's lines one after another, each decoded into one buffer that every line reuses.
-class IniFile::LineReader
-{
-public:
-    explicit LineReader(const IniFile &file) : m_file(file), m_line{0, 0, file.m_textStart} {}
-
-    // Moves to the next line; false after the last one.
-    bool next()
-    {
-        if (m_line.next >= m_file.m_bytes.size())
-            return false;
-        const qsizetype start = m_line.next;
-        const TextLineSpan span = textLineAt(m_file.m_bytes, start, m_file.m_carriageReturnLines);
-        m_line = {start, span.end, span.next};
-        m_decoded = false;
-        return true;
-    }
-    const Line &line() const { return m_line; }
-    QByteArrayView bytes() const
-    {
-        return QByteArrayView(m_file.m_bytes).sliced(m_line.start, m_line.end - m_line.start);
-    }
-    // The line's text, valid until the next line.
-    QStringView text()
-    {
-        if (!m_decoded) {
-            const QByteArrayView line = bytes();
-            const qsizetype room = m_decode.requiredSpace(line.size());
-            if (m_buffer.size() < room)
-                m_buffer.resize(room);
-            QChar *const begin = m_buffer.data();
-            m_text = QStringView(begin, m_decode.appendToBuffer(begin, line) - begin);
-            m_decoded = true;
-        }
-        return m_text;
-    }
-
-private:
-    const IniFile &m_file;
-    Line m_line;
-    // Each line on its own: a byte-order mark at the start of a line other than the first is text.
-    QStringDecoder m_decode{QStringDecoder::Utf8,
-                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
-    QString m_buffer;
-    QStringView m_text;
-    bool m_decoded = false;
-};
-
 QList<qsizetype> IniFile::linesNotUtf8() const
 {
     QList<qsizetype> numbers;
     if (m_allUtf8)
         return numbers;
-    LineReader lines(*this);
-    for (qsizetype number = 1; lines.next(); ++number) {
-        if (!lines.bytes().isValidUtf8())
+    const QByteArrayView bytes(m_bytes);
+    qsizetype number = 1;
+    for (qsizetype start = m_textStart; start < bytes.size(); ++number) {
+        const TextLineSpan span = textLineAt(bytes, start, m_carriageReturnLines);
+        if (!bytes.sliced(start, span.end - start).isValidUtf8())
             numbers << number;
+        start = span.next;
     }
     return numbers;
 }
@@ -198,17 +193,39 @@ QList<qsizetype> IniFile::linesNotUtf8() const
 template <typename Visit> bool IniFile::visitSection(QStringView section, Line &header, Visit visit) const
 {
     const QStringView wanted = section.trimmed();
+    const QByteArrayView bytes(m_bytes);
+    IniLineDecoder decoder;
     bool inside = false;
-    LineReader lines(*this);
-    while (lines.next()) {
-        const QStringView text = lines.text();
-        const QStringView name = isComment(text) ? QStringView() : sectionName(text);
-        if (!name.isNull()) {
+    // Empty lines are passed over: they hold neither a header nor a key.
+    for (qsizetype start = afterEmptyLines(bytes, m_textStart, m_carriageReturnLines); start < bytes.size();
+         start = afterEmptyLines(bytes, start, m_carriageReturnLines)) {
+        const TextLineSpan span = textLineAt(bytes, start, m_carriageReturnLines);
+        const Line line{start, span.end, span.next};
+        start = span.next;
+        const QByteArrayView lineBytes = bytes.sliced(line.start, line.end - line.start);
+        QStringView text;
+        bool decoded = false;
+        // Whether the line is a header of the section, when it is a header: told by the bytes where they
+        // are ASCII (a file may hold millions of headers), else by the decoded text. Any other line (one
+        // that starts with a printable ASCII character other than '[') is decoded only inside the section.
+        std::optional<bool> named;
+        const auto first = static_cast<unsigned char>(lineBytes.front());
+        const QByteArrayView asciiName = first == '[' ? asciiSectionName(lineBytes) : QByteArrayView();
+        if (!asciiName.isNull()) {
+            // Names of one case-insensitive spelling are of one length.
+            named = asciiName.size() == wanted.size() && sameName(QLatin1StringView(asciiName), wanted);
+        } else if (first <= ' ' || first >= 0x7F || first == '[') {
+            text = decoder.decode(lineBytes);
+            decoded = true;
+            if (const QStringView name = isComment(text) ? QStringView() : sectionName(text); !name.isNull())
+                named = sameName(name, wanted);
+        }
+        if (named) {
             if (inside)
                 return true;
-            inside = sameName(name, wanted);
-            header = lines.line();
-        } else if (inside && !visit(lines.line(), text)) {
+            inside = *named;
+            header = line;
+        } else if (inside && !visit(line, decoded ? text : decoder.decode(lineBytes))) {
             return true;
         }
     }

@@ -64,10 +64,10 @@ private:
         qsizetype end = 0;   // the byte after its text, before its line end
         qsizetype next = 0;  // the first byte of the line after it
     };
-    class LineReader;
 
-    // Calls visit(line, text) for each line of the body of the first section named `section`, in file
-    // order, until visit returns false. False when the file has no such section; else its header line.
+    // Calls visit(line, text) for each line that is not empty in the body of the first section named
+    // `section`, in file order, until visit returns false. False when the file has no such section; else its
+    // header line.
     template <typename Visit> bool visitSection(QStringView section, Line &header, Visit visit) const;
     // Puts a line of its own at byte `at`, the start of a line or the end of the file.
     void insertLine(qsizetype at, const QString &text);

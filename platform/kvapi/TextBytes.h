@@ -90,11 +90,38 @@ inline TextLineSpan textLineAt(QByteArrayView bytes, qsizetype start, bool carri
     const char *const data = bytes.data();
     const qsizetype size = bytes.size();
     const char lineEnd = carriageReturnLines ? '\r' : '\n';
-    const void *const found = std::memchr(data + start, lineEnd, size_t(size - start));
-    if (!found)
-        return {size, size};
-    const qsizetype at = static_cast<const char *>(found) - data;
+    // The first bytes are looked through one by one, so that a file of millions of short lines costs no
+    // call for each; memchr finds the end of a longer line.
+    constexpr qsizetype kBytesLookedThrough = 16;
+    qsizetype at = start;
+    const qsizetype lookedThrough = std::min(size, start + kBytesLookedThrough);
+    while (at < lookedThrough && data[at] != lineEnd)
+        ++at;
+    if (at == lookedThrough) {
+        const void *const found = std::memchr(data + at, lineEnd, size_t(size - at));
+        if (!found)
+            return {size, size};
+        at = static_cast<const char *>(found) - data;
+    }
     if (carriageReturnLines)
         return {at, at + 1 < size && data[at + 1] == '\n' ? at + 2 : at + 1};
     return {at > start && data[at - 1] == '\r' ? at - 1 : at, at + 1};
+}
+
+// The start of the first line at or after `at` that is not empty, its end as linesEndInCarriageReturn
+// decided (the size of the file when none is left): a file of millions of empty lines is passed over
+// without looking at each as a line.
+inline qsizetype afterEmptyLines(QByteArrayView bytes, qsizetype at, bool carriageReturnLines)
+{
+    const char *const data = bytes.data();
+    const qsizetype size = bytes.size();
+    while (at < size) {
+        if (data[at] == (carriageReturnLines ? '\r' : '\n'))
+            at += carriageReturnLines && at + 1 < size && data[at + 1] == '\n' ? 2 : 1;
+        else if (!carriageReturnLines && data[at] == '\r' && at + 1 < size && data[at + 1] == '\n')
+            at += 2;
+        else
+            break;
+    }
+    return at;
 }

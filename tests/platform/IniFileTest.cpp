@@ -245,6 +245,53 @@ TEST_F(IniFileTest, WritesInTheFilesOwnLineEnds)
     }
 }
 
+// A section header reads alike whether its bytes are ASCII or not, whatever blanks stand around it, and
+// runs of empty lines in any line end hide no line.
+TEST(IniFileEntries, HeadersAndEmptyLinesReadAsTheirText)
+{
+    const struct
+    {
+        QByteArray header;
+        const char *section;
+        const char *value; // of K in the section; null when none
+    } table[] = {
+        {"[S]", "S", "1"},
+        {"[ s ]", "S", "1"},
+        {" \t[S] ", "s", "1"},
+        {"\xC2\xA0[S]", "S", "1"}, // a no-break space before it is a blank too
+        {"[S", "S", "1"},
+        {"[S]junk", "S", "1"},
+        {"[\xC3\xA9t\xC3\xA9]", "\xC3\x89T\xC3\x89", "1"},
+        {"[k]", "\xE2\x84\xAA", "1"}, // the Kelvin sign folds to k
+        {"[]", "S", nullptr},
+        {"[", "S", nullptr},
+        {"[S2]", "S", nullptr},
+        {"; [S]", "S", nullptr},
+        {"x[S]", "S", nullptr},
+    };
+    for (const auto &c : table) {
+        SCOPED_TRACE(c.header.toStdString());
+        const QByteArray text = "[Other]\nK=0\n" + c.header + "\nK=1\n";
+        QString value;
+        EXPECT_EQ(IniFile::fromBytes(text).find(QString::fromUtf8(c.section), u"K", value),
+                  c.value != nullptr);
+        if (c.value) {
+            EXPECT_EQ(value, QString::fromUtf8(c.value));
+        }
+    }
+
+    const QByteArray lineEnds[] = {"\n", "\r\n", "\r"};
+    for (const QByteArray &end : lineEnds) {
+        SCOPED_TRACE(end.toHex().toStdString());
+        const QByteArray empty = end.repeated(1000);
+        const IniFile file = IniFile::fromBytes(empty + "[S]" + empty + "A=\xFF" + end + empty + "B=2" + end);
+        QString value;
+        EXPECT_TRUE(file.find(u"S", u"B", value));
+        EXPECT_EQ(value, u"2");
+        EXPECT_EQ(file.linesNotUtf8(), QList<qsizetype>{2001});
+    }
+}
+
 // Lines holding bytes that are not UTF-8 are named by their numbers, counted by the file's own line ends.
 TEST(IniFileEntries, NamesTheLinesNotUtf8)
 {
