@@ -42,6 +42,15 @@ QByteArrayView asciiSectionName(QByteArrayView line)
     return line.sliced(start, end - start);
 }
 
+// Whether a line that starts with this byte may be a section header: '[', or a blank before it. Beyond
+// ASCII only these bytes start a blank as QChar::isSpace takes it: 0xC2 (U+0085, U+00A0), 0xE1 (U+1680),
+// 0xE2 (U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F) and 0xE3 (U+3000).
+bool mayStartSectionHeader(unsigned char first)
+{
+    return first == '[' || first == ' ' || (first >= '\t' && first <= '\r') || first == 0xC2 ||
+           (first >= 0xE1 && first <= 0xE3);
+}
+
 bool isComment(QStringView line)
 {
     return line.trimmed().startsWith(u';');
@@ -206,15 +215,15 @@ template <typename Visit> bool IniFile::visitSection(QStringView section, Line &
         QStringView text;
         bool decoded = false;
         // Whether the line is a header of the section, when it is a header: told by the bytes where they
-        // are ASCII (a file may hold millions of headers), else by the decoded text. Any other line (one
-        // that starts with a printable ASCII character other than '[') is decoded only inside the section.
+        // are ASCII (a file may hold millions of headers), else by the decoded text. Any other line is
+        // decoded only inside the section.
         std::optional<bool> named;
         const auto first = static_cast<unsigned char>(lineBytes.front());
         const QByteArrayView asciiName = first == '[' ? asciiSectionName(lineBytes) : QByteArrayView();
         if (!asciiName.isNull()) {
             // Names of one case-insensitive spelling are of one length.
             named = asciiName.size() == wanted.size() && sameName(QLatin1StringView(asciiName), wanted);
-        } else if (first <= ' ' || first >= 0x7F || first == '[') {
+        } else if (mayStartSectionHeader(first)) {
             text = decoder.decode(lineBytes);
             decoded = true;
             if (const QStringView name = isComment(text) ? QStringView() : sectionName(text); !name.isNull())

@@ -66,8 +66,8 @@ private:
     };
 
     // Calls visit(line, text) for each line that is not empty in the body of the first section named
-    // `section`, in file order, until visit returns false. False when the file has no such section; else its
-    // header line.
+    // `section`, in file order, until visit returns false. True when the file has the section, `header`
+    // then being its header line.
     template <typename Visit> bool visitSection(QStringView section, Line &header, Visit visit) const;
     // Puts a line of its own at byte `at`, the start of a line or the end of the file.
     void insertLine(qsizetype at, const QString &text);
@@ -77,5 +77,5 @@ private:
     QByteArray m_bytes;
     qsizetype m_textStart = 0;          // after the byte-order mark
     bool m_carriageReturnLines = false; // its lines end in a carriage return alone
-    bool m_allUtf8 = true;
+    bool m_allUtf8 = true;              // its bytes are UTF-8 as a whole
 };

@@ -258,7 +258,9 @@ TEST(IniFileEntries, HeadersAndEmptyLinesReadAsTheirText)
         {"[S]", "S", "1"},
         {"[ s ]", "S", "1"},
         {" \t[S] ", "s", "1"},
-        {"\xC2\xA0[S]", "S", "1"}, // a no-break space before it is a blank too
+        {"\xC2\xA0[S]", "S", "1"},                 // a no-break space before it is a blank too
+        {"\xE2\x80\x83\xE3\x80\x80[S]", "S", "1"}, // so are an em space and an ideographic space
+        {"\xC3\xA9[S]", "S", nullptr},
         {"[S", "S", "1"},
         {"[S]junk", "S", "1"},
         {"[\xC3\xA9t\xC3\xA9]", "\xC3\x89T\xC3\x89", "1"},
