@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QTranslator>
 
+#include <algorithm>
 #include <cerrno>
 
 CLangMag g_LangMag;
@@ -23,22 +24,30 @@ namespace {
 // The size of the lookup buffer: longer texts are cut to one less.
 constexpr int kTextBufferChars = 1024;
 
-// The first few items, and how many more there are, as the configuration's messages list them.
-QString firstFewNamed(const QStringList &items)
+// The items named in the messages; the rest are counted.
+constexpr qsizetype kItemsNamed = 3;
+
+// The first few of `count` items, and how many more there are, as the configuration's messages list them.
+QString firstFewOf(const QStringList &first, qsizetype count)
 {
-    constexpr qsizetype kItemsNamed = 3;
-    QString named = items.mid(0, kItemsNamed).join(QStringLiteral(", "));
-    if (items.size() > kItemsNamed)
-        named += QStringLiteral(" ... (%1)").arg(items.size() - kItemsNamed);
+    QString named = first.mid(0, kItemsNamed).join(QStringLiteral(", "));
+    if (count > kItemsNamed)
+        named += QStringLiteral(" ... (%1)").arg(count - kItemsNamed);
     return named;
 }
 
+QString firstFewNamed(const QStringList &items)
+{
+    return firstFewOf(items, items.size());
+}
+
+// Only the numbers named are written out: a file may hold millions of such lines.
 QString lineNumberList(const QList<qsizetype> &lines)
 {
     QStringList numbers;
-    for (const qsizetype line : lines)
+    for (const qsizetype line : lines.first(std::min(lines.size(), kItemsNamed)))
         numbers << QString::number(line);
-    return firstFewNamed(numbers);
+    return firstFewOf(numbers, lines.size());
 }
 
 // A text as the program shows it: cut to what the lookup buffer holds, each backslash-n pair a line break.
