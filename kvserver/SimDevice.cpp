@@ -19,6 +19,19 @@ bool isLeaveRecord(uint8_t type, const std::vector<uint32_t> &sources)
     return (type == 1 || type == 3) && sources.empty();
 }
 
+constexpr uint8_t IgmpV1Report = 0x12, IgmpV2Report = 0x16, IgmpV2Leave = 0x17, IgmpV3Report = 0x22;
+constexpr uint8_t BlockRecord = 6;
+
+// "IGMPv2 leave" (record 0), "IGMPv3 TO_EX record", ... for the log.
+std::string deviceChangeName(uint8_t record, bool sourceless)
+{
+    if (record == 0)
+        return "IGMPv2 leave";
+    static const char *const recordNames[] = {"IS_IN", "IS_EX", "TO_IN", "TO_EX", "ALLOW", "BLOCK"};
+    return std::string("IGMPv3 ") + recordNames[record - 1] + " record" +
+           (sourceless ? " with no source" : "");
+}
+
 } // namespace
 
 SimDevice::SimDevice(SimDeviceProfile profile, std::vector<std::string> portNames, Log log)
@@ -125,21 +138,21 @@ void SimDevice::takeIgmp(const SimFrame &frame, size_t ingress, int64_t t)
 {
     const uint16_t vlan = vlanOf(frame);
     switch (frame.igmpType) {
-    case 0x12:
-    case 0x16:
-        schedule(t, {vlan, frame.igmpGroup}, ingress, 2, {});
+    case IgmpV1Report:
+    case IgmpV2Report:
+        schedule(t, {vlan, frame.igmpGroup}, ingress, frame.igmpType, 2, {});
         break;
-    case 0x17:
-        schedule(t, {vlan, frame.igmpGroup}, ingress, 0, {});
+    case IgmpV2Leave:
+        schedule(t, {vlan, frame.igmpGroup}, ingress, frame.igmpType, 0, {});
         break;
-    case 0x22:
+    case IgmpV3Report:
         for (const SimIgmpRecord &record : frame.records) {
-            if (record.type < 1 || record.type > 6) {
+            if (record.type < 1 || record.type > BlockRecord) {
                 log("ignored IGMPv3 record type " + std::to_string(record.type) + " from " +
                     m_portNames[ingress]);
                 continue;
             }
-            schedule(t, {vlan, record.group}, ingress, record.type, record.sources);
+            schedule(t, {vlan, record.group}, ingress, frame.igmpType, record.type, record.sources);
         }
         break;
     default:
@@ -147,7 +160,13 @@ void SimDevice::takeIgmp(const SimFrame &frame, size_t ingress, int64_t t)
     }
 }
 
-void SimDevice::schedule(int64_t t, GroupKey key, size_t port, uint8_t record, std::vector<uint32_t> sources)
+bool SimDevice::isLeave(const Change &change)
+{
+    return change.record == 0 || isLeaveRecord(change.record, change.sources);
+}
+
+void SimDevice::schedule(int64_t t, GroupKey key, size_t port, uint8_t message, uint8_t record,
+                         std::vector<uint32_t> sources)
 {
     if (!isMulticastAddress(key.second) || isLinkLocalGroup(key.second)) {
         log("ignored a report for " + simIpText(key.second) + " from " + m_portNames[port]);
@@ -155,7 +174,7 @@ void SimDevice::schedule(int64_t t, GroupKey key, size_t port, uint8_t record, s
     }
     if (!m_profile.sourceFiltering && record >= 1 && record <= 6) {
         // Without source filtering a record either joins the whole group or leaves it.
-        if (record == 6)
+        if (record == BlockRecord)
             return;
         if (!isLeaveRecord(record, sources)) {
             record = 2;
@@ -171,12 +190,16 @@ void SimDevice::schedule(int64_t t, GroupKey key, size_t port, uint8_t record, s
             current = &found->second;
     }
     if (!leave) {
-        // A report refreshes the membership at once and cancels a leave still waiting.
-        if (current)
+        // A report refreshes the membership at once (and an IGMPv1 report the group's IGMPv1-host-present
+        // timer with it) and cancels a leave still waiting.
+        if (current) {
             setExpiry(key, port, *current, t + m_profile.membershipTimeout);
+            if (message == IgmpV1Report)
+                restartOlderHostTimer(key, t + m_profile.membershipTimeout);
+        }
         for (auto change = m_changes.begin(); m_waitingLeaves > 0 && change != m_changes.end();) {
             const bool waitingLeave =
-                change->second.record == 0 && change->second.key == key && change->second.port == port;
+                isLeave(change->second) && change->second.key == key && change->second.port == port;
             if (waitingLeave)
                 --m_waitingLeaves;
             change = waitingLeave ? m_changes.erase(change) : std::next(change);
@@ -199,7 +222,7 @@ void SimDevice::schedule(int64_t t, GroupKey key, size_t port, uint8_t record, s
     }
     if (leave)
         ++m_waitingLeaves;
-    m_changes.insert({t + delay, {t + delay, key, port, leave ? uint8_t(0) : record, std::move(sources)}});
+    m_changes.insert({t + delay, {t + delay, key, port, message, record, std::move(sources)}});
 }
 
 int64_t SimDevice::nextChangeTime() const
@@ -223,53 +246,88 @@ void SimDevice::forgetExpiry(const GroupKey &key, size_t port, const Membership 
 void SimDevice::applyChanges(int64_t t)
 {
     while (!m_changes.empty() && m_changes.begin()->first <= t) {
-        const Change change = std::move(m_changes.begin()->second);
+        Change change = std::move(m_changes.begin()->second);
         m_changes.erase(m_changes.begin());
-        if (change.record == 0)
+        if (isLeave(change))
             --m_waitingLeaves;
-        apply(change);
+        apply(std::move(change));
     }
     while (!m_expiries.empty() && std::get<0>(*m_expiries.begin()) <= t) {
         const auto [expires, key, port] = *m_expiries.begin();
         m_expiries.erase(m_expiries.begin());
         const auto group = m_groups.find(key);
         log("membership of " + m_portNames[port] + " in " + simIpText(key.second) + " timed out");
-        group->second.erase(port);
-        if (group->second.empty())
-            m_groups.erase(group);
+        removeMember(group, port);
         ++m_version;
     }
 }
 
-void SimDevice::apply(const Change &change)
+void SimDevice::removeMember(std::map<GroupKey, Members>::iterator group, size_t port)
+{
+    group->second.erase(port);
+    if (group->second.empty()) {
+        m_olderHostPresentUntil.erase(group->first);
+        m_groups.erase(group);
+    }
+}
+
+void SimDevice::restartOlderHostTimer(const GroupKey &key, int64_t until)
+{
+    int64_t &timer = m_olderHostPresentUntil[key];
+    timer = std::max(timer, until);
+}
+
+bool SimDevice::takeWhileOlderHostPresent(Change &change) const
+{
+    const std::string message =
+        deviceChangeName(change.record, change.sources.empty()) + " from " + m_portNames[change.port];
+    const std::string reason = "IGMPv1 host present in " + simIpText(change.key.second) + ": ";
+    if (isLeave(change) || change.record == BlockRecord) {
+        log(reason + message + " ignored");
+        return false;
+    }
+    if (!change.sources.empty()) {
+        log(reason + message + " taken for all sources");
+        change.record = 2; // IS_EX({}): the whole group, as an IGMPv1 report joins it
+        change.sources.clear();
+    }
+    return true;
+}
+
+void SimDevice::apply(Change change)
 {
     auto group = m_groups.find(change.key);
-    if (change.record == 0) {
+    const auto olderHost = m_olderHostPresentUntil.find(change.key);
+    if (olderHost != m_olderHostPresentUntil.end() && change.at < olderHost->second &&
+        !takeWhileOlderHostPresent(change))
+        return;
+    if (isLeave(change)) {
         if (group == m_groups.end())
             return;
         const auto member = group->second.find(change.port);
         if (member == group->second.end())
             return;
         forgetExpiry(change.key, change.port, member->second);
-        group->second.erase(member);
-        if (group->second.empty())
-            m_groups.erase(group);
+        removeMember(group, change.port);
         ++m_version;
         return;
     }
     if (group == m_groups.end()) {
-        if (change.record == 6)
+        // A record that admits no source makes no entry, so a full table refuses only real joins.
+        if (change.record == BlockRecord || (change.record == 5 && change.sources.empty()))
             return;
         if (m_groups.size() >= m_profile.groupTableSize) {
             log("group table full (" + std::to_string(m_profile.groupTableSize) + " entries): " +
                 simIpText(change.key.second) + " from " + m_portNames[change.port] + " ignored");
             return;
         }
-        group = m_groups.emplace(change.key, std::map<size_t, Membership>{}).first;
+        group = m_groups.emplace(change.key, Members{}).first;
     }
+    if (change.message == IgmpV1Report)
+        restartOlderHostTimer(change.key, change.at + m_profile.membershipTimeout);
     auto &members = group->second;
     const bool existed = members.count(change.port) != 0;
-    if (change.record == 6 && !existed)
+    if (change.record == BlockRecord && !existed)
         return;
     Membership &membership = members[change.port];
     const std::set<uint32_t> listed(change.sources.begin(), change.sources.end());
@@ -307,9 +365,7 @@ void SimDevice::apply(const Change &change)
     }
     if (membership.mode == Mode::Include && membership.sources.empty()) {
         forgetExpiry(change.key, change.port, membership);
-        members.erase(change.port);
-        if (members.empty())
-            m_groups.erase(group);
+        removeMember(group, change.port);
     } else {
         setExpiry(change.key, change.port, membership, change.at + m_profile.membershipTimeout);
     }

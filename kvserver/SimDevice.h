@@ -1,6 +1,13 @@
 // The simulated device under test cabled to every tester port: an 802.1Q L2 switch with IGMP
 // snooping (v1, v2, v3 with source filtering) and no multicast router port. Ports are numbered by
 // the chassis's port order. Times in picoseconds.
+//
+// As a router does for older hosts (RFC 2236 section 5, RFC 3376 section 7.3.2), an IGMPv1 report for a
+// (VLAN, group) in the table starts that group's IGMPv1-host-present timer, one membership interval long,
+// which every further IGMPv1 report for it restarts. While it runs, messages that would end or narrow the
+// group's memberships are ignored: IGMPv2 leaves, IGMPv3 records with no source in include mode (IS_IN,
+// TO_IN) and BLOCK records; the other IGMPv3 records join for all sources, their source lists ignored.
+// Each is logged. IGMPv1 has no leave, so such a group stays until its memberships time out.
 #pragma once
 
 #include "kvserver/SimConfig.h"
@@ -56,12 +63,14 @@ private:
         int64_t expires = 0;
     };
     using GroupKey = std::pair<uint16_t, uint32_t>; // (VLAN, group)
+    using Members = std::map<size_t, Membership>;   // by port
     struct Change
     {
         int64_t at;
         GroupKey key;
         size_t port;
-        uint8_t record; // IGMPv3 record type; 0 leave
+        uint8_t message; // the IGMP type it came in: 0x12, 0x16, 0x17 or 0x22
+        uint8_t record;  // the IGMPv3 record type it is taken as; 0 an IGMPv2 leave
         std::vector<uint32_t> sources;
     };
     struct Learned
@@ -74,8 +83,17 @@ private:
     // A MAC address in a VLAN as one number.
     static uint64_t addressKey(uint16_t vlan, const std::array<uint8_t, 6> &mac);
     void takeIgmp(const SimFrame &frame, size_t ingress, int64_t t);
-    void schedule(int64_t t, GroupKey key, size_t port, uint8_t record, std::vector<uint32_t> sources);
-    void apply(const Change &change);
+    void schedule(int64_t t, GroupKey key, size_t port, uint8_t message, uint8_t record,
+                  std::vector<uint32_t> sources);
+    static bool isLeave(const Change &change);
+    void apply(Change change);
+    // Restarts the group's IGMPv1-host-present timer to run until `until`.
+    void restartOlderHostTimer(const GroupKey &key, int64_t until);
+    // With the group's IGMPv1-host-present timer running at the change's time: false for a change that is
+    // ignored then, and the change taken for all sources otherwise; logs either.
+    bool takeWhileOlderHostPresent(Change &change) const;
+    // Ends the port's membership, and the group's entry with its last one.
+    void removeMember(std::map<GroupKey, Members>::iterator group, size_t port);
     // Sets when a membership times out, keeping the timeout index in step.
     void setExpiry(const GroupKey &key, size_t port, Membership &membership, int64_t expires);
     void forgetExpiry(const GroupKey &key, size_t port, const Membership &membership);
@@ -88,7 +106,9 @@ private:
     std::vector<std::string> m_portNames; // "(card,port)" of each port, for the log
     Log m_log;
     std::mt19937 m_random;
-    std::map<GroupKey, std::map<size_t, Membership>> m_groups;
+    std::map<GroupKey, Members> m_groups;
+    // When each group's IGMPv1-host-present timer runs out; kept only for groups in m_groups.
+    std::map<GroupKey, int64_t> m_olderHostPresentUntil;
     std::multimap<int64_t, Change> m_changes;
     size_t m_waitingLeaves = 0; // leaves among m_changes
     // Every membership by the moment it times out, so that each timeout costs a lookup, not a walk
