@@ -204,19 +204,22 @@ private:
     bool buildIgmpEntry(UtTxEntry &entry, const UtTestPort &port, std::uint32_t message, std::uint32_t side,
                         std::uint8_t step, std::uint32_t groupIndex) const;
     // A report armed for the global start (the final word 0) that the chassis accepted: the port's frame,
-    // which goes out, and is noted in the record, once a global start over the port is accepted.
+    // which goes out, and is noted in the record, once a global start over the port is accepted, and the
+    // milliseconds the port's burst then takes.
     struct ArmedReport
     {
         const UtTestPort *port;
         std::vector<std::uint8_t> frame;
+        std::uint32_t burstMs;
     };
-    // One port on the transmit-table path: entry, pause, start. 0 when a call failed. A report the
-    // chassis started is noted in the record at once; one it armed goes to `armed`.
+    // One port on the transmit-table path: entry, pause, start. 0 when a call failed, or when a Stop came
+    // before a join's start (then none is sent). A report the chassis started is noted in the record at
+    // once, and its burst has ended on return; one it armed goes to `armed`.
     std::uint16_t sendIgmpByTable(const UtTestPort &port, std::uint32_t message, std::uint32_t side,
                                   std::uint32_t pauseMs, const StartWords &start,
                                   std::vector<ArmedReport> *armed = nullptr);
     // The global start over every test port; the armed reports go out with it and are noted when the
-    // chassis accepts it.
+    // chassis accepts it, and their bursts have ended on return.
     void startArmedReports(const std::vector<ArmedReport> &armed);
     // One port on the single-frame path.
     void sendIgmpByNic(const UtTestPort &port, std::uint32_t message, std::uint32_t side, std::uint8_t step,

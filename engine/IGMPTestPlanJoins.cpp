@@ -7,6 +7,7 @@
 #include "engine/PlanLineRates.h"
 #include "engine/PlanPortLookup.h"
 #include "engine/PlanWireFormat.h"
+#include "engine/WaitClock.h"
 
 #include <algorithm>
 #include <cstring>
@@ -38,6 +39,35 @@ bool excludedHost(const UtTestPort &port)
 {
     return port.Monitor != 0;
 }
+
+// The table bursts a sender started, which nothing may cut short: a stop of all traffic (the next batch's,
+// or the one that follows a stopped test) or a new start on the port before a burst has ended keeps its
+// last frames from going out, while the record holds them as sent. The sender waits for the last burst's
+// end before it returns, on every way out, a Stop or not: a burst takes milliseconds. A chassis that is
+// gone cannot stop them any more: what it started runs on there, and nothing waits for it.
+class StartedTableBursts
+{
+public:
+    StartedTableBursts() = default;
+    StartedTableBursts(const StartedTableBursts &) = delete;
+    StartedTableBursts &operator=(const StartedTableBursts &) = delete;
+    ~StartedTableBursts() { waitForTheirEnd(); }
+
+    // A burst the chassis accepted to start just now.
+    void started(std::uint32_t burstMs)
+    {
+        m_end = std::max(m_end, WaitClock::current().now() + std::chrono::milliseconds(burstMs));
+    }
+    void waitForTheirEnd() const
+    {
+        const std::chrono::milliseconds left = m_end - WaitClock::current().now();
+        if (left.count() > 0 && !chassisGone())
+            WaitPumping(static_cast<std::uint32_t>(left.count()));
+    }
+
+private:
+    std::chrono::milliseconds m_end{0};
+};
 
 void logLeaveAndWait()
 {
@@ -76,15 +106,23 @@ std::uint16_t CIGMPTestPlan::sendIgmpByTable(const UtTestPort &port, std::uint32
     const bool added = Kv_TQModule_FillTxPkt_AddEntry(id.CID, id.BID, id.PID, entry) != 0;
     if (pauseMs)
         WaitPumpingAbortable(pauseMs);
+    // A Stop makes no further membership; the leaves still go out.
+    if (message == kJoin && stopRequested())
+        return 0;
     const bool started =
         Kv_TQModule_StartTxPkt(id.CID, id.BID, id.PID,
                                startBlock(id, start.first, start.last, start.count, start.final)) != 0;
     if (added && started) {
         const std::size_t length = std::min<std::size_t>(entry.FrameLength, sizeof entry.Frame);
-        if (start.final != 0)
+        const std::uint32_t burstMs = burstMilliseconds(entry, start.count);
+        if (start.final != 0) {
             noteSent(port, entry.Frame, length);
-        else if (armed)
-            armed->push_back({&port, std::vector<std::uint8_t>(entry.Frame, entry.Frame + length)});
+            StartedTableBursts burst;
+            burst.started(burstMs);
+            burst.waitForTheirEnd();
+        } else if (armed) {
+            armed->push_back({&port, std::vector<std::uint8_t>(entry.Frame, entry.Frame + length), burstMs});
+        }
     }
     return added && started ? 1 : 0;
 }
@@ -93,8 +131,11 @@ void CIGMPTestPlan::startArmedReports(const std::vector<ArmedReport> &armed)
 {
     if (GlobalStartTx(AllTestPortsMask()) == 0)
         return;
-    for (const ArmedReport &report : armed)
+    StartedTableBursts bursts;
+    for (const ArmedReport &report : armed) {
         noteSent(*report.port, report.frame.data(), report.frame.size());
+        bursts.started(report.burstMs);
+    }
 }
 
 bool CIGMPTestPlan::sendNicFrame(const UtPortId &port, std::uint16_t portIndex, const UtTxEntry &entry,
@@ -250,9 +291,6 @@ std::uint16_t CIGMPTestPlan::sendBatches(std::uint32_t groups, std::uint32_t mes
     }
     std::uint16_t result = 1;
     std::uint32_t k = 0;
-    std::uint32_t batchMs = 0; // the longest burst of the batch
-    // Batches that take no Stop (the leaves) also wait whole: every burst is out before the next batch's
-    // global stop, or before the stop of all traffic that follows a stopped test.
     const auto pause = [stoppable](std::uint32_t ms) {
         stoppable ? WaitPumpingAbortable(ms) : WaitPumping(ms);
     };
@@ -260,6 +298,9 @@ std::uint16_t CIGMPTestPlan::sendBatches(std::uint32_t groups, std::uint32_t mes
     // out at their start, the leaves are armed for the global start and noted when it is accepted.
     std::map<const UtTestPort *, std::vector<std::vector<std::uint8_t>>> added;
     std::vector<ArmedReport> armed;
+    // Every burst is out before the next batch's global stop, and before any return: a Stop ends the
+    // joins between two ports' starts, never inside a burst.
+    StartedTableBursts bursts;
     // A batch is thousands of calls at the largest sizes.
     PeriodicEventPump letEventsThrough;
     for (std::uint32_t g = 0; g < groups; ++g) {
@@ -291,21 +332,25 @@ std::uint16_t CIGMPTestPlan::sendBatches(std::uint32_t groups, std::uint32_t mes
                         entry.Frame + std::min<std::size_t>(entry.FrameLength, sizeof entry.Frame));
                 if (batchEnds) {
                     pause(50);
+                    if (stoppable && stopRequested())
+                        return 0;
                     const std::uint16_t final = message == kJoin ? 1 : 0;
+                    const std::uint32_t burstMs = burstMilliseconds(entry, k + 1);
                     if (Kv_TQModule_StartTxPkt(
                             id.CID, id.BID, id.PID,
                             startBlock(id, 0, static_cast<std::uint16_t>(k), k + 1, final)) == 0) {
                         result = 0;
                     } else {
+                        if (final != 0)
+                            bursts.started(burstMs);
                         for (std::vector<std::uint8_t> &frame : added[&port]) {
                             if (final != 0)
                                 noteSent(port, frame.data(), frame.size());
                             else
-                                armed.push_back({&port, std::move(frame)});
+                                armed.push_back({&port, std::move(frame), burstMs});
                         }
                     }
                     added.erase(&port);
-                    batchMs = std::max(batchMs, burstMilliseconds(entry, k + 1));
                 }
             }
         }
@@ -315,9 +360,7 @@ std::uint16_t CIGMPTestPlan::sendBatches(std::uint32_t groups, std::uint32_t mes
             added.clear(); // a port that built no frame at the batch's end started nothing
             // The next batch opens with a global stop and the caller goes on to its traffic: the reports
             // of this batch are all sent first.
-            if (batchMs > 0)
-                pause(batchMs);
-            batchMs = 0;
+            bursts.waitForTheirEnd();
             k = 0;
         } else {
             ++k;

@@ -10,6 +10,7 @@
 #include "platform/kvapi/KvClient.h"
 
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -49,8 +50,8 @@ protected:
         ASSERT_EQ(SetStreamCounters(plan, 1), 1);
     }
 
-    // Frames each port received since the counters were cleared.
-    std::vector<std::uint64_t> received(int ports = 4)
+    // The counters of the first `ports` ports since they were cleared, as the chassis reports them.
+    std::vector<UtPortCounters> portCounters(int ports)
     {
         for (std::uint16_t i = 0; i < g_Session.PortCount; ++i)
             g_Session.PortCounters[i].RxPackets = UINT64_MAX;
@@ -64,9 +65,22 @@ protected:
                 return true;
             },
             3000));
+        return {g_Session.PortCounters.begin(), g_Session.PortCounters.begin() + ports};
+    }
+    // Frames each port received since the counters were cleared.
+    std::vector<std::uint64_t> received(int ports = 4)
+    {
         std::vector<std::uint64_t> counts;
-        for (int i = 0; i < ports; ++i)
-            counts.push_back(std::uint64_t{g_Session.PortCounters[i].RxPackets});
+        for (const UtPortCounters &counters : portCounters(ports))
+            counts.push_back(std::uint64_t{counters.RxPackets});
+        return counts;
+    }
+    // Frames each port sent since the counters were cleared.
+    std::vector<std::uint64_t> transmitted(int ports)
+    {
+        std::vector<std::uint64_t> counts;
+        for (const UtPortCounters &counters : portCounters(ports))
+            counts.push_back(std::uint64_t{counters.TxPackets});
         return counts;
     }
 
@@ -97,6 +111,30 @@ TEST_F(TestPlanEndToEnd, MixedClassTrialAtFullRateReachesEveryHostWhole)
     EXPECT_EQ(counts[2], (sent + 1) / 2);
     EXPECT_EQ(counts[3], sent) << "multicast and unicast";
     EXPECT_FALSE(logHas("malformed"));
+}
+
+// A join sent through the transmit table (five copies from each port) is on the wire whole when its
+// sender returns: the stop of all traffic that may follow at once, as after a Stop, cuts none of it.
+TEST_F(TestPlanEndToEnd, TableJoinsAreOutWholeWhenTheirSenderReturns)
+{
+    start();
+    ASSERT_EQ(plan.CheckLinkStates(1), 1);
+    ASSERT_EQ(SetupPortGroup(plan, 1), 1);
+    const struct
+    {
+        const char *sender;
+        std::function<std::uint16_t()> send;
+    } senders[] = {
+        {"started port by port", [this] { return plan.SendJoinPerPort(); }},
+        {"armed for one global start", [this] { return plan.SendJoinAggregate(2); }},
+    };
+    for (const auto &sender : senders) {
+        SCOPED_TRACE(sender.sender);
+        ASSERT_EQ(plan.ClearAllCounters(), 1);
+        ASSERT_EQ(sender.send(), 1);
+        plan.GlobalStopTx(plan.AllTestPortsMask());
+        EXPECT_EQ(transmitted(3), (std::vector<std::uint64_t>{5, 5, 5}));
+    }
 }
 
 // A 100 Mb/s host behind the 1 Gb/s source: its half of the Mixed Class load overflows it at 50 %
