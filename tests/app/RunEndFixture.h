@@ -17,6 +17,7 @@
 #include "run/TestReportDlg.h"
 #include "testpages/DlgSourceFilter.h"
 
+#include <QComboBox>
 #include <QRegularExpression>
 #include <algorithm>
 #include <functional>
@@ -31,21 +32,31 @@
 struct RunEndCase
 {
     int test;
+    // The IGMP version chosen on the test's page.
+    int version;
     const char *language;
 };
 
 inline void PrintTo(const RunEndCase &c, std::ostream *out)
 {
-    *out << "test " << c.test << ", " << c.language;
+    *out << "test " << c.test << ", IGMPv" << c.version << ", " << c.language;
 }
 
-// The seven tests, each in both languages.
-inline std::vector<RunEndCase> everyTestBothLanguages()
+// Each IGMP version that each test's page offers (v1 to v3 in its version box; Source Filter sends IGMPv3
+// alone), in one language and the next version in the other, so that each test and each version meet both
+// languages; Source Filter's one version in both.
+inline std::vector<RunEndCase> everyTestEachVersion()
 {
+    const char *const languages[] = {"LangEng.lng", "LangChs.lng"};
     std::vector<RunEndCase> cases;
     for (int test = 0; test < TestCount; ++test) {
-        cases.push_back({test, "LangEng.lng"});
-        cases.push_back({test, "LangChs.lng"});
+        if (test == TestSourceFilter) {
+            for (const char *language : languages)
+                cases.push_back({test, 3, language});
+            continue;
+        }
+        for (int version = 1; version <= 3; ++version)
+            cases.push_back({test, version, languages[(test + version) % 2]});
     }
     return cases;
 }
@@ -61,7 +72,7 @@ protected:
     void SetUp() override
     {
         bar = frame->ToolBar;
-        ASSERT_NO_FATAL_FAILURE(simulator.start({}, app->TestPlan));
+        ASSERT_NO_FATAL_FAILURE(simulator.start(simulatorConfig, app->TestPlan));
         EngineHost &host = EngineHost::instance();
         host.setStatusText = [this, shown = host.setStatusText](const QString &text) {
             statuses << text;
@@ -93,6 +104,25 @@ protected:
                                                     {{filterGroups[0], 1, {QStringLiteral("192.168.2.1")}},
                                                      {filterGroups[1], 2, {QStringLiteral("10.0.0.9")}}}}};
         view->TestSelected[GetParam().test] = 1;
+        ASSERT_NO_FATAL_FAILURE(chooseVersion(GetParam().test, GetParam().version));
+    }
+    // The test's page sends IGMP of `version`, chosen in its version box as a user would.
+    void chooseVersion(int test, int version)
+    {
+        QComboBox *versions = nullptr;
+        if (test == TestCapacity)
+            versions = view->CapacityPage->IgmpVersionCombo;
+        else if (test == TestJoinLeave)
+            versions = view->JoinLeavePage->IgmpVersionCombo;
+        else if (test != TestSourceFilter)
+            versions = PairOnePages::ratePages(*view)[std::size_t(test)]->IgmpVersionCombo;
+        if (!versions) {
+            ASSERT_EQ(version, 3) << "Source Filter sends IGMPv3";
+            return;
+        }
+        const int index = versions->findText(QStringLiteral("v%1").arg(version));
+        ASSERT_GE(index, 0) << "the page offers no IGMPv" << version;
+        versions->setCurrentIndex(index);
     }
     // The trials of the rate pages and Source Filter, and Join/Leave's (1 to 300, above its delay of 1).
     void setTrialSeconds(const char *seconds, const char *joinLeaveSeconds)
@@ -195,10 +225,10 @@ protected:
             if (counted(abortable))
                 ++waits;
         };
+        const qsizetype messages = prompter.messages().size();
         bar->OnRunTest();
         clock.beforeWait = nullptr;
-        EXPECT_EQ(prompter.messages().join(u'|').toStdString(), text("Note_Test_Finished").toStdString())
-            << logText();
+        expectToldFinished(messages);
         view->LogDlg->ClearLog();
         return waits;
     }
@@ -221,6 +251,7 @@ protected:
         };
         TestWaits waits;
         qsizetype judged = judgements();
+        const qsizetype messages = prompter.messages().size();
         clock.beforeWait = [&](bool) {
             if (view->Run.CurrentTest != test)
                 return;
@@ -235,8 +266,7 @@ protected:
         // A judgement after the test's last wait.
         if (judgements() != judged)
             waits.beforeLastJudgement = waits.all;
-        EXPECT_EQ(prompter.messages().join(u'|').toStdString(), text("Note_Test_Finished").toStdString())
-            << logText();
+        expectToldFinished(messages);
         EXPECT_GT(waits.beforeLastJudgement, 0) << logText();
         view->LogDlg->ClearLog();
         return waits;
@@ -313,14 +343,14 @@ protected:
     std::map<std::string, unsigned> callsOfAWholeRun()
     {
         const std::uint64_t mark = simulator.server->loggedLineCount();
+        const qsizetype messages = prompter.messages().size();
         bar->OnRunTest();
-        EXPECT_EQ(prompter.messages().join(u'|').toStdString(), text("Note_Test_Finished").toStdString())
-            << logText();
         std::map<std::string, unsigned> calls;
         for (const std::string &line : callsSince(mark)) {
             if (const auto call = servedCall(line); call && call->first != "Kv_SYS_GetVerNum")
                 ++calls[call->first];
         }
+        expectToldFinished(messages);
         return calls;
     }
     // The device's membership time-out passes: the memberships that time out meanwhile, the ones a run
@@ -334,14 +364,22 @@ protected:
             if (line.find("timed out") != std::string::npos)
                 timedOut << QString::fromStdString(line);
         }
+        deviceLinesChecked = simulator.server->loggedLineCount();
         return timedOut;
     }
-    // The text that tells the memberships left on the device, in the program's words, of the simulator's
-    // lines of the ones that time out; empty for none.
-    static QString leftTextOf(const QStringList &timedOut)
+    // Whether the device ignored a report since the last time-out (its group table full): it then keeps
+    // fewer memberships than the chassis sent reports for.
+    bool deviceIgnoredReports() const
     {
-        if (timedOut.isEmpty())
-            return QString();
+        const std::vector<std::string> lines = callsSince(deviceLinesChecked);
+        return std::any_of(lines.begin(), lines.end(), [](const std::string &line) {
+            return line.find("group table full") != std::string::npos;
+        });
+    }
+    // The ports of the simulator's lines of the memberships that time out, in port order, as the program
+    // writes a port.
+    static QStringList portsTimingOut(const QStringList &timedOut)
+    {
         static const QRegularExpression member(QStringLiteral("membership of \\((\\d+),(\\d+)\\) in"));
         std::set<std::pair<int, int>> ports;
         for (const QString &line : timedOut) {
@@ -352,7 +390,7 @@ protected:
         QStringList texts;
         for (const auto &[card, port] : ports)
             texts << QString::asprintf("(%3d,%2d,%d)", 1, card, port);
-        return text("Note_Memberships_Left").arg(timedOut.size()).arg(texts.join(QStringLiteral(", ")));
+        return texts;
     }
     // The log lines that tell what the run left joined on the device.
     QStringList leftLines() const
@@ -361,13 +399,14 @@ protected:
             "^" + QRegularExpression::escape(
                       "* " + text("Note_Memberships_Left").section(QStringLiteral("%1"), 0, 0))));
     }
-    // What a run left joined on the device, told as the memberships that time out there: the text of the
-    // log and the closing message, and their count, which the status line's short form gives; empty and 0
-    // for none.
+    // What the program says a run left joined on the device: how many memberships on which ports, as the
+    // results the reports read hold them, the text that tells them in the log and the closing message, and
+    // the count the status line's short form gives; empty and 0 for none.
     struct LeftOnDevice
     {
         QString note;
         qsizetype count = 0;
+        QStringList ports;
 
         // The closing message of a run that ended so, with what the run left.
         QString box(const QString &message) const
@@ -380,14 +419,26 @@ protected:
             return count == 0 ? end : text("Stat_Memberships_Left").arg(end, QString::number(count));
         }
     };
-    // The device's membership time-out passes after a run: what the log told the run left joined on the
-    // device is what times out there (no line when nothing does), and so is the count the status line
-    // ends with (nothing of memberships when nothing does). Gives it back, for the closing message and the
-    // status line that the run's end tells.
+    // What the last run says it left on the device, from its results.
+    LeftOnDevice toldLeft() const
+    {
+        const UtResultSet &results = view->ReportDlg->Results;
+        LeftOnDevice left{QString(), qsizetype(results.MembershipsLeft), results.PortsLeft};
+        if (left.count != 0)
+            left.note =
+                text("Note_Memberships_Left").arg(left.count).arg(left.ports.join(QStringLiteral(", ")));
+        return left;
+    }
+    // The device's membership time-out passes after a run: what the run says it left joined on the device
+    // (the count and the ports of its results, the log's line, the status line's count; no line and
+    // nothing of memberships when it left nothing) is what times out there. Where the device ignored
+    // reports (its group table full), nothing times out that was not said to stay, and the count said is
+    // an upper bound. Gives it back, for the closing message and the status line that the run's end tells.
     LeftOnDevice expectToldWhatTimesOut()
     {
+        const bool ignoredReports = deviceIgnoredReports();
         const QStringList timedOut = membershipsTimingOut();
-        const LeftOnDevice left{leftTextOf(timedOut), timedOut.size()};
+        const LeftOnDevice left = toldLeft();
         EXPECT_EQ(leftLines().join(u'\n').toStdString(),
                   left.note.isEmpty() ? std::string() : ("* " + left.note).toStdString())
             << logText();
@@ -395,7 +446,36 @@ protected:
         const QRegularExpressionMatch counted = shortForm.match(statusBarText());
         EXPECT_EQ(counted.hasMatch() ? counted.captured(1).toLongLong() : 0, left.count)
             << statusBarText().toStdString();
+        const QStringList portsLeft = portsTimingOut(timedOut);
+        if (!ignoredReports) {
+            EXPECT_EQ(left.count, timedOut.size()) << logText();
+            EXPECT_EQ(left.ports.join(u' ').toStdString(), portsLeft.join(u' ').toStdString());
+            return left;
+        }
+        EXPECT_GE(left.count, timedOut.size()) << logText();
+        for (const QString &port : portsLeft)
+            EXPECT_TRUE(left.ports.contains(port)) << port.toStdString() << " not said\n" << logText();
         return left;
+    }
+    // A run on a chassis that answered to its end leaves nothing joined on the device but what IGMPv1
+    // reports made, which no leave ends: what the program says stays is what times out, and with IGMPv2
+    // and IGMPv3 nothing does.
+    LeftOnDevice expectOnlyIgmpV1Left()
+    {
+        const LeftOnDevice left = expectToldWhatTimesOut();
+        if (GetParam().version != 1) {
+            EXPECT_EQ(left.count, 0) << logText();
+        }
+        return left;
+    }
+    // A run told as finished, by the closing message after `messagesBefore`, with what it left on the
+    // device: only what IGMPv1 reports made (expectOnlyIgmpV1Left).
+    void expectToldFinished(qsizetype messagesBefore)
+    {
+        const LeftOnDevice left = expectOnlyIgmpV1Left();
+        EXPECT_EQ(prompter.messages().mid(messagesBefore).join(u'|').toStdString(),
+                  left.box(text("Note_Test_Finished")).toStdString())
+            << logText();
     }
     void TearDown() override { simulator.stop(frame); }
 
@@ -404,7 +484,11 @@ protected:
     QString statusBarText() const { return frame->StatusBar->PaneText(0); }
     std::string logText() const { return view->LogDlg->text().toStdString(); }
 
+    // The simulator's inventory and device profile, which a fixture of its own may change before SetUp.
+    SimConfig simulatorConfig;
     MainWindowSimulator simulator;
+    // The simulator's log up to the end of the last time-out.
+    std::uint64_t deviceLinesChecked = 0;
     SimulatedTimeClock &clock = simulator.clock;
     CToolBarDlg *bar = nullptr;
     QStringList statuses;

@@ -3,6 +3,8 @@
 // what ended the run first is its end.
 #include "RunEndFixture.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -82,8 +84,8 @@ TEST_P(LossAtEveryWaitTest, IsToldAsLostAndWritesNoResultAfterIt)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTestBothLanguages, LossAtEveryWaitTest,
-                         testing::ValuesIn(everyTestBothLanguages()));
+INSTANTIATE_TEST_SUITE_P(EveryTestEachVersion, LossAtEveryWaitTest,
+                         testing::ValuesIn(everyTestEachVersion()));
 
 // The chassis goes away in the wait that follows a test's measurement (its counters read, or the leave
 // delays' time stamps collected): nothing that came in after the loss is judged, averaged or logged as a
@@ -121,8 +123,8 @@ TEST_P(LossAfterMeasurementTest, WritesNoResultAfterTheLoss)
     EXPECT_EQ(view->ReportDlg->Results.End[std::size_t(test)], ResultEnd::ConnectionLost);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTestBothLanguages, LossAfterMeasurementTest,
-                         testing::ValuesIn(everyTestBothLanguages()));
+INSTANTIATE_TEST_SUITE_P(EveryTestEachVersion, LossAfterMeasurementTest,
+                         testing::ValuesIn(everyTestEachVersion()));
 
 // A Stop at each wait of the test, the next test ticked too, and the chassis lost at the first wait after
 // it: what ended the run first is its end. It is told as a stop, the stopped result is marked (whole once
@@ -172,10 +174,66 @@ TEST_P(RunEndOrderTest, ALossAfterAStopIsToldAsAStop)
     }
 }
 
+// A Stop at each wait of the test, the next test ticked too, and the chassis lost as the leaves of what the
+// record holds begin ("Leaving the N memberships"), so that none of them goes out: the run is told as a
+// stop, and what the log and the status line say the device keeps is what times out there. A Stop after
+// the test's joins finds the record holding them.
+TEST_P(RunEndOrderTest, ALossAsTheRecordsLeavesBeginIsToldAsAStop)
+{
+    const int test = GetParam().test;
+    setShortRuns();
+    const TestWaits waits = waitsOfTheTest();
+    ASSERT_GT(waits.all, 0);
+    if (nextTest() >= 0)
+        view->TestSelected[nextTest()] = 1;
+    app->ServerAddress = QStringLiteral("127.0.0.1");
+    // The chassis goes as the line is logged, before the leaves' first call.
+    const QRegularExpression leaving("^\\* " + patternOf("Log_Leaving_Memberships", {"\\d+"}) + "\n?$");
+    bool dropInTheLeaves = false;
+    EngineHost::instance().appendLog = [&, shown = EngineHost::instance().appendLog](const QString &line) {
+        if (shown)
+            shown(line);
+        if (dropInTheLeaves && leaving.match(line).hasMatch()) {
+            dropInTheLeaves = false;
+            simulator.server->dropClients();
+        }
+    };
+    int lossesInTheLeaves = 0;
+    for (int stopAt = 1; stopAt <= waits.all; ++stopAt) {
+        SCOPED_TRACE(testing::Message() << "Stop at wait " << stopAt << " of " << waits.all);
+        view->LogDlg->ClearLog();
+        const qsizetype messages = prompter.messages().size();
+        int wait = 0;
+        clock.beforeWait = [&](bool) {
+            if (view->Run.CurrentTest == test && ++wait == stopAt)
+                bar->Stop->click();
+        };
+        dropInTheLeaves = true;
+        bar->OnRunTest();
+        clock.beforeWait = nullptr;
+        const bool dropped = !dropInTheLeaves;
+        dropInTheLeaves = false;
+
+        EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(), "");
+        const LeftOnDevice left = expectToldWhatTimesOut();
+        EXPECT_EQ(statusBarText().toStdString(), left.status(text("Stat_Test_Stopped")).toStdString());
+        ASSERT_FALSE(logLines().isEmpty());
+        EXPECT_EQ(logLines().last(), "* " + text("Stat_Test_Stopped")) << logText();
+        if (!dropped)
+            continue;
+        // None of the leaves went out.
+        ++lossesInTheLeaves;
+        EXPECT_GT(left.count, 0) << logText();
+        ASSERT_NO_FATAL_FAILURE(reconnect());
+    }
+    EXPECT_GT(lossesInTheLeaves, 0) << "the record held nothing at any Stop";
+}
+
 // Every test ran to its end and the chassis goes at each wait of the run's closing clean-up in turn: the
-// tests finished, and the connection was lost after them; each test had left what it joined, so nothing is
-// said of leaves and nothing times out on the device. No test is named as not run and no result is marked
-// as cut short. Reconnect makes the next attempt.
+// tests finished, and the connection was lost after them; each test had left what it joined, so nothing
+// times out on the device but what IGMPv1 reports made, which the closing message and the status line
+// tell. No test is named as not run and no result is marked as cut short. Reconnect makes the next
+// attempt.
 TEST_P(RunEndOrderTest, ALossInTheClosingCleanUpLeavesTheTestsFinished)
 {
     const int test = GetParam().test;
@@ -197,17 +255,66 @@ TEST_P(RunEndOrderTest, ALossInTheClosingCleanUpLeavesTheTestsFinished)
         clock.beforeWait = nullptr;
         ASSERT_GE(wait, dropAt) << logText();
 
-        EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(), finished.toStdString())
+        const LeftOnDevice left = expectOnlyIgmpV1Left();
+        EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(),
+                  left.box(finished).toStdString())
             << logText();
-        EXPECT_EQ(statusBarText().toStdString(), finished.toStdString());
+        EXPECT_EQ(statusBarText().toStdString(), left.status(finished).toStdString());
         ASSERT_FALSE(logLines().isEmpty());
         EXPECT_EQ(logLines().last().toStdString(), ("* " + finished).toStdString()) << logText();
-        EXPECT_EQ(expectToldWhatTimesOut().note.toStdString(), "");
         EXPECT_TRUE(notRunLines().isEmpty()) << logText();
         expectResultEnd(test, ResultEnd::Whole);
         ASSERT_NO_FATAL_FAILURE(reconnect());
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTestBothLanguages, RunEndOrderTest,
-                         testing::ValuesIn(everyTestBothLanguages()));
+INSTANTIATE_TEST_SUITE_P(EveryTestEachVersion, RunEndOrderTest, testing::ValuesIn(everyTestEachVersion()));
+
+namespace {
+
+// Capacity from 40 to 80 groups against a device whose group table holds 60 groups: the 80-group step's
+// joins go past it, and the device ignores the reports of the groups it has no room for.
+class CapacityPastTheTableTest : public RunEndFixture
+{
+protected:
+    CapacityPastTheTableTest() { simulatorConfig.device.groupTableSize = 60; }
+};
+
+} // namespace
+
+// The run to its end, then the chassis lost at each wait of the test in turn: every time, what the program
+// says stays on the device is what times out there, exactly until the device ignores a report, and after
+// that never less, in words that say it is the most that can stay. Reconnect makes the next attempt.
+TEST_P(CapacityPastTheTableTest, SaysNoMoreStaysThanCan)
+{
+    setShortRuns();
+    const TestWaits waits = waitsOfTheTest();
+    ASSERT_GT(waits.all, 0);
+    app->ServerAddress = QStringLiteral("127.0.0.1");
+    for (int dropAt = 1; dropAt <= waits.all; ++dropAt) {
+        SCOPED_TRACE(testing::Message() << "Loss at wait " << dropAt << " of " << waits.all);
+        view->LogDlg->ClearLog();
+        const qsizetype messages = prompter.messages().size();
+        int wait = 0;
+        clock.beforeWait = [&](bool) {
+            if (view->Run.CurrentTest == TestCapacity && ++wait == dropAt)
+                simulator.server->dropClients();
+        };
+        bar->OnRunTest();
+        clock.beforeWait = nullptr;
+        ASSERT_GE(wait, dropAt) << logText();
+        const LeftOnDevice left = expectToldWhatTimesOut();
+        const QString lost = dropAt > waits.beforeLastJudgement
+                                 ? text("Stat_Connection_Lost_After_Test").arg(testName(TestCapacity))
+                                 : text("Stat_Connection_Lost");
+        EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(), left.box(lost).toStdString())
+            << logText();
+        EXPECT_EQ(statusBarText().toStdString(), left.status(lost).toStdString());
+        ASSERT_NO_FATAL_FAILURE(reconnect());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachVersion, CapacityPastTheTableTest,
+                         testing::Values(RunEndCase{TestCapacity, 1, "LangChs.lng"},
+                                         RunEndCase{TestCapacity, 2, "LangEng.lng"},
+                                         RunEndCase{TestCapacity, 3, "LangChs.lng"}));

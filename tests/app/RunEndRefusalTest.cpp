@@ -23,18 +23,17 @@ using UnansweringChassisTest = RunEndFixture;
 
 } // namespace
 
-// The chassis refuses one call of a run: of each kind of call the run makes, its first and its last. The
-// connection stays up, so however the run then ends (a failed step, a failed leave, or on to its end where
-// the procedure does not read the answer), nothing the run joined times out on the device, and nothing is
-// said to remain there.
-TEST_P(RefusedCallTest, LeavesNothingJoined)
+// The chassis refuses one call of a run: of each kind of call the run makes, its first, its middle one and
+// its last. The connection stays up, so however the run then ends (a failed step, a failed leave, or on to
+// its end where the procedure does not read the answer), nothing the run joined times out on the device but
+// what IGMPv1 reports made, and what is said to remain there is what times out.
+TEST_P(RefusedCallTest, LeavesNothingButIgmpV1Joined)
 {
     setShortRuns();
     const std::map<std::string, unsigned> calls = callsOfAWholeRun();
     ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(membershipsTimingOut().join(u'\n').toStdString(), "") << logText();
     for (const auto &[call, count] : calls) {
-        for (const unsigned nth : std::set<unsigned>{1, count}) {
+        for (const unsigned nth : std::set<unsigned>{1, (count + 1) / 2, count}) {
             SCOPED_TRACE(testing::Message() << call << " refused at call " << nth << " of " << count);
             view->LogDlg->ClearLog();
             const std::uint64_t mark = simulator.server->loggedLineCount();
@@ -45,18 +44,18 @@ TEST_P(RefusedCallTest, LeavesNothingJoined)
             EXPECT_TRUE(std::any_of(served.begin(), served.end(), [&](const std::string &line) {
                 return servedCall(line) == std::pair{call, false};
             })) << "no refusal";
-            EXPECT_EQ(expectToldWhatTimesOut().note.toStdString(), "");
+            expectOnlyIgmpV1Left();
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTestBothLanguages, RefusedCallTest,
-                         testing::ValuesIn(everyTestBothLanguages()));
+INSTANTIATE_TEST_SUITE_P(EveryTestEachVersion, RefusedCallTest, testing::ValuesIn(everyTestEachVersion()));
 
 // Each test ran to its end and the chassis refuses the first leave of the run's closing clean-up: the run
 // is told as the tests finished and a step after them failed, naming the leave (never as finished whole),
 // the results stay whole, and nothing the run joined times out on the device (each test had left its own
-// groups). Source Filter's clean-up leaves by single frames, whose answers it does not read.
+// groups). Source Filter's clean-up leaves by single frames, whose answers it does not read; with IGMPv1,
+// which has no leave, the clean-up sends none.
 TEST_P(RefusedClosingLeaveTest, IsToldAsAFailureOfTheRunsEnd)
 {
     const int test = GetParam().test;
@@ -82,9 +81,9 @@ TEST_P(RefusedClosingLeaveTest, IsToldAsAFailureOfTheRunsEnd)
     EXPECT_EQ(expectToldWhatTimesOut().note.toStdString(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTableLeavingTestBothLanguages, RefusedClosingLeaveTest, [] {
-    std::vector<RunEndCase> cases = everyTestBothLanguages();
-    std::erase_if(cases, [](const RunEndCase &c) { return c.test == TestSourceFilter; });
+INSTANTIATE_TEST_SUITE_P(EveryTableLeavingTestEachLeavingVersion, RefusedClosingLeaveTest, [] {
+    std::vector<RunEndCase> cases = everyTestEachVersion();
+    std::erase_if(cases, [](const RunEndCase &c) { return c.test == TestSourceFilter || c.version == 1; });
     return testing::ValuesIn(cases);
 }());
 
@@ -155,8 +154,8 @@ TEST_P(FailedStepTest, IsWrittenToTheLogAsWellAsTheStatusLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Capacity, FailedStepTest,
-                         testing::Values(RunEndCase{TestCapacity, "LangEng.lng"},
-                                         RunEndCase{TestCapacity, "LangChs.lng"}));
+                         testing::Values(RunEndCase{TestCapacity, 2, "LangEng.lng"},
+                                         RunEndCase{TestCapacity, 2, "LangChs.lng"}));
 
 // A call the chassis refuses ends the test on a failed step: Capacity's at its 200-group step after the
 // 100-group step passed, Mixed Class's and Scale Group's as their trial starts. The result says so on
@@ -288,8 +287,8 @@ TEST_P(UnansweringChassisTest, CapacityWritesTheFailedStepToTheLog)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, UnansweringChassisTest,
-                         testing::Values(RunEndCase{TestCapacity, "LangEng.lng"},
-                                         RunEndCase{TestCapacity, "LangChs.lng"}));
+                         testing::Values(RunEndCase{TestCapacity, 2, "LangEng.lng"},
+                                         RunEndCase{TestCapacity, 2, "LangChs.lng"}));
 
 // A Run refused (a page refuses its fields, or the chassis is already lost) after a run that finished
 // changes nothing that run shows: its start time, its log and its elapsed time stay. The lost chassis is
@@ -367,5 +366,5 @@ TEST_P(RefusedRunTest, ChangesNothingTheEarlierRunShows)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, RefusedRunTest,
-                         testing::Values(RunEndCase{TestMixClass, "LangEng.lng"},
-                                         RunEndCase{TestMixClass, "LangChs.lng"}));
+                         testing::Values(RunEndCase{TestMixClass, 2, "LangEng.lng"},
+                                         RunEndCase{TestMixClass, 2, "LangChs.lng"}));

@@ -24,14 +24,14 @@ using StoppedRunTest = RunEndFixture;
 // trials: every one is told as a stop (no "Test Finished!", the status line and the log's last line say
 // so), the result says it was stopped and its testing interval ends once (whole, once the test had judged
 // its last measurement), the log names the ticked tests that ran no step, nothing after the Stop is written
-// as a result, and nothing the test joined is left on the device to time out.
-TEST_P(StopAtEveryWaitTest, IsToldAsAStopAndLeavesNothingJoined)
+// as a result, and nothing the test joined is left on the device to time out but what IGMPv1 reports made,
+// which the log and the status line tell.
+TEST_P(StopAtEveryWaitTest, IsToldAsAStopAndLeavesNothingButIgmpV1Joined)
 {
     const int test = GetParam().test;
     setShortRuns();
     const TestWaits waits = waitsOfTheTest();
     ASSERT_GT(waits.all, 0);
-    EXPECT_EQ(membershipsTimingOut().join(u'\n').toStdString(), "") << logText();
     if (nextTest() >= 0)
         view->TestSelected[nextTest()] = 1;
 
@@ -55,7 +55,6 @@ TEST_P(StopAtEveryWaitTest, IsToldAsAStopAndLeavesNothingJoined)
         ASSERT_GE(linesBeforeStop, 0) << logText();
         ASSERT_EQ(view->RunActive, 0);
         EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(), "");
-        EXPECT_EQ(statusBarText().toStdString(), text("Stat_Test_Stopped").toStdString());
         EXPECT_FALSE(statuses.contains(text("Stat_Finshed")));
         expectNoResultFrom(linesBeforeStop, statusesBeforeStop);
         ASSERT_FALSE(logLines().isEmpty());
@@ -69,16 +68,18 @@ TEST_P(StopAtEveryWaitTest, IsToldAsAStopAndLeavesNothingJoined)
             expectResultEnd(test, stopAt > waits.beforeLastJudgement ? ResultEnd::Whole : ResultEnd::Stopped);
         else
             EXPECT_EQ(view->ReportDlg->Results.End[std::size_t(test)], ResultEnd::Whole);
-        EXPECT_EQ(membershipsTimingOut().join(u'\n').toStdString(), "") << logText();
+        const LeftOnDevice left = expectOnlyIgmpV1Left();
+        EXPECT_EQ(statusBarText().toStdString(), left.status(text("Stat_Test_Stopped")).toStdString());
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTestBothLanguages, StopAtEveryWaitTest,
-                         testing::ValuesIn(everyTestBothLanguages()));
+INSTANTIATE_TEST_SUITE_P(EveryTestEachVersion, StopAtEveryWaitTest,
+                         testing::ValuesIn(everyTestEachVersion()));
 
 // A Stop at each wait of the run's closing clean-up, once its one test has ended: the run is told as
-// finished, as a run with no Stop is, the result is not marked, and the clean-up's leaves go out whole.
-TEST_P(StopInTheClosingCleanUpTest, IsToldAsFinishedAndLeavesNothingJoined)
+// finished, as a run with no Stop is, the result is not marked, and the clean-up's leaves go out whole:
+// nothing stays on the device but what IGMPv1 reports made, as the run with no Stop tells.
+TEST_P(StopInTheClosingCleanUpTest, IsToldAsFinishedAndLeavesNothingButIgmpV1Joined)
 {
     const int test = GetParam().test;
     setShortRuns();
@@ -88,12 +89,11 @@ TEST_P(StopInTheClosingCleanUpTest, IsToldAsFinishedAndLeavesNothingJoined)
             ++waits;
     };
     bar->OnRunTest();
-    const QString finished = text("Note_Test_Finished");
-    ASSERT_EQ(prompter.messages().join(u'|').toStdString(), finished.toStdString()) << logText();
     ASSERT_GT(waits, 0);
     const QString finishedStatus = statusBarText();
     const QString finishedLastLine = logLines().last();
-    EXPECT_EQ(membershipsTimingOut().join(u'\n').toStdString(), "") << logText();
+    expectToldFinished(0);
+    const QString finished = prompter.messages().join(u'|');
 
     for (int stopAt = 1; stopAt <= waits; ++stopAt) {
         SCOPED_TRACE(testing::Message() << "Stop at closing wait " << stopAt << " of " << waits);
@@ -111,12 +111,12 @@ TEST_P(StopInTheClosingCleanUpTest, IsToldAsFinishedAndLeavesNothingJoined)
         EXPECT_EQ(statusBarText().toStdString(), finishedStatus.toStdString());
         EXPECT_EQ(logLines().last().toStdString(), finishedLastLine.toStdString()) << logText();
         EXPECT_EQ(view->ReportDlg->Results.End[std::size_t(test)], ResultEnd::Whole);
-        EXPECT_EQ(membershipsTimingOut().join(u'\n').toStdString(), "") << logText();
+        expectOnlyIgmpV1Left();
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTestBothLanguages, StopInTheClosingCleanUpTest,
-                         testing::ValuesIn(everyTestBothLanguages()));
+INSTANTIATE_TEST_SUITE_P(EveryTestEachVersion, StopInTheClosingCleanUpTest,
+                         testing::ValuesIn(everyTestEachVersion()));
 
 // A Stop while Capacity joins 4000 groups, the chassis lost at the same moment: the Stop is taken first
 // (the program hears of the loss at its next call), so the run is told as stopped; the leaves are not
@@ -147,11 +147,11 @@ TEST_P(StopWithLostChassisTest, QuittingEndsTheRunWithinSeconds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Capacity, StopWithLostChassisTest,
-                         testing::Values(RunEndCase{TestCapacity, "LangChs.lng"}));
+                         testing::Values(RunEndCase{TestCapacity, 2, "LangChs.lng"}));
 
 // A Stop in the middle of a trial: no step it cut short is told as a failure, the run ends as stopped,
 // the stopped result says so, and every membership the trial made is left: none of them times out on the
-// device afterwards.
+// device afterwards but what IGMPv1 reports made, which the log and the status line tell.
 TEST_P(StoppedRunTest, AStoppedTrialSaysSoAndLeavesWhatItJoined)
 {
     const int test = GetParam().test;
@@ -170,7 +170,6 @@ TEST_P(StoppedRunTest, AStoppedTrialSaysSoAndLeavesWhatItJoined)
     ASSERT_EQ(view->RunActive, 0);
 
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(u'|').toStdString();
-    EXPECT_EQ(statusBarText().toStdString(), text("Stat_Test_Stopped").toStdString());
     const qsizetype stop = statuses.indexOf(text("Wait_Stop_Test"));
     ASSERT_GE(stop, 0);
     for (const QString &failure : failureTexts())
@@ -208,7 +207,8 @@ TEST_P(StoppedRunTest, AStoppedTrialSaysSoAndLeavesWhatItJoined)
         EXPECT_TRUE(book.contains(interval)) << book.left(2000).toStdString();
     }
 
-    EXPECT_EQ(membershipsTimingOut().join(u'\n').toStdString(), "");
+    const LeftOnDevice left = expectOnlyIgmpV1Left();
+    EXPECT_EQ(statusBarText().toStdString(), left.status(text("Stat_Test_Stopped")).toStdString());
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTestBothLanguages, StoppedRunTest, testing::ValuesIn(everyTestBothLanguages()));
+INSTANTIATE_TEST_SUITE_P(EveryTestEachVersion, StoppedRunTest, testing::ValuesIn(everyTestEachVersion()));

@@ -108,10 +108,9 @@ TEST_P(RealTimeLossTest, EndsTheRunWithinTwoSecondsOfTheDrop)
     EXPECT_EQ(statusBarText().toStdString(), left.status(lost).toStdString());
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTestBothLanguages, RealTimeLossTest,
-                         testing::ValuesIn(everyTestBothLanguages()));
+INSTANTIATE_TEST_SUITE_P(EveryTestEachVersion, RealTimeLossTest, testing::ValuesIn(everyTestEachVersion()));
 
-INSTANTIATE_TEST_SUITE_P(EveryTestBothLanguages, RunEndTest, testing::ValuesIn(everyTestBothLanguages()));
+INSTANTIATE_TEST_SUITE_P(EveryTestEachVersion, RunEndTest, testing::ValuesIn(everyTestEachVersion()));
 
 // The connection is told lost during a run: Reconnect is not offered until the run has ended, and pressed
 // all the same it is refused as the other buttons are; the run goes on to its end.
@@ -153,7 +152,7 @@ TEST_P(ReconnectTest, OneReconnectAtATimeAndNoRunDuringIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(MixedClassRun, ReconnectTest,
-                         testing::Values(RunEndCase{TestMixClass, "LangEng.lng"}));
+                         testing::Values(RunEndCase{TestMixClass, 2, "LangEng.lng"}));
 
 // Reconnect after a run that lost the chassis: the status line no longer says the connection was lost
 // but, as the connection pane does, that it is connected.
@@ -171,5 +170,5 @@ TEST_P(ReconnectAfterLossTest, TheStatusLineSaysConnected)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, ReconnectAfterLossTest,
-                         testing::Values(RunEndCase{TestMixClass, "LangEng.lng"},
-                                         RunEndCase{TestMixClass, "LangChs.lng"}));
+                         testing::Values(RunEndCase{TestMixClass, 2, "LangEng.lng"},
+                                         RunEndCase{TestMixClass, 2, "LangChs.lng"}));
