@@ -232,13 +232,14 @@ protected:
         view->LogDlg->ClearLog();
         return waits;
     }
-    // The waits of the test under test in a run to its end (told as finished), and how many of them come
-    // before it judges its last measurement: a Stop or a loss at a later wait ends the run after the
-    // test is complete.
+    // The waits of the test under test in a run to its end (told as finished), how many of them come
+    // before it judges its last measurement (a Stop or a loss at a later wait ends the run after the test
+    // is complete), and those at which the record of memberships holds some (1 for the first wait).
     struct TestWaits
     {
         int all = 0;
         int beforeLastJudgement = 0;
+        std::vector<int> recordHolding;
     };
     TestWaits waitsOfTheTest()
     {
@@ -256,6 +257,8 @@ protected:
             if (view->Run.CurrentTest != test)
                 return;
             ++waits.all;
+            if (!view->ReportDlg->Plan().Joined.IsEmpty())
+                waits.recordHolding.push_back(waits.all);
             if (const qsizetype now = judgements(); now != judged) {
                 judged = now;
                 waits.beforeLastJudgement = waits.all - 1;

@@ -174,10 +174,10 @@ TEST_P(RunEndOrderTest, ALossAfterAStopIsToldAsAStop)
     }
 }
 
-// A Stop at each wait of the test, the next test ticked too, and the chassis lost as the leaves of what the
-// record holds begin ("Leaving the N memberships"), so that none of them goes out: the run is told as a
-// stop, and what the log and the status line say the device keeps is what times out there. A Stop after
-// the test's joins finds the record holding them.
+// A Stop at each wait of the test at which the record of memberships holds some, the next test ticked too,
+// and the chassis lost as the leaves of what the record holds begin ("Leaving the N memberships"), so that
+// none of them goes out: the run is told as a stop, and what the log and the status line say the device
+// keeps is what times out there. (A Stop at another wait is one of StopAtEveryWaitTest's.)
 TEST_P(RunEndOrderTest, ALossAsTheRecordsLeavesBeginIsToldAsAStop)
 {
     const int test = GetParam().test;
@@ -199,7 +199,8 @@ TEST_P(RunEndOrderTest, ALossAsTheRecordsLeavesBeginIsToldAsAStop)
         }
     };
     int lossesInTheLeaves = 0;
-    for (int stopAt = 1; stopAt <= waits.all; ++stopAt) {
+    ASSERT_FALSE(waits.recordHolding.empty()) << "the record held nothing at any wait";
+    for (const int stopAt : waits.recordHolding) {
         SCOPED_TRACE(testing::Message() << "Stop at wait " << stopAt << " of " << waits.all);
         view->LogDlg->ClearLog();
         const qsizetype messages = prompter.messages().size();
@@ -226,7 +227,7 @@ TEST_P(RunEndOrderTest, ALossAsTheRecordsLeavesBeginIsToldAsAStop)
         EXPECT_GT(left.count, 0) << logText();
         ASSERT_NO_FATAL_FAILURE(reconnect());
     }
-    EXPECT_GT(lossesInTheLeaves, 0) << "the record held nothing at any Stop";
+    EXPECT_GT(lossesInTheLeaves, 0) << "no Stop found the record holding memberships";
 }
 
 // Every test ran to its end and the chassis goes at each wait of the run's closing clean-up in turn: the
