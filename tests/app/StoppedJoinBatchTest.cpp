@@ -14,6 +14,8 @@
 #include "platform/kvapi/KvClient.h"
 
 #include <QRegularExpression>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>

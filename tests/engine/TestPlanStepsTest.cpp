@@ -351,7 +351,8 @@ TEST_F(TestPlanSteps, LeavePerPortByTableOrAsSourceFilterReports)
     plan.TestType = TestMixClass;
     const auto before = clock.now();
     ASSERT_EQ(plan.SendLeavePerPort(), 1);
-    EXPECT_EQ(clock.now() - before, 5 * 500ms + 200ms);
+    // Each port's pause, then its one leave's burst on the wire (2 ms), then the wait after them all.
+    EXPECT_EQ(clock.now() - before, 5 * (500ms + 2ms) + 200ms);
     EXPECT_EQ(count(Op::Kv_TQModule_StartTxPkt), 5u);
     EXPECT_EQ(startsOf(2, 2), (std::vector<Start>{{0, 0, 1, 1}}));
     EXPECT_EQ(entriesOf(2, 2)[0].Frame[14 + 20 + 8], 3) << "CHANGE_TO_INCLUDE";
