@@ -365,10 +365,13 @@ private:
     // The log's last lines, the status line and the closing message say how the run ended, and what it left
     // joined on the device.
     void tellRunEnd();
-    // What the record still holds once the run has left all it could (the chassis lost, or a leave refused):
-    // it stays on the device until its membership time-out drops it. Kept in the result set for the reports;
-    // the text that tells it, empty when the record is empty.
-    QString membershipsLeftOnDevice();
+    // What the record still holds once the run has left all it could (the chassis lost, a leave refused, or
+    // a group an IGMPv1 report holds): it stays on the device until its membership time-out drops it. Kept
+    // in the result set for the reports.
+    MembershipsLeft membershipsLeftOnDevice();
+    // Before the first test, what earlier runs left on the device and the record still holds is left while
+    // the chassis answers; a leave it refuses fails the run before its first test.
+    void leaveWhatEarlierRunsLeft();
     // However a test ended (its own leaves, a Stop, a failed step, a link down), what the record still holds
     // joined is left while the chassis answers; a leave it refuses is a failure of the run's end.
     void leaveWhatTheTestHolds();

@@ -12,7 +12,6 @@
 #include "engine/LanguageText.h"
 #include "engine/MembershipRecord.h"
 #include "engine/PlanHostCalls.h"
-#include "engine/PlanPortLookup.h"
 #include "engine/Session.h"
 #include "platform/NumberText.h"
 #include "platform/Prompter.h"
@@ -169,8 +168,6 @@ void CMainFormView::StartTest()
     // The result pages of the last run close before the run-time tree lists what is open.
     clearEarlierRun();
     ResetReportTree();
-    // What this run joins on the device is recorded from nothing.
-    ReportDlg->Plan().Joined.Clear();
     RunActive = 1;
     ReportDlg->CounterPage->ClearButton->setEnabled(false);
     ReportDlg->LinkState = 0;
@@ -209,6 +206,7 @@ void CMainFormView::RunSelectedTests()
                 std::memset(&g_Session.PortStates[port], 0, sizeof(UtPortState));
         }
     }
+    leaveWhatEarlierRunsLeft();
     for (int test = 0; test < TestCount; ++test) {
         // Once the run is stopped, the chassis lost or a test failed, no further test starts.
         if (!TestSelected[test] || Run.End != RunEnd::Finished)
@@ -228,6 +226,18 @@ void CMainFormView::RunSelectedTests()
         clearStoppedTest();
     sendToFrame(ID_TEST_FINISHED);
     closeWaitDialog();
+}
+
+void CMainFormView::leaveWhatEarlierRunsLeft()
+{
+    if (ReportDlg->Plan().LeaveEarlierRunsMemberships() != 0 || TestPlanSupport::chassisGone())
+        return;
+    // The chassis refused a leave: its membership stays on the device, and would skew what the tests
+    // measure of its group.
+    const QString failure = languageText("Stat_Send_Leave_Fail");
+    Run.RecordFailureBeforeTests(failure);
+    EngineHost::instance().showStatusText(failure);
+    AppendLog(this, QStringLiteral("* ") + failure + QLatin1Char('\n'));
 }
 
 void CMainFormView::leaveWhatTheTestHolds()
@@ -412,7 +422,8 @@ void CMainFormView::tellRunEnd()
     };
     if (Run.End != RunEnd::Finished)
         logTestsNotRun();
-    const QString leftOnDevice = membershipsLeftOnDevice();
+    const MembershipsLeft left = membershipsLeftOnDevice();
+    const QString leftOnDevice = MembershipsLeftText(left);
     if (!leftOnDevice.isEmpty())
         logLine(leftOnDevice);
     QString closingMessage;
@@ -443,10 +454,12 @@ void CMainFormView::tellRunEnd()
         break;
     case RunEnd::Failed: {
         markEndTest(ResultEnd::Failed);
-        // The message names the test and the step that failed; the status line names the step.
-        QString failure =
-            languageText(endTestComplete ? "Note_Step_Failed_After_Test" : "Note_Test_Step_Failed")
-                .arg(testName(endTest));
+        // The message names the test (or that none ran) and the step that failed; the status line names
+        // the step.
+        QString failure = endTest < 0 ? languageText("Note_Failed_Before_Tests")
+                                      : languageText(endTestComplete ? "Note_Step_Failed_After_Test"
+                                                                     : "Note_Test_Step_Failed")
+                                            .arg(testName(endTest));
         if (!Run.FailedStep.isEmpty())
             failure += QLatin1Char('\n') + Run.FailedStep;
         status = Run.FailedStep.isEmpty() ? failure : Run.FailedStep;
@@ -466,14 +479,16 @@ void CMainFormView::tellRunEnd()
             status = closingMessage;
         } else {
             closingMessage = languageText("Note_Test_Finished");
+            // Finished, with memberships that no leave could end (IGMPv1): the status line tells them.
+            if (!left.IsEmpty())
+                status = languageText("Stat_Finshed");
         }
         break;
     }
-    // The status line ends with how many memberships the run left on the device, as the log and the
-    // closing message do with the whole of it.
+    // The status line ends with how many memberships stay on the device, as the log and the closing
+    // message do with the whole of it.
     if (!status.isEmpty())
-        EngineHost::instance().showStatusText(
-            StatusWithMembershipsLeft(status, ReportDlg->Plan().Joined.Count()));
+        EngineHost::instance().showStatusText(StatusWithMembershipsLeft(status, left));
     // A run that ended otherwise names after its end the step of ending it that failed.
     if (Run.End != RunEnd::Finished && !Run.EndFailure.isEmpty())
         closingMessage += QLatin1Char('\n') + Run.EndFailure;
@@ -489,17 +504,10 @@ void CMainFormView::tellRunEnd()
                                                            : MB_OK);
 }
 
-QString CMainFormView::membershipsLeftOnDevice()
+MembershipsLeft CMainFormView::membershipsLeftOnDevice()
 {
-    const MembershipRecord &joined = ReportDlg->Plan().Joined;
-    if (joined.IsEmpty())
-        return QString();
-    QStringList ports;
-    for (const UtPortId &port : joined.Ports())
-        ports << TestPlanSupport::portText(port);
-    ReportDlg->Results.MembershipsLeft = std::uint32_t(joined.Count());
-    ReportDlg->Results.PortsLeft = ports;
-    return MembershipsLeftText(joined.Count(), ports);
+    ReportDlg->Results.LeftOnDevice = ReportDlg->Plan().Joined.Left();
+    return ReportDlg->Results.LeftOnDevice;
 }
 
 void CMainFormView::OnFinishedRun()

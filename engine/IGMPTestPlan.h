@@ -80,9 +80,13 @@ public:
     std::uint16_t SendLeaveAll(std::uint32_t groups);
     // Leaves every membership the record still holds, one single frame each, and takes no Stop: what a
     // test that ended otherwise than by its own leaves (a Stop, a failed step, a link down) left joined.
-    // 1 when the chassis accepted every leave (the record is then empty); 0 when it refused one, whose
-    // membership stays on record, or is gone.
+    // Sends no leave that the device would ignore (the group of an IGMPv1 report) and logs that those
+    // stay until its membership time-out. 1 when the chassis accepted every leave sent (the record then
+    // holds only what cannot be left); 0 when it refused one, whose membership stays on record, or is
+    // gone.
     std::uint16_t LeaveRecordedMemberships();
+    // The same before a run's first test, of what earlier runs left on the device, logged as theirs.
+    std::uint16_t LeaveEarlierRunsMemberships();
 
     // Traffic.
     std::uint16_t StartTestPairTraffic(std::uint32_t frameSize);
@@ -136,8 +140,8 @@ public:
     static std::uint16_t GlobalStartTx(std::uint64_t mask);
     static void GlobalStopTx(std::uint64_t mask);
 
-    // What the run has joined on the device: every report and leave the chassis accepted to send. A run
-    // starts it empty.
+    // What the program has joined on the device: every report and leave the chassis accepted to send,
+    // kept from one run to the next until left or timed out.
     MembershipRecord Joined;
 
     std::array<std::vector<KV_PROJECT_PORT_T>, 3> PortLists;
@@ -226,13 +230,19 @@ private:
                        std::uint32_t groupIndex, std::uint32_t copyBytes, bool sendSkipped);
     // The entry's frame sent at once from the port in single-frame mode, with at least `copyBytes` bytes
     // of the frame area copied; noted in the record when the chassis accepts it. False when it refused.
-    bool sendNicFrame(const UtPortId &port, std::uint16_t portIndex, const UtTxEntry &entry,
-                      std::uint32_t copyBytes);
+    bool sendNicFrame(const UtPortId &port, const UtTxEntry &entry, std::uint32_t copyBytes);
     // A frame the chassis accepted to send from the port, noted in the record.
     void noteSent(const UtTestPort &port, const std::uint8_t *frame, std::size_t length);
-    // The leave of a recorded membership, in the IGMP version of the report that made it, on the port's
-    // template; false (logged) when its port index names no port record.
-    bool buildLeaveEntry(UtTxEntry &entry, const MembershipRecord::Membership &membership) const;
+    // The leave of a recorded membership, in the IGMP version and the VLAN of its last report, on the
+    // template of port record `portIndex`; false (logged) when the index names no port record.
+    bool buildLeaveEntry(UtTxEntry &entry, const MembershipRecord::Membership &membership,
+                         std::uint16_t portIndex) const;
+    // LeaveRecordedMemberships, the leaves logged with the text of `leavingKey`.
+    std::uint16_t leaveRecordedMemberships(const char *leavingKey);
+    // The joins `send` makes, noted as one many-group join in the tests whose joins may fill the
+    // device's group table.
+    std::uint16_t manyGroupJoins(const std::function<std::uint16_t()> &send);
+    std::uint16_t sendJoinsByNic(std::uint32_t groups);
     // The IGMP message (report, leave or Source Filter report of the port) to the group, in the version
     // given, into an entry that holds the port's template, and the port's transmit configuration sent.
     bool writeIgmpMessage(UtTxEntry &entry, const UtPortRecord &record, std::uint32_t message,

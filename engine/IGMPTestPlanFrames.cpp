@@ -248,15 +248,21 @@ bool CIGMPTestPlan::BuildIgmpFrame(UtTxEntry &entry, std::uint32_t message, std:
     return writeIgmpMessage(entry, record, message, IgmpVersion, group, sourceFilter);
 }
 
-bool CIGMPTestPlan::buildLeaveEntry(UtTxEntry &entry, const MembershipRecord::Membership &membership) const
+bool CIGMPTestPlan::buildLeaveEntry(UtTxEntry &entry, const MembershipRecord::Membership &membership,
+                                    std::uint16_t portIndex) const
 {
     std::memset(&entry, 0, sizeof entry);
-    if (!BuildFrameTemplate(entry, membership.PortIndex))
+    if (!BuildFrameTemplate(entry, portIndex))
         return false;
+    // The leave goes to the VLAN its report went to, whatever the port's settings are now.
+    UtPortRecord record = g_Session.Ports[portIndex];
+    record.VLanState = membership.Tagged ? 1 : 0;
+    record.VLanPriority = std::uint8_t(membership.TagControl >> 13);
+    record.CFI = std::uint8_t(membership.TagControl >> 12 & 1);
+    record.VLanID = std::uint16_t(membership.TagControl & 0x0FFF);
     std::uint8_t group[4];
     addressBytes(membership.Group, group);
-    return writeIgmpMessage(entry, g_Session.Ports[membership.PortIndex], 1, membership.Version, group,
-                            false);
+    return writeIgmpMessage(entry, record, 1, membership.Version, group, false);
 }
 
 bool CIGMPTestPlan::writeIgmpMessage(UtTxEntry &entry, const UtPortRecord &record, std::uint32_t message,

@@ -90,7 +90,7 @@ bool CIGMPTestPlan::buildIgmpEntry(UtTxEntry &entry, const UtTestPort &port, std
 
 void CIGMPTestPlan::noteSent(const UtTestPort &port, const std::uint8_t *frame, std::size_t length)
 {
-    Joined.NoteSent(port.Id, port.PortIndex, frame, length);
+    Joined.NoteSent(port.Id, frame, length);
 }
 
 std::uint16_t CIGMPTestPlan::sendIgmpByTable(const UtTestPort &port, std::uint32_t message,
@@ -138,8 +138,7 @@ void CIGMPTestPlan::startArmedReports(const std::vector<ArmedReport> &armed)
     }
 }
 
-bool CIGMPTestPlan::sendNicFrame(const UtPortId &port, std::uint16_t portIndex, const UtTxEntry &entry,
-                                 std::uint32_t copyBytes)
+bool CIGMPTestPlan::sendNicFrame(const UtPortId &port, const UtTxEntry &entry, std::uint32_t copyBytes)
 {
     UtNicSendBlock block;
     std::memset(&block, 0xFF, sizeof block);
@@ -150,8 +149,7 @@ bool CIGMPTestPlan::sendNicFrame(const UtPortId &port, std::uint16_t portIndex, 
     std::memcpy(block.Frame, entry.Frame, std::min(copied, sizeof block.Frame));
     if (Kv_TQModule_NICModeSend(port.CID, port.BID, port.PID, block) == 0)
         return false;
-    Joined.NoteSent(port, portIndex, block.Frame,
-                    std::min<std::size_t>(block.FrameLength, sizeof block.Frame));
+    Joined.NoteSent(port, block.Frame, std::min<std::size_t>(block.FrameLength, sizeof block.Frame));
     return true;
 }
 
@@ -167,7 +165,7 @@ void CIGMPTestPlan::sendIgmpByNic(const UtTestPort &port, std::uint32_t message,
     UtTxEntry entry;
     if (!buildIgmpEntry(entry, port, message, side, step, groupIndex) || sendSkipped)
         return;
-    sendNicFrame(id, port.PortIndex, entry, copyBytes);
+    sendNicFrame(id, entry, copyBytes);
 }
 
 std::uint16_t CIGMPTestPlan::SendJoinPerPort()
@@ -261,7 +259,24 @@ std::uint16_t CIGMPTestPlan::SendJoinNicAggregate(std::uint8_t clients)
     return completed ? 1 : 0;
 }
 
+std::uint16_t CIGMPTestPlan::manyGroupJoins(const std::function<std::uint16_t()> &send)
+{
+    // Only Scaled Group and Capacity join more groups than a device's table may hold.
+    const bool mayOverflow = TestType == TestScale || TestType == TestCapacity;
+    if (mayOverflow)
+        Joined.BeginManyGroupJoins();
+    const std::uint16_t result = send();
+    if (mayOverflow)
+        Joined.EndManyGroupJoins();
+    return result;
+}
+
 std::uint16_t CIGMPTestPlan::SendJoinNic(std::uint32_t groups)
+{
+    return manyGroupJoins([this, groups] { return sendJoinsByNic(groups); });
+}
+
+std::uint16_t CIGMPTestPlan::sendJoinsByNic(std::uint32_t groups)
 {
     if (demoMode())
         return 1;
@@ -371,7 +386,7 @@ std::uint16_t CIGMPTestPlan::sendBatches(std::uint32_t groups, std::uint32_t mes
 
 std::uint16_t CIGMPTestPlan::SendJoinAll(std::uint32_t groups)
 {
-    return sendBatches(groups, kJoin, true);
+    return manyGroupJoins([this, groups] { return sendBatches(groups, kJoin, true); });
 }
 
 std::uint16_t CIGMPTestPlan::SendLeaveAll(std::uint32_t groups)
@@ -512,12 +527,50 @@ std::uint16_t CIGMPTestPlan::SendLeaveAggregate(std::uint8_t clients)
 
 std::uint16_t CIGMPTestPlan::LeaveRecordedMemberships()
 {
-    if (Joined.IsEmpty() || hardwareSkipped())
+    return leaveRecordedMemberships("Log_Leaving_Memberships");
+}
+
+std::uint16_t CIGMPTestPlan::LeaveEarlierRunsMemberships()
+{
+    return leaveRecordedMemberships("Log_Leaving_Earlier_Memberships");
+}
+
+std::uint16_t CIGMPTestPlan::leaveRecordedMemberships(const char *leavingKey)
+{
+    if (hardwareSkipped())
+        return 1;
+    const std::vector<MembershipRecord::Membership> held = Joined.Memberships();
+    if (held.empty())
         return 1;
     if (chassisGone())
         return 0;
-    log(QStringLiteral("* ") + languageText("Log_Leaving_Memberships").arg(Joined.Count()) +
-        QLatin1Char('\n'));
+    std::vector<MembershipRecord::Membership> toLeave;
+    std::vector<UtPortId> portsWithoutLeave;
+    std::size_t withoutLeave = 0;
+    for (const MembershipRecord::Membership &membership : held) {
+        if (Joined.CanLeave(membership)) {
+            toLeave.push_back(membership);
+            continue;
+        }
+        // The device would ignore the leave: none is sent.
+        ++withoutLeave;
+        if (portsWithoutLeave.empty() || !(portsWithoutLeave.back() == membership.Port))
+            portsWithoutLeave.push_back(membership.Port);
+    }
+    if (withoutLeave > 0) {
+        QStringList ports;
+        for (const UtPortId &port : portsWithoutLeave)
+            ports << portText(port);
+        log(QStringLiteral("* ") +
+            languageText("Log_Memberships_Without_Leave")
+                .arg(withoutLeave)
+                .arg(ports.join(QStringLiteral(", ")))
+                .arg(qint64(MembershipRecord::kMembershipInterval.count())) +
+            QLatin1Char('\n'));
+    }
+    if (toLeave.empty())
+        return 1;
+    log(QStringLiteral("* ") + languageText(leavingKey).arg(toLeave.size()) + QLatin1Char('\n'));
     // No frame of a table started before goes out after the leaves: a join still on its way would make
     // its membership again.
     GlobalStopTx(AllTestPortsMask());
@@ -526,23 +579,24 @@ std::uint16_t CIGMPTestPlan::LeaveRecordedMemberships()
     PeriodicEventPump letEventsThrough;
     bool modeSet = false;
     UtPortId modePort{};
-    for (const MembershipRecord::Membership &membership : Joined.Memberships()) {
+    for (const MembershipRecord::Membership &membership : toLeave) {
         letEventsThrough();
         if (chassisGone())
             return 0;
+        const UtPortId &id = membership.Port;
+        // The port's record now: a Reconnect rebuilds the session's tables.
+        const std::int32_t portIndex = FindPortRecordIndex(id.CID, id.BID, id.PID);
         UtTxEntry entry;
-        if (!buildLeaveEntry(entry, membership)) {
+        if (!buildLeaveEntry(entry, membership, std::uint16_t(portIndex))) {
             result = 0;
             continue;
         }
-        const UtPortId &id = membership.Port;
         if (!modeSet || !(modePort == id)) {
-            Kv_TQModule_NICModeSet(id.CID, id.BID, id.PID,
-                                   nicSettings(id, g_Session.Ports[membership.PortIndex]));
+            Kv_TQModule_NICModeSet(id.CID, id.BID, id.PID, nicSettings(id, g_Session.Ports[portIndex]));
             modeSet = true;
             modePort = id;
         }
-        if (!sendNicFrame(id, membership.PortIndex, entry, 64))
+        if (!sendNicFrame(id, entry, 64))
             result = 0;
     }
     return result;

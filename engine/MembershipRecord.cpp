@@ -1,13 +1,17 @@
 #include "engine/MembershipRecord.h"
 
-#include "engine/LanguageText.h"
+#include "engine/PlanPortLookup.h"
+#include "engine/WaitClock.h"
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
 constexpr std::uint16_t kMembershipIpv4Type = 0x0800;
 constexpr std::uint16_t kMembershipVlanTagType = 0x8100;
+// The VLAN an untagged or priority-tagged frame belongs to: 802.1Q's default port VLAN.
+constexpr std::uint16_t kMembershipDefaultVlan = 1;
 constexpr std::uint8_t kMembershipIgmpProtocol = 2;
 constexpr std::uint8_t kMembershipV1Report = 0x12;
 constexpr std::uint8_t kMembershipV2Report = 0x16;
@@ -26,12 +30,23 @@ std::uint32_t membershipBe32(const std::uint8_t *at)
 
 } // namespace
 
-void MembershipRecord::NoteSent(UtPortId port, std::uint16_t portIndex, const std::uint8_t *frame,
-                                std::size_t length)
+std::uint16_t MembershipRecord::Membership::Vlan() const
 {
+    const std::uint16_t vlan = TagControl & 0x0FFF;
+    return Tagged && vlan != 0 ? vlan : kMembershipDefaultVlan;
+}
+
+void MembershipRecord::NoteSent(UtPortId port, const std::uint8_t *frame, std::size_t length)
+{
+    dropExpired();
+    Membership membership;
+    membership.Port = port;
     std::size_t at = 12;
-    if (length >= at + 2 && membershipBe16(frame + at) == kMembershipVlanTagType)
+    if (length >= at + 4 && membershipBe16(frame + at) == kMembershipVlanTagType) {
+        membership.Tagged = true;
+        membership.TagControl = membershipBe16(frame + at + 2);
         at += 4;
+    }
     if (length < at + 2 + 20 || membershipBe16(frame + at) != kMembershipIpv4Type)
         return;
     const std::uint8_t *ip = frame + at + 2;
@@ -44,18 +59,20 @@ void MembershipRecord::NoteSent(UtPortId port, std::uint16_t portIndex, const st
     const std::uint8_t *igmp = ip + headerLength;
     const std::size_t igmpLength = totalLength - headerLength;
 
-    Membership membership;
-    membership.Port = port;
-    membership.PortIndex = portIndex;
+    membership.LastReport = WaitClock::timeLine();
+    membership.ManyGroupJoin = m_inManyGroupJoin;
     switch (igmp[0]) {
     case kMembershipV1Report:
     case kMembershipV2Report:
         membership.Group = membershipBe32(igmp + 4);
         membership.Version = igmp[0] == kMembershipV1Report ? 1 : 2;
+        if (membership.Version == 1)
+            m_lastIgmpV1Report[groupKeyOf(membership)] = membership.LastReport;
         join(membership);
         break;
     case kMembershipLeave:
-        leave(port, membershipBe32(igmp + 4));
+        membership.Group = membershipBe32(igmp + 4);
+        leave(membership);
         break;
     case kMembershipV3Report: {
         membership.Version = 3;
@@ -76,16 +93,18 @@ void MembershipRecord::NoteSent(UtPortId port, std::uint16_t portIndex, const st
             std::sort(membership.Sources.begin(), membership.Sources.end());
             membership.Sources.erase(std::unique(membership.Sources.begin(), membership.Sources.end()),
                                      membership.Sources.end());
-            // Records 1 and 3 admit only their sources (none: the port leaves), 2 and 4 all but theirs;
-            // the program sends no other record.
+            // Records 1 and 3 admit only their sources (none: the port leaves), 2 and 4 all but theirs,
+            // and all of them while an IGMPv1 report holds the group; the program sends no other record.
             if (type == 1 || type == 3) {
                 membership.Include = true;
                 if (membership.Sources.empty())
-                    leave(port, membership.Group);
+                    leave(membership);
                 else
                     join(membership);
             } else if (type == 2 || type == 4) {
                 membership.Include = false;
+                if (heldByIgmpV1(groupKeyOf(membership)))
+                    membership.Sources.clear();
                 join(membership);
             }
         }
@@ -96,43 +115,105 @@ void MembershipRecord::NoteSent(UtPortId port, std::uint16_t portIndex, const st
     }
 }
 
-void MembershipRecord::join(const Membership &membership)
+void MembershipRecord::join(Membership membership)
 {
-    m_memberships[keyOf(membership.Port, membership.Group)] = membership;
+    const auto [found, added] = m_memberships.try_emplace(keyOf(membership.Port, membership.Group));
+    Held &held = found->second;
+    // A membership a report outside a many-group join made or refreshed is taken as the device took it.
+    if (!added && !held.membership.ManyGroupJoin)
+        membership.ManyGroupJoin = false;
+    held.manyGroupJoin = m_inManyGroupJoin ? m_manyGroupJoins : 0;
+    held.membership = std::move(membership);
 }
 
-void MembershipRecord::leave(UtPortId port, std::uint32_t group)
+void MembershipRecord::leave(const Membership &membership)
 {
-    m_memberships.erase(keyOf(port, group));
+    if (!heldByIgmpV1(groupKeyOf(membership)))
+        m_memberships.erase(keyOf(membership.Port, membership.Group));
 }
 
-std::vector<MembershipRecord::Membership> MembershipRecord::Memberships() const
+void MembershipRecord::BeginManyGroupJoins()
 {
+    ++m_manyGroupJoins;
+    m_inManyGroupJoin = true;
+}
+
+void MembershipRecord::NoteEveryGroupForwarded()
+{
+    dropExpired();
+    std::set<GroupKey> reported;
+    for (const auto &[key, held] : m_memberships) {
+        if (held.manyGroupJoin != 0 && held.manyGroupJoin == m_manyGroupJoins)
+            reported.insert(groupKeyOf(held.membership));
+    }
+    m_groupsShownHeld = std::max(m_groupsShownHeld, reported.size());
+}
+
+bool MembershipRecord::heldByIgmpV1(const GroupKey &group) const
+{
+    const auto found = m_lastIgmpV1Report.find(group);
+    return found != m_lastIgmpV1Report.end() && WaitClock::timeLine() < found->second + kMembershipInterval;
+}
+
+bool MembershipRecord::CanLeave(const Membership &membership) const
+{
+    return !heldByIgmpV1(groupKeyOf(membership));
+}
+
+void MembershipRecord::dropExpired()
+{
+    const std::chrono::milliseconds now = WaitClock::timeLine();
+    std::erase_if(m_memberships, [now](const auto &entry) {
+        return now >= entry.second.membership.LastReport + kMembershipInterval;
+    });
+    std::erase_if(m_lastIgmpV1Report,
+                  [now](const auto &entry) { return now >= entry.second + kMembershipInterval; });
+}
+
+bool MembershipRecord::IsEmpty()
+{
+    dropExpired();
+    return m_memberships.empty();
+}
+
+std::vector<MembershipRecord::Membership> MembershipRecord::Memberships()
+{
+    dropExpired();
     std::vector<Membership> all;
     all.reserve(m_memberships.size());
-    for (const auto &[key, membership] : m_memberships)
-        all.push_back(membership);
+    for (const auto &[key, held] : m_memberships)
+        all.push_back(held.membership);
     return all;
 }
 
-std::vector<UtPortId> MembershipRecord::Ports() const
+MembershipsLeft MembershipRecord::Left()
 {
+    dropExpired();
+    MembershipsLeft left;
+    // The memberships of each group of the many-group joins: the device surely holds as many of these
+    // groups as a trial showed it holding, and at least the memberships of those with the fewest.
+    std::map<GroupKey, std::uint32_t> manyGroupMembers;
     std::vector<UtPortId> ports;
-    for (const auto &[key, membership] : m_memberships) {
+    for (const auto &[key, held] : m_memberships) {
+        const Membership &membership = held.membership;
+        ++left.Count;
+        if (membership.ManyGroupJoin)
+            ++manyGroupMembers[groupKeyOf(membership)];
+        else
+            ++left.Sure;
+        if (!CanLeave(membership))
+            ++left.WithoutLeave;
         if (ports.empty() || !(ports.back() == membership.Port))
             ports.push_back(membership.Port);
     }
-    return ports;
-}
-
-QString MembershipsLeftText(std::size_t count, const QStringList &ports)
-{
-    return languageText("Note_Memberships_Left").arg(count).arg(ports.join(QStringLiteral(", ")));
-}
-
-QString StatusWithMembershipsLeft(const QString &status, std::size_t count)
-{
-    if (count == 0)
-        return status;
-    return languageText("Stat_Memberships_Left").arg(status, QString::number(count));
+    std::vector<std::uint32_t> members;
+    for (const auto &[group, count] : manyGroupMembers)
+        members.push_back(count);
+    std::sort(members.begin(), members.end());
+    members.resize(std::min(members.size(), m_groupsShownHeld));
+    for (const std::uint32_t count : members)
+        left.Sure += count;
+    for (const UtPortId &port : ports)
+        left.Ports << TestPlanSupport::portText(port);
+    return left;
 }

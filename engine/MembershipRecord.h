@@ -1,64 +1,109 @@
-// What a run has joined on the device under test: every membership whose IGMP report the chassis accepted
-// to send (the port, the group and, for an IGMPv3 report, its filter mode and sources), until the chassis
-// accepted to send its leave. The test plan notes each report and leave as the chassis accepts it; what
-// the record still holds at the end of a test is left, and after a loss it is what the device keeps until
-// its membership time-out drops it.
+// What the program has joined on the device under test, as the device keeps it: every membership whose
+// IGMP report the chassis accepted to send (the port, its VLAN, the group and, for an IGMPv3 report, its
+// filter mode and sources), until a leave the device takes ends it or the device's membership time-out
+// drops it. The test plan notes each report and leave as the chassis accepts it; what the record still
+// holds at the end of a test is left, and what cannot be left (or after a loss) is what the device keeps.
+//
+// The device is modelled as RFC 2236 section 5 and RFC 3376 section 7.3.2 have it: a group (in its VLAN)
+// for which an IGMPv1 report went out within the membership interval takes no leave (an IGMPv2 leave, an
+// IGMPv3 record that admits no source), and reads an IGMPv3 EXCLUDE record as excluding no source. A
+// membership lasts the membership interval after its last report. The program cannot read the device's
+// own interval: the RFCs' default stands for it. Times are on the waits' time line (WaitClock).
+//
+// A device may take fewer reports than it was sent (a full group table): of the groups the many-group
+// joins make, only as many as a judged trial has shown the device forwarding every group of are sure to be
+// held (which of them, the record cannot tell, so it counts the ones with the fewest memberships), and what
+// is told of the others is an upper bound.
 #pragma once
 
+#include "engine/MembershipsLeft.h"
 #include "platform/kvapi/KvAPI.h"
 
-#include <QString>
-#include <QStringList>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 class MembershipRecord
 {
 public:
+    // The RFCs' default membership interval: robustness 2 times the query interval of 125 s, plus the
+    // query response interval of 10 s. It is also how long a group stays in IGMPv1 compatibility after
+    // its last IGMPv1 report.
+    static constexpr std::chrono::seconds kMembershipInterval{260};
+
     struct Membership
     {
         UtPortId Port{};
-        // The port's record in the session tables, whose addresses its leave is sent from.
-        std::uint16_t PortIndex = 0;
+        // The 802.1Q tag control of its report, when the report was tagged: its VLAN, and the tag its
+        // leave carries.
+        bool Tagged = false;
+        std::uint16_t TagControl = 0;
         // The group, host order.
         std::uint32_t Group = 0;
-        // The IGMP version of the report that made it: 1, 2 or 3.
+        // The IGMP version of its last report: 1, 2 or 3.
         std::uint8_t Version = 0;
         // IGMPv3: true when only the sources are admitted, false when all but them are.
         bool Include = false;
         std::vector<std::uint32_t> Sources;
+        // When its last report went out, on the waits' time line.
+        std::chrono::milliseconds LastReport{0};
+        // Made by a many-group join (and refreshed by none other since): the device may not have taken it.
+        bool ManyGroupJoin = false;
+
+        // The VLAN the device keeps it in: the tag's, or the port's default VLAN (1) for an untagged or
+        // priority-tagged report.
+        std::uint16_t Vlan() const;
     };
 
-    // The chassis accepted to send `frame` (an Ethernet frame of `length` bytes) from the port: an IGMP
-    // report or leave in it changes the memberships as the device takes it in. A report joins its group
-    // (or refreshes the membership); a leave, and an IGMPv3 record that admits no source, ends it. Any
-    // other frame changes nothing.
-    void NoteSent(UtPortId port, std::uint16_t portIndex, const std::uint8_t *frame, std::size_t length);
-    void Clear() { m_memberships.clear(); }
+    // The chassis accepted to send `frame` (an Ethernet frame of `length` bytes) from the port, now: an
+    // IGMP report or leave in it changes the memberships as the device takes it in. A report joins its
+    // group (or refreshes the membership); a leave, and an IGMPv3 record that admits no source, ends it
+    // unless an IGMPv1 report holds the group. Any other frame changes nothing.
+    void NoteSent(UtPortId port, const std::uint8_t *frame, std::size_t length);
 
-    bool IsEmpty() const { return m_memberships.empty(); }
-    std::size_t Count() const { return m_memberships.size(); }
+    // The reports noted until EndManyGroupJoins are one many-group join: each of its groups beyond the most
+    // that a trial has shown the device holding may not have been taken.
+    void BeginManyGroupJoins();
+    void EndManyGroupJoins() { m_inManyGroupJoin = false; }
+    // A judged trial has shown the device forwarding every group of the last many-group join: it holds
+    // at least as many distinct groups as that join reported.
+    void NoteEveryGroupForwarded();
+
+    // What follows drops the memberships that have timed out first.
+    bool IsEmpty();
     // Every membership, by port, then group.
-    std::vector<Membership> Memberships() const;
-    // The ports that hold a membership, in port order.
-    std::vector<UtPortId> Ports() const;
+    std::vector<Membership> Memberships();
+    // How many memberships are held, how many of them surely, how many no leave can end, and where.
+    MembershipsLeft Left();
+    // Whether a leave the device takes can end the membership now: false while an IGMPv1 report holds
+    // its group.
+    bool CanLeave(const Membership &membership) const;
 
 private:
     using Key = std::tuple<std::uint16_t, std::uint8_t, std::uint8_t, std::uint32_t>;
+    using GroupKey = std::pair<std::uint16_t, std::uint32_t>; // (VLAN, group), as the device keys them
+    struct Held
+    {
+        Membership membership;
+        // The many-group join that last reported it; 0 for none.
+        std::uint64_t manyGroupJoin = 0;
+    };
     static Key keyOf(UtPortId port, std::uint32_t group) { return {port.CID, port.BID, port.PID, group}; }
-    void join(const Membership &membership);
-    void leave(UtPortId port, std::uint32_t group);
+    static GroupKey groupKeyOf(const Membership &membership) { return {membership.Vlan(), membership.Group}; }
+    void join(Membership membership);
+    void leave(const Membership &membership);
+    bool heldByIgmpV1(const GroupKey &group) const;
+    void dropExpired();
 
-    std::map<Key, Membership> m_memberships;
+    std::map<Key, Held> m_memberships;
+    // The last IGMPv1 report of each group whose IGMPv1 compatibility still runs.
+    std::map<GroupKey, std::chrono::milliseconds> m_lastIgmpV1Report;
+    std::uint64_t m_manyGroupJoins = 0;
+    bool m_inManyGroupJoin = false;
+    // The most distinct groups a judged trial has shown the device holding.
+    std::size_t m_groupsShownHeld = 0;
 };
-
-// What a run left joined on the device, in the current language: how many memberships, on which ports
-// (their log texts), until the device's membership time-out drops them.
-QString MembershipsLeftText(std::size_t count, const QStringList &ports);
-// The status line that tells how a run ended, followed by the short form of what the run left joined on
-// the device (how many memberships stay until the device's time-out drops them); the status alone when
-// the run left nothing.
-QString StatusWithMembershipsLeft(const QString &status, std::size_t count);

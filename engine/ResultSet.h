@@ -2,6 +2,8 @@
 // rows of each result, which the report writers read.
 #pragma once
 
+#include "engine/MembershipsLeft.h"
+
 #include <QStringList>
 #include <array>
 #include <cstdint>
@@ -54,8 +56,7 @@ public:
         for (auto &results : Counters)
             results.clear();
         Filter.clear();
-        MembershipsLeft = 0;
-        PortsLeft.clear();
+        LeftOnDevice = {};
     }
     bool AnyRan() const
     {
@@ -72,8 +73,7 @@ public:
     std::array<ResultEnd, 7> End{};
     std::array<std::vector<UtCounterResult>, CounterKinds> Counters;
     std::vector<UtV3FilterCounterResult> Filter;
-    // What the run left joined on the device, its leaves not sent (the chassis lost) or refused: how many
-    // memberships, and the ports that hold them; none when it left nothing.
-    std::uint32_t MembershipsLeft = 0;
-    QStringList PortsLeft;
+    // What stays joined on the device at the run's end, its leaves not sent (the chassis lost, or the
+    // device would ignore them) or refused; empty when nothing does.
+    MembershipsLeft LeftOnDevice;
 };

@@ -82,6 +82,15 @@ void RunState::RecordFailure(bool linkDown)
     }
 }
 
+void RunState::RecordFailureBeforeTests(const QString &text)
+{
+    if (Active && End == RunEnd::Finished && CurrentTest < 0 && !TestsEnded) {
+        End = RunEnd::Failed;
+        EndTest = -1;
+        FailedStep = text;
+    }
+}
+
 void RunState::BeginTest(int test)
 {
     CurrentTest = test;

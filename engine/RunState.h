@@ -66,6 +66,9 @@ public:
     // A step of the running test failed, a link down among them: the run ends so unless a Stop or the
     // loss of the chassis ended it first.
     void RecordFailure(bool linkDown);
+    // A step before the run's first test failed, with the text it was told by: the run ends as failed in
+    // no test, unless the loss of the chassis ended it first.
+    void RecordFailureBeforeTests(const QString &text);
     // Every test of the run has ended: what follows is the run's closing clean-up.
     void EndTests();
     // The runner starts test `test`: it has judged no measurement yet.
@@ -85,7 +88,7 @@ public:
     bool LastStep = false;
     // The test the runner is on, or the last one it was on, has judged its last measurement.
     bool TestComplete = false;
-    // How the run ended, and in which test (-1: none, as when it finished).
+    // How the run ended, and in which test (-1: none, as when it finished or failed before its first test).
     RunEnd End = RunEnd::Finished;
     int EndTest = -1;
     // True once the chassis was lost during the run, and once every test of the run has ended.

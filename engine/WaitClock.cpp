@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <optional>
 #include <thread>
 
 #include <sys/timerfd.h>
@@ -13,7 +14,11 @@
 
 namespace {
 WaitClock *installedClock = nullptr;
-}
+// Where the time line stood when the installed clock took over, and the line's offset from that clock's
+// own time, taken at the first reading after (a clock may be installed before it can be read).
+std::chrono::milliseconds timeLineAtInstall{0};
+std::optional<std::chrono::milliseconds> timeLineOffset;
+} // namespace
 
 std::chrono::milliseconds WaitClock::now() const
 {
@@ -68,7 +73,17 @@ WaitClock &WaitClock::current()
 
 WaitClock *WaitClock::install(WaitClock *clock)
 {
+    timeLineAtInstall = timeLine();
+    timeLineOffset.reset();
     return std::exchange(installedClock, clock);
+}
+
+std::chrono::milliseconds WaitClock::timeLine()
+{
+    const std::chrono::milliseconds own = current().now();
+    if (!timeLineOffset)
+        timeLineOffset = timeLineAtInstall - own;
+    return own + *timeLineOffset;
 }
 
 bool WaitClock::stopRequested()

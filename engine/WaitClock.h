@@ -12,6 +12,10 @@ public:
 
     // Milliseconds on a monotonic time line.
     virtual std::chrono::milliseconds now() const;
+    // Milliseconds on the waits' one time line: the installed clock's time, continued from where the
+    // line stood when another clock was installed (a test that swaps the real clock for a virtual one
+    // keeps one line). What outlives a wait (when a report went out) is stamped on it.
+    static std::chrono::milliseconds timeLine();
     // Keeps the event loop running for the duration; an abortable wait also ends once the run state's
     // stop flag is set. A zero duration processes the pending events once.
     virtual void pump(std::chrono::milliseconds duration, bool abortable);

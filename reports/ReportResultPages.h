@@ -2,7 +2,7 @@
 // spreadsheet and PDF reports read of the window that owns the counter page.
 #pragma once
 
-#include "engine/MembershipRecord.h"
+#include "engine/MembershipsLeft.h"
 #include "engine/ResultSet.h"
 
 class ReportPage;
@@ -20,11 +20,7 @@ struct ReportResultPages
     bool ran(int test) const { return Results && Results->Ran[std::size_t(test)] != 0; }
     // How the benchmark's result ended in the last run: whole, stopped or cut short by a lost chassis.
     ResultEnd end(int test) const { return Results ? Results->End[std::size_t(test)] : ResultEnd::Whole; }
-    // What the last run left joined on the device, in the current language; empty when it left nothing.
-    QString leftOnDevice() const
-    {
-        return Results && Results->MembershipsLeft != 0
-                   ? MembershipsLeftText(Results->MembershipsLeft, Results->PortsLeft)
-                   : QString();
-    }
+    // What stays joined on the device at the last run's end, in the current language; empty when nothing
+    // does.
+    QString leftOnDevice() const { return Results ? MembershipsLeftText(Results->LeftOnDevice) : QString(); }
 };

@@ -109,7 +109,11 @@ bool CTestReportDlg::PerformCapacityTest(std::uint32_t frameSize)
                                       received));
             }
             log(dashLine());
-            if (!page || !page->CheckGroupStepPassed(plan, count) || plan.GroupStep == 0)
+            if (!page || !page->CheckGroupStepPassed(plan, count))
+                break;
+            // Every host received every group: the device holds each group the joins reported.
+            plan.Joined.NoteEveryGroupForwarded();
+            if (plan.GroupStep == 0)
                 break;
         }
         if (trial == plan.NumberOfTrials)

@@ -164,6 +164,11 @@ TrialJudge::Verdict CTestReportDlg::readCountCounters(bool aggregate)
         CounterPage->UpdateCounterRows(plan);
         TrialJudge::CollectHostCounters(plan, plan.FrameSize);
     }
-    return TrialJudge::PrintAndJudge(aggregate ? TrialJudge::Variant::Aggregate : TrialJudge::Variant::Scale,
-                                     plan, [this] { return stopped(); });
+    const TrialJudge::Verdict verdict =
+        TrialJudge::PrintAndJudge(aggregate ? TrialJudge::Variant::Aggregate : TrialJudge::Variant::Scale,
+                                  plan, [this] { return stopped(); });
+    // Every host received every frame of every group: the device holds each group the joins reported.
+    if (!aggregate && verdict == TrialJudge::Verdict::Pass)
+        plan.Joined.NoteEveryGroupForwarded();
+    return verdict;
 }

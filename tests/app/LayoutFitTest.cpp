@@ -18,7 +18,7 @@
 #include "controls/grid/UGGridInfo.h"
 #include "controls/widgets/StaticEx.h"
 #include "engine/LanguageText.h"
-#include "engine/MembershipRecord.h"
+#include "engine/MembershipsLeft.h"
 #include "platform/ScriptedPrompter.h"
 #include "ports/Ipv4Edit.h"
 #include "ports/ModuleInfodlg.h"
@@ -499,15 +499,15 @@ TEST_P(LayoutFitTest, CapacityAndJoinLeaveResultGridsShowTheirTextsWhole)
 }
 
 // The status line a run ends with shows whole at the window's default size, followed by the short form of
-// what the run left joined on the device: every end a run is told with (a loss, after a test's last
-// measurement or not, a Stop, a failed step, a loss in the closing clean-up), each test named, with a
-// count of five digits.
+// what stays joined on the device: every end a run is told with (a loss, after a test's last measurement or
+// not, a Stop, a failed step, a loss in the closing clean-up, finished), each test named, with a count of
+// five digits, exact or an upper bound, with IGMPv1 memberships among them or not.
 TEST_P(LayoutFitTest, RunEndStatusWithWhatStaysJoinedShowsWhole)
 {
     ASSERT_EQ(frame->size(), frame->minimumSize());
     QStringList ends = failureTexts();
     ends << languageText("Stat_Connection_Lost") << languageText("Stat_Test_Stopped")
-         << languageText("Note_Finished_Connection_Lost");
+         << languageText("Note_Finished_Connection_Lost") << languageText("Stat_Finshed");
     for (const char *test : {"Tree_Mix_Class", "Tree_Aggregate_Group", "Tree_Scaled_Group", "Tree_Latency",
                              "Tree_Capacity", "Tree_Join_Leave", "Tree_Source_Filter"}) {
         for (const char *end :
@@ -516,14 +516,20 @@ TEST_P(LayoutFitTest, RunEndStatusWithWhatStaysJoinedShowsWhole)
     }
     QLabel *pane = frame->StatusBar->MessagePane();
     QStringList cut;
+    const MembershipsLeft exact{.Count = 99999, .Sure = 99999, .WithoutLeave = 0, .Ports = {}};
+    const MembershipsLeft upperBound{.Count = 99999, .Sure = 0, .WithoutLeave = 0, .Ports = {}};
+    const MembershipsLeft upperBoundWithoutLeave{
+        .Count = 99999, .Sure = 0, .WithoutLeave = 99999, .Ports = {}};
     for (const QString &end : ends) {
-        const QString status = StatusWithMembershipsLeft(end, 99999);
-        frame->StatusBar->SetPaneText(0, status);
-        QApplication::sendPostedEvents();
-        if (QFontMetrics(pane->font()).horizontalAdvance(status) > pane->contentsRect().width() ||
-            pane->geometry().right() >= frame->StatusBar->ConnectionPane()->geometry().left() ||
-            frame->size() != frame->minimumSize())
-            cut << status;
+        for (const MembershipsLeft &left : {exact, upperBound, upperBoundWithoutLeave}) {
+            const QString status = StatusWithMembershipsLeft(end, left);
+            frame->StatusBar->SetPaneText(0, status);
+            QApplication::sendPostedEvents();
+            if (QFontMetrics(pane->font()).horizontalAdvance(status) > pane->contentsRect().width() ||
+                pane->geometry().right() >= frame->StatusBar->ConnectionPane()->geometry().left() ||
+                frame->size() != frame->minimumSize())
+                cut << status;
+        }
     }
     EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
 }

@@ -1,9 +1,14 @@
-// The record of what a run has joined on the device: the reports and leaves of the plan's own builders
-// read as the device reads them, the IGMPv3 records with their sources, and only what the chassis accepted
-// to send noted, through the plan's join and leave steps and the leaves of what the record holds.
+// The record of what the program has joined on the device: the reports and leaves of the plan's own
+// builders read as the device reads them, the IGMPv3 records with their sources, only what the chassis
+// accepted to send noted, through the plan's join and leave steps and the leaves of what the record holds;
+// the groups an IGMPv1 report holds, the membership time-out, and what the many-group joins may not have
+// made.
 #include "TestPlanFixture.h"
 
 #include <cstring>
+#include <functional>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -21,10 +26,16 @@ protected:
     }
     void note(MembershipRecord &record, uint8_t portIndex, const std::vector<uint8_t> &frame)
     {
-        record.NoteSent(g_Session.Ports[portIndex].Id(), portIndex, frame.data(), frame.size());
+        record.NoteSent(g_Session.Ports[portIndex].Id(), frame.data(), frame.size());
+    }
+    // The virtual clock moves on to `at` after `base`.
+    void advanceTo(std::chrono::milliseconds base, std::chrono::seconds at)
+    {
+        if (base + at > clock.now())
+            WaitPumping(base + at - clock.now());
     }
     // "card,port group vN [+|-sources]" of every membership, in the record's order.
-    static QStringList described(const MembershipRecord &record)
+    static QStringList described(MembershipRecord &record)
     {
         QStringList lines;
         for (const MembershipRecord::Membership &m : record.Memberships()) {
@@ -72,8 +83,8 @@ protected:
 } // namespace
 
 // Reports of versions 1 and 2 join the port to their group, a second report changes nothing, a leave
-// ends the membership; a tagged frame with the router-alert option reads the same, and frames that carry
-// no IGMP message change nothing.
+// ends the membership (of another group than one an IGMPv1 report holds); a tagged frame with the
+// router-alert option reads the same, and frames that carry no IGMP message change nothing.
 TEST_F(MembershipRecordTest, ReportsJoinAndLeavesEnd)
 {
     MembershipRecord record;
@@ -83,15 +94,10 @@ TEST_F(MembershipRecordTest, ReportsJoinAndLeavesEnd)
     note(record, 2, igmpFrame(0, 2));
     note(record, 0, igmpFrame(0, 0, 0));
     EXPECT_EQ(described(record), (QStringList{"2,1 239.1.1.1 v1", "2,2 239.1.1.1 v2", "2,3 239.1.1.1 v1"}));
-    EXPECT_EQ(record.Count(), 3u);
-    EXPECT_EQ(record.Ports().size(), 3u);
+    EXPECT_EQ(record.Left().Count, 3u);
+    EXPECT_EQ(record.Left().Ports, (QStringList{"(  1, 2,1)", "(  1, 2,2)", "(  1, 2,3)"}));
 
-    // The v2 leave of the version-1 member (the transmit-table leaves of any version).
-    note(record, 2, igmpFrame(1, 2));
     plan.IgmpVersion = 2;
-    note(record, 1, igmpFrame(1));
-    EXPECT_EQ(described(record), QStringList{"2,1 239.1.1.1 v1"});
-
     UtPortRecord &tagged = g_Session.Ports[5];
     tagged.VLanState = 1;
     tagged.VLanID = 100;
@@ -99,7 +105,8 @@ TEST_F(MembershipRecordTest, ReportsJoinAndLeavesEnd)
     const std::vector<uint8_t> join = igmpFrame(0, 5);
     ASSERT_EQ(checkFrame(join.data(), join.size()).tagged, true);
     note(record, 5, join);
-    EXPECT_EQ(described(record), (QStringList{"2,1 239.1.1.1 v1", "3,2 225.0.0.250 v2"}));
+    EXPECT_EQ(described(record), (QStringList{"2,1 239.1.1.1 v1", "2,2 239.1.1.1 v2", "2,3 239.1.1.1 v1",
+                                              "3,2 225.0.0.250 v2"}));
     note(record, 5, igmpFrame(1, 5));
 
     UtTxEntry data;
@@ -109,10 +116,7 @@ TEST_F(MembershipRecordTest, ReportsJoinAndLeavesEnd)
     ASSERT_TRUE(plan.BuildMulticastDataFrame(data, 64, 0, 0));
     note(record, 0, frameOf(data));
     note(record, 0, std::vector<uint8_t>(10, 0));
-    EXPECT_EQ(described(record), QStringList{"2,1 239.1.1.1 v1"});
-
-    record.Clear();
-    EXPECT_TRUE(record.IsEmpty());
+    EXPECT_EQ(described(record), (QStringList{"2,1 239.1.1.1 v1", "2,2 239.1.1.1 v2", "2,3 239.1.1.1 v1"}));
 }
 
 // An IGMPv3 report joins each group of its records with the record's sources: an INCLUDE record admits
@@ -155,12 +159,12 @@ TEST_F(MembershipRecordTest, OnlyWhatTheChassisAcceptedIsNoted)
     // Batches: host (2,2)'s starts are refused, so none of its three groups joins.
     refuse(Op::Kv_TQModule_StartTxPkt, 2, 2);
     EXPECT_EQ(plan.SendJoinAll(3), 0);
-    EXPECT_EQ(joined.Count(), 12u) << described(joined).join(u'\n').toStdString();
+    EXPECT_EQ(joined.Left().Count, 12u) << described(joined).join(u'\n').toStdString();
     EXPECT_TRUE(described(joined).filter("2,2 ").isEmpty());
     // The leaves go out with the global start: refused, every membership stays.
     refuseAll(Op::Kv_QMC4_GlobalCmd_StartTx);
     plan.SendLeaveAll(3);
-    EXPECT_EQ(joined.Count(), 12u);
+    EXPECT_EQ(joined.Left().Count, 12u);
     answerAll();
     ASSERT_EQ(plan.SendLeaveAll(3), 1);
     EXPECT_TRUE(joined.IsEmpty()) << described(joined).join(u'\n').toStdString();
@@ -174,15 +178,15 @@ TEST_F(MembershipRecordTest, OnlyWhatTheChassisAcceptedIsNoted)
     EXPECT_EQ(plan.SendLeavePerPort(), 0);
     EXPECT_EQ(described(joined), QStringList{"2,3 239.1.1.1 v2"});
     answerAll();
-    joined.Clear();
+    joined = MembershipRecord();
 
     // Single frames: a refused send joins nothing.
     refuse(Op::Kv_TQModule_NICModeSend, 2, 1);
     plan.SendJoinNic(2);
-    EXPECT_EQ(joined.Count(), 8u);
+    EXPECT_EQ(joined.Left().Count, 8u);
     EXPECT_TRUE(described(joined).filter("2,1 ").isEmpty());
     answerAll();
-    joined.Clear();
+    joined = MembershipRecord();
 
     // Aggregate: the joins are armed, and count only once the global start is accepted.
     refuseAll(Op::Kv_QMC4_GlobalCmd_StartTx);
@@ -211,7 +215,7 @@ TEST_F(MembershipRecordTest, LeavingWhatTheRecordHolds)
     plan.IgmpVersion = 3;
     note(joined, 5, igmpFrame(0, 5));
     plan.IgmpVersion = 2;
-    ASSERT_EQ(joined.Count(), 10u);
+    ASSERT_EQ(joined.Left().Count, 10u);
     server->clear();
     refuse(Op::Kv_TQModule_NICModeSend, 2, 2);
     EXPECT_EQ(plan.LeaveRecordedMemberships(), 0);
@@ -244,5 +248,272 @@ TEST_F(MembershipRecordTest, LeavingWhatTheRecordHolds)
     answerAll();
     log.clear();
     EXPECT_EQ(plan.LeaveRecordedMemberships(), 1);
+    EXPECT_TRUE(joined.IsEmpty());
+}
+
+namespace {
+
+// What a step of the IGMPv1 table sends from a port, built by the plan.
+enum class Sent
+{
+    V1Report,
+    V2Report,
+    V2Leave,
+    V3NoSource,      // IGMPv3 CHANGE_TO_INCLUDE of no source: a leave
+    V3ExcludeSource, // IGMPv3 EXCLUDE of 10.0.0.3, from the Source Filter host (2,2)
+};
+
+struct HeldStep
+{
+    int second;
+    uint8_t portIndex;
+    Sent sent;
+};
+
+struct HeldCase
+{
+    const char *what;
+    // The VLAN whose tag (2,2) sends with; 0 untagged.
+    uint16_t taggedVlanOf22;
+    std::vector<HeldStep> steps;
+    int readAt;
+    QStringList held;
+    uint32_t withoutLeave;
+};
+
+} // namespace
+
+// A group an IGMPv1 report holds takes no leave of any port (an IGMPv2 leave, an IGMPv3 record of no
+// source) for the membership interval after that report, and reads an IGMPv3 EXCLUDE record as excluding
+// no source; another VLAN's group is another group, an untagged port's VLAN is 1. A membership lasts 260 s
+// after its last report, and the record drops it when read.
+TEST_F(MembershipRecordTest, GroupsAnIgmpV1ReportHoldsAndTheTimeOut)
+{
+    using enum Sent;
+    const std::vector<HeldCase> cases = {
+        {"a leave while an IGMPv1 report holds the group",
+         0,
+         {{0, 1, V1Report}, {10, 1, V2Leave}},
+         20,
+         {"2,2 239.1.1.1 v1"},
+         1},
+        {"the IGMPv1 membership times out after 260 s", 0, {{0, 1, V1Report}, {10, 1, V2Leave}}, 260, {}, 0},
+        {"a leave 260 s after the IGMPv1 report",
+         0,
+         {{0, 1, V1Report}, {200, 1, V2Report}, {260, 1, V2Leave}},
+         261,
+         {},
+         0},
+        {"a leave 259 s after the IGMPv1 report",
+         0,
+         {{0, 1, V1Report}, {200, 1, V2Report}, {259, 1, V2Leave}},
+         261,
+         {"2,2 239.1.1.1 v2"},
+         0},
+        {"the leave of another port's IGMPv2 membership of the group",
+         0,
+         {{0, 1, V1Report}, {5, 2, V2Report}, {10, 2, V2Leave}},
+         20,
+         {"2,2 239.1.1.1 v1", "2,3 239.1.1.1 v2"},
+         2},
+        {"an IGMPv1 report of the group in another VLAN",
+         100,
+         {{0, 1, V1Report}, {5, 2, V2Report}, {10, 2, V2Leave}},
+         20,
+         {"2,2 239.1.1.1 v1"},
+         1},
+        {"an IGMPv1 report tagged with VLAN 1, the untagged ports' VLAN",
+         1,
+         {{0, 1, V1Report}, {5, 2, V2Report}, {10, 2, V2Leave}},
+         20,
+         {"2,2 239.1.1.1 v1", "2,3 239.1.1.1 v2"},
+         2},
+        {"an IGMPv3 record of no source while held",
+         0,
+         {{0, 1, V1Report}, {5, 1, V3NoSource}},
+         20,
+         {"2,2 239.1.1.1 v1"},
+         1},
+        {"an IGMPv3 record of no source otherwise", 0, {{0, 1, V2Report}, {5, 1, V3NoSource}}, 20, {}, 0},
+        {"an IGMPv3 EXCLUDE record while held",
+         0,
+         {{0, 1, V1Report}, {5, 1, V3ExcludeSource}},
+         20,
+         {"2,2 239.1.1.1 v3"},
+         1},
+        {"an IGMPv3 EXCLUDE record otherwise",
+         0,
+         {{0, 1, V2Report}, {5, 1, V3ExcludeSource}},
+         20,
+         {"2,2 239.1.1.1 v3 -10.0.0.3"},
+         0},
+        {"259 s after the last report",
+         0,
+         {{0, 1, V2Report}, {100, 1, V2Report}},
+         359,
+         {"2,2 239.1.1.1 v2"},
+         0},
+        {"260 s after the last report", 0, {{0, 1, V2Report}, {100, 1, V2Report}}, 360, {}, 0},
+    };
+    const auto sentFrame = [this](Sent sent, uint8_t portIndex) {
+        plan.TestType = TestMixClass;
+        switch (sent) {
+        case V1Report:
+            plan.IgmpVersion = 1;
+            return igmpFrame(0, portIndex);
+        case V2Report:
+            plan.IgmpVersion = 2;
+            return igmpFrame(0, portIndex);
+        case V2Leave:
+            plan.IgmpVersion = 2;
+            return igmpFrame(1, portIndex);
+        case V3NoSource:
+            plan.IgmpVersion = 3;
+            return igmpFrame(1, portIndex);
+        case V3ExcludeSource:
+            plan.IgmpVersion = 3;
+            plan.TestType = TestSourceFilter;
+            filterHosts = {{"(  1, 2,2) - QM-M13", {{"239.1.1.1", 2, {"10.0.0.3"}}}}};
+            return igmpFrame(0, portIndex);
+        }
+        return std::vector<uint8_t>();
+    };
+    for (const HeldCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        g_Session.Ports[1].VLanState = c.taggedVlanOf22 != 0 ? 1 : 0;
+        g_Session.Ports[1].VLanID = c.taggedVlanOf22;
+        MembershipRecord record;
+        const std::chrono::milliseconds base = clock.now();
+        for (const HeldStep &step : c.steps) {
+            advanceTo(base, std::chrono::seconds(step.second));
+            note(record, step.portIndex, sentFrame(step.sent, step.portIndex));
+        }
+        advanceTo(base, std::chrono::seconds(c.readAt));
+        EXPECT_EQ(described(record).join(u'|').toStdString(), c.held.join(u'|').toStdString());
+        const MembershipsLeft left = record.Left();
+        EXPECT_EQ(left.Count, uint32_t(c.held.size()));
+        EXPECT_EQ(left.Sure, left.Count);
+        EXPECT_EQ(left.WithoutLeave, c.withoutLeave);
+    }
+}
+
+// Of the groups the many-group joins of Scaled Group and Capacity make, as many are sure as the most
+// distinct groups a trial showed the device forwarding every group of (the groups of the last many-group
+// join before it); which of them the device holds is unknown, so the sure memberships are those of the
+// groups with the fewest, and what is told of the others is an upper bound. Other tests' joins, and a
+// report outside a many-group join, are taken as the device took them. Pair 1 joins from three ports,
+// pair 2 from two: five memberships for each group index.
+TEST_F(MembershipRecordTest, WhatTheManyGroupJoinsMayNotHaveMade)
+{
+    struct SureCase
+    {
+        const char *what;
+        std::function<void(CIGMPTestPlan &)> steps;
+        uint32_t count;
+        uint32_t sure;
+    };
+    const auto test = [](int type) {
+        return [type](CIGMPTestPlan &plan) { plan.TestType = uint32_t(type); };
+    };
+    const auto then = [](std::initializer_list<std::function<void(CIGMPTestPlan &)>> steps) {
+        return [all = std::vector(steps)](CIGMPTestPlan &plan) {
+            for (const auto &step : all)
+                step(plan);
+        };
+    };
+    const auto joinAll = [](uint32_t groups) {
+        return [groups](CIGMPTestPlan &plan) { plan.SendJoinAll(groups); };
+    };
+    const auto forwarded = [](CIGMPTestPlan &plan) { plan.Joined.NoteEveryGroupForwarded(); };
+    const std::vector<SureCase> cases = {
+        {"Capacity's joins before any trial", then({test(TestCapacity), joinAll(3)}), 15, 0},
+        {"more groups than a trial showed", then({test(TestCapacity), joinAll(3), forwarded, joinAll(5)}), 25,
+         13},
+        {"fewer groups than a trial showed",
+         then({test(TestCapacity), joinAll(5), forwarded, [](CIGMPTestPlan &plan) { plan.SendLeaveAll(5); },
+               joinAll(3)}),
+         15, 15},
+        {"a trial of the last join's groups only",
+         then({test(TestCapacity), joinAll(5), joinAll(2), forwarded}), 25, 8},
+        {"Scaled Group's single-frame joins",
+         then({test(TestScale), [](CIGMPTestPlan &plan) { plan.SendJoinNic(2); }, forwarded, joinAll(3)}), 15,
+         9},
+        {"Mixed Class's joins", then({test(TestMixClass), joinAll(3)}), 15, 15},
+        {"a report outside a many-group join",
+         then({test(TestCapacity), joinAll(1), test(TestMixClass),
+               [](CIGMPTestPlan &plan) { plan.SendJoinPerPort(); }}),
+         5, 5},
+    };
+    for (const SureCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        plan.Joined = MembershipRecord();
+        c.steps(plan);
+        const MembershipsLeft left = plan.Joined.Left();
+        EXPECT_EQ(left.Count, c.count);
+        EXPECT_EQ(left.Sure, c.sure);
+        EXPECT_EQ(left.IsUpperBound(), c.sure < c.count);
+    }
+}
+
+// The record's leaves send none that the device would ignore: the memberships of a group an IGMPv1 report
+// holds are logged as staying until the device's membership time-out, on their ports, and stay on record;
+// the others are left. The step succeeds: nothing was refused.
+TEST_F(MembershipRecordTest, LeavesNoneOfTheGroupsAnIgmpV1ReportHolds)
+{
+    EngineHost::instance().languageText = [](const QString &key) {
+        return key + QStringLiteral(" %1|%2|%3");
+    };
+    MembershipRecord &joined = plan.Joined;
+    plan.IgmpVersion = 1;
+    note(joined, 1, igmpFrame(0, 1));
+    plan.IgmpVersion = 2;
+    note(joined, 2, igmpFrame(0, 2));
+    note(joined, 5, igmpFrame(0, 5));
+    server->clear();
+    EXPECT_EQ(plan.LeaveRecordedMemberships(), 1);
+    EXPECT_EQ(log.join(QString()).toStdString(),
+              "* Log_Memberships_Without_Leave 2|(  1, 2,2), (  1, 2,3)|260\n"
+              "* Log_Leaving_Memberships 1|%2|%3\n");
+    const std::vector<RecordedCall> sent = server->calls(Op::Kv_TQModule_NICModeSend);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(sent[0].isPort(Chassis, 3, 2));
+    EXPECT_EQ(described(joined), (QStringList{"2,2 239.1.1.1 v1", "2,3 239.1.1.1 v2"}));
+
+    // Once the IGMPv1 report is 260 s old, what a later report refreshed is left.
+    WaitPumping(200s);
+    note(joined, 2, igmpFrame(0, 2));
+    WaitPumping(60s);
+    log.clear();
+    EXPECT_EQ(plan.LeaveRecordedMemberships(), 1);
+    EXPECT_EQ(log.join(QString()).toStdString(), "* Log_Leaving_Memberships 1|%2|%3\n");
+    EXPECT_TRUE(joined.IsEmpty()) << described(joined).join(u'\n').toStdString();
+}
+
+// A membership is left from its port's record as the session tables hold it at the time of leaving (a
+// Reconnect rebuilds them in another order), in the VLAN its report went to whatever the port's settings
+// are now.
+TEST_F(MembershipRecordTest, LeavesFromThePortsRecordNowAndInTheReportsVlan)
+{
+    MembershipRecord &joined = plan.Joined;
+    UtPortRecord &host = g_Session.Ports[1];
+    host.VLanState = 1;
+    host.VLanID = 100;
+    note(joined, 1, igmpFrame(0, 1));
+    host.VLanState = 0;
+    std::rotate(g_Session.Ports.begin(), g_Session.Ports.begin() + 1, g_Session.Ports.end());
+    ASSERT_TRUE(g_Session.Ports[0].BID == 2 && g_Session.Ports[0].PID == 2);
+    server->clear();
+    EXPECT_EQ(plan.LeaveRecordedMemberships(), 1);
+    const std::vector<RecordedCall> sent = server->calls(Op::Kv_TQModule_NICModeSend);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(sent[0].isPort(Chassis, 2, 2));
+    const auto block = sent[0].block<UtNicSendBlock>(4);
+    const CheckedFrame leave = checkFrame(block.Frame, block.FrameLength);
+    EXPECT_EQ(leave.error, "");
+    EXPECT_EQ(leave.igmpType, 0x17);
+    EXPECT_TRUE(leave.tagged);
+    EXPECT_EQ(leave.tagControl & 0x0FFF, 100);
+    EXPECT_EQ(std::vector<uint8_t>(block.Frame + 6, block.Frame + 12),
+              std::vector<uint8_t>(g_Session.Ports[0].MAC, g_Session.Ports[0].MAC + 6));
     EXPECT_TRUE(joined.IsEmpty());
 }

@@ -64,3 +64,23 @@ TEST(VirtualWaitClock, RestoresThePreviousClock)
     }
     EXPECT_EQ(&WaitClock::current(), real);
 }
+
+// The waits' time line goes on across a change of clock: a second clock, whose own time starts at zero,
+// and the first one again, back at its own time, each continue the line where it stood.
+TEST(VirtualWaitClock, TheTimeLineGoesOnAcrossAChangeOfClock)
+{
+    VirtualWaitClock first;
+    const std::chrono::milliseconds start = WaitClock::timeLine();
+    WaitPumping(5000);
+    EXPECT_EQ(WaitClock::timeLine() - start, 5000ms);
+    {
+        VirtualWaitClock second;
+        EXPECT_EQ(WaitClock::timeLine() - start, 5000ms);
+        WaitPumping(2000);
+        EXPECT_EQ(WaitClock::timeLine() - start, 7000ms);
+    }
+    EXPECT_EQ(first.now(), 5000ms);
+    EXPECT_EQ(WaitClock::timeLine() - start, 7000ms);
+    WaitPumping(1000);
+    EXPECT_EQ(WaitClock::timeLine() - start, 8000ms);
+}

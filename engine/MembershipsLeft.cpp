@@ -1,0 +1,32 @@
+#include "engine/MembershipsLeft.h"
+
+#include "engine/LanguageText.h"
+#include "engine/MembershipRecord.h"
+
+QString MembershipsLeftText(const MembershipsLeft &left)
+{
+    if (left.IsEmpty())
+        return QString();
+    const QString ports = left.Ports.join(QStringLiteral(", "));
+    QString text = left.IsUpperBound()
+                       ? languageText("Note_Memberships_Left_Up_To").arg(left.Count).arg(ports)
+                       : languageText("Note_Memberships_Left").arg(left.Count).arg(ports);
+    if (left.IsUpperBound() && left.Sure > 0)
+        text += QLatin1Char(' ') + languageText("Note_Memberships_Sure").arg(left.Sure);
+    if (left.WithoutLeave > 0)
+        text += QLatin1Char(' ') + languageText("Note_Memberships_Without_Leave")
+                                       .arg(left.WithoutLeave)
+                                       .arg(qint64(MembershipRecord::kMembershipInterval.count()));
+    return text;
+}
+
+QString StatusWithMembershipsLeft(const QString &status, const MembershipsLeft &left)
+{
+    if (left.IsEmpty())
+        return status;
+    const QString count =
+        left.IsUpperBound() ? languageText("Stat_Up_To").arg(left.Count) : QString::number(left.Count);
+    return languageText(left.WithoutLeave > 0 ? "Stat_Memberships_Left_Without_Leave"
+                                              : "Stat_Memberships_Left")
+        .arg(status, count);
+}
