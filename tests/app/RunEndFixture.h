@@ -13,6 +13,7 @@
 #include "controls/widgets/ButtonST.h"
 #include "engine/EngineHost.h"
 #include "engine/EngineUtils.h"
+#include "engine/MembershipsLeft.h"
 #include "reports/ReportPage.h"
 #include "run/TestReportDlg.h"
 #include "testpages/DlgSourceFilter.h"
@@ -171,6 +172,12 @@ protected:
     {
         return logLines().filter(
             QRegularExpression("^\\* " + patternOf("Log_Leaving_Memberships", {"\\d+"}) + "$"));
+    }
+    // The log lines that tell what the record held at the end of a test that no leave can end (IGMPv1).
+    QStringList withoutLeaveLines() const
+    {
+        return logLines().filter(QRegularExpression(
+            "^\\* " + patternOf("Log_Memberships_Without_Leave", {"\\d+", ".+", "\\d+"}) + "$"));
     }
     // The pattern of a text of the language, its placeholders %1, %2... matched by the patterns given.
     static QString patternOf(const char *key, const QStringList &arguments)
@@ -395,69 +402,115 @@ protected:
             texts << QString::asprintf("(%3d,%2d,%d)", 1, card, port);
         return texts;
     }
-    // The log lines that tell what the run left joined on the device.
+    // The log lines that tell what the run left joined on the device: exactly, or up to a count.
     QStringList leftLines() const
     {
-        return logLines().filter(QRegularExpression(
-            "^" + QRegularExpression::escape(
-                      "* " + text("Note_Memberships_Left").section(QStringLiteral("%1"), 0, 0))));
+        const auto opening = [](const char *key) {
+            return QRegularExpression::escape("* " + text(key).section(QStringLiteral("%1"), 0, 0));
+        };
+        return logLines().filter(QRegularExpression("^(" + opening("Note_Memberships_Left") + "|" +
+                                                    opening("Note_Memberships_Left_Up_To") + ")"));
     }
-    // What the program says a run left joined on the device: how many memberships on which ports, as the
-    // results the reports read hold them, the text that tells them in the log and the closing message, and
-    // the count the status line's short form gives; empty and 0 for none.
+    // What the program says a run left joined on the device: how many memberships, whether as an upper
+    // bound, whether IGMPv1 keeps some, and the text that tells them in the log and the closing message;
+    // empty and 0 for none.
     struct LeftOnDevice
     {
         QString note;
         qsizetype count = 0;
-        QStringList ports;
+        bool upperBound = false;
+        bool withoutLeave = false;
 
         // The closing message of a run that ended so, with what the run left.
         QString box(const QString &message) const
         {
             return note.isEmpty() ? message : message + u'\n' + note;
         }
-        // The status line of a run that ended so, with what the run left.
+        // The status line of a run that ended so, with the short form of what the run left.
         QString status(const QString &end) const
         {
-            return count == 0 ? end : text("Stat_Memberships_Left").arg(end, QString::number(count));
+            return count == 0 ? end : text(statusKey()).arg(end, counted());
+        }
+        // The pattern of the status line of a run that ended in any way, with the short form of what the
+        // run left (for a run that left something).
+        QString statusPattern() const
+        {
+            return "^" + patternOf(statusKey(), {".+", QRegularExpression::escape(counted())}) + "$";
+        }
+        const char *statusKey() const
+        {
+            return withoutLeave ? "Stat_Memberships_Left_Without_Leave" : "Stat_Memberships_Left";
+        }
+        QString counted() const
+        {
+            return upperBound ? text("Stat_Up_To").arg(count) : QString::number(count);
         }
     };
-    // What the last run says it left on the device, from its results.
+    // What the last run says stays on the device, as its results hold it (which the reports read), in
+    // the language's words.
     LeftOnDevice toldLeft() const
     {
-        const UtResultSet &results = view->ReportDlg->Results;
-        LeftOnDevice left{QString(), qsizetype(results.MembershipsLeft), results.PortsLeft};
-        if (left.count != 0)
-            left.note =
-                text("Note_Memberships_Left").arg(left.count).arg(left.ports.join(QStringLiteral(", ")));
+        const MembershipsLeft &told = view->ReportDlg->Results.LeftOnDevice;
+        LeftOnDevice left{QString(), qsizetype(told.Count), told.Sure<told.Count, told.WithoutLeave> 0};
+        if (left.count == 0)
+            return left;
+        const QString ports = told.Ports.join(QStringLiteral(", "));
+        left.note = text(left.upperBound ? "Note_Memberships_Left_Up_To" : "Note_Memberships_Left")
+                        .arg(left.count)
+                        .arg(ports);
+        if (left.upperBound && told.Sure > 0)
+            left.note += u' ' + text("Note_Memberships_Sure").arg(told.Sure);
+        if (left.withoutLeave)
+            left.note += u' ' + text("Note_Memberships_Without_Leave").arg(told.WithoutLeave).arg(260);
         return left;
     }
-    // The device's membership time-out passes after a run: what the run says it left joined on the device
-    // (the count and the ports of its results, the log's line, the status line's count; no line and
-    // nothing of memberships when it left nothing) is what times out there. Where the device ignored
-    // reports (its group table full), nothing times out that was not said to stay, and the count said is
-    // an upper bound. Gives it back, for the closing message and the status line that the run's end tells.
+    // The device's membership time-out passes after a run: what the run says stays on the device (the
+    // count and the ports of its results, the log's line, the status line's short form; no line and
+    // nothing of memberships when nothing stays) is true of what times out there, and exactly it where
+    // the device took every report; what IGMPv1 keeps (no leave ends it) is what the IGMPv1 runs joined.
+    // Gives it back, for the closing message and the status line that the run's end tells.
     LeftOnDevice expectToldWhatTimesOut()
     {
         const bool ignoredReports = deviceIgnoredReports();
         const QStringList timedOut = membershipsTimingOut();
         const LeftOnDevice left = toldLeft();
+        const MembershipsLeft &told = view->ReportDlg->Results.LeftOnDevice;
         EXPECT_EQ(leftLines().join(u'\n').toStdString(),
                   left.note.isEmpty() ? std::string() : ("* " + left.note).toStdString())
             << logText();
-        const QRegularExpression shortForm("^" + patternOf("Stat_Memberships_Left", {".+", "(\\d+)"}) + "$");
-        const QRegularExpressionMatch counted = shortForm.match(statusBarText());
-        EXPECT_EQ(counted.hasMatch() ? counted.captured(1).toLongLong() : 0, left.count)
-            << statusBarText().toStdString();
+        if (left.count != 0) {
+            EXPECT_TRUE(QRegularExpression(left.statusPattern()).match(statusBarText()).hasMatch())
+                << statusBarText().toStdString() << " ends otherwise than "
+                << left.status("...").toStdString();
+        } else {
+            for (const char *key : {"Stat_Memberships_Left", "Stat_Memberships_Left_Without_Leave"})
+                EXPECT_FALSE(
+                    QRegularExpression(patternOf(key, {".+", ".+"})).match(statusBarText()).hasMatch())
+                    << statusBarText().toStdString();
+        }
+        EXPECT_EQ(told.WithoutLeave, GetParam().version == 1 ? told.Count : 0) << logText();
+        // What is said is true: an exact count is what times out, an upper bound never less, and what is
+        // said to stay for sure does.
         const QStringList portsLeft = portsTimingOut(timedOut);
+        if (left.upperBound) {
+            EXPECT_GE(left.count, timedOut.size()) << logText();
+            EXPECT_LE(told.Sure, timedOut.size()) << logText();
+            for (const QString &port : portsLeft)
+                EXPECT_TRUE(told.Ports.contains(port)) << port.toStdString() << " not said\n" << logText();
+        } else {
+            EXPECT_EQ(left.count, timedOut.size()) << logText();
+            EXPECT_EQ(told.Ports.join(u' ').toStdString(), portsLeft.join(u' ').toStdString());
+        }
+        // Where the device took every report, the count is exact, though only the many-group joins of
+        // Scaled Group and Capacity, which may meet a full table, cannot know it and may give it as an
+        // upper bound.
         if (!ignoredReports) {
             EXPECT_EQ(left.count, timedOut.size()) << logText();
-            EXPECT_EQ(left.ports.join(u' ').toStdString(), portsLeft.join(u' ').toStdString());
-            return left;
+            EXPECT_EQ(told.Ports.join(u' ').toStdString(), portsLeft.join(u' ').toStdString());
+            if (GetParam().test != TestScale && GetParam().test != TestCapacity) {
+                EXPECT_FALSE(left.upperBound) << logText();
+            }
         }
-        EXPECT_GE(left.count, timedOut.size()) << logText();
-        for (const QString &port : portsLeft)
-            EXPECT_TRUE(left.ports.contains(port)) << port.toStdString() << " not said\n" << logText();
         return left;
     }
     // A run on a chassis that answered to its end leaves nothing joined on the device but what IGMPv1
@@ -472,13 +525,16 @@ protected:
         return left;
     }
     // A run told as finished, by the closing message after `messagesBefore`, with what it left on the
-    // device: only what IGMPv1 reports made (expectOnlyIgmpV1Left).
+    // device: only what IGMPv1 reports made (expectOnlyIgmpV1Left), which the status line tells too.
     void expectToldFinished(qsizetype messagesBefore)
     {
         const LeftOnDevice left = expectOnlyIgmpV1Left();
         EXPECT_EQ(prompter.messages().mid(messagesBefore).join(u'|').toStdString(),
                   left.box(text("Note_Test_Finished")).toStdString())
             << logText();
+        if (left.count != 0) {
+            EXPECT_EQ(statusBarText().toStdString(), left.status(text("Stat_Finshed")).toStdString());
+        }
     }
     void TearDown() override { simulator.stop(frame); }
 

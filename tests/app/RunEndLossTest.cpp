@@ -12,6 +12,7 @@ using namespace std::chrono_literals;
 using LossAtEveryWaitTest = RunEndFixture;
 using LossAfterMeasurementTest = RunEndFixture;
 using RunEndOrderTest = RunEndFixture;
+using RecordsLeavesLossTest = RunEndFixture;
 
 } // namespace
 
@@ -178,7 +179,7 @@ TEST_P(RunEndOrderTest, ALossAfterAStopIsToldAsAStop)
 // and the chassis lost as the leaves of what the record holds begin ("Leaving the N memberships"), so that
 // none of them goes out: the run is told as a stop, and what the log and the status line say the device
 // keeps is what times out there. (A Stop at another wait is one of StopAtEveryWaitTest's.)
-TEST_P(RunEndOrderTest, ALossAsTheRecordsLeavesBeginIsToldAsAStop)
+TEST_P(RecordsLeavesLossTest, AfterAStopIsToldAsAStop)
 {
     const int test = GetParam().test;
     setShortRuns();
@@ -270,6 +271,13 @@ TEST_P(RunEndOrderTest, ALossInTheClosingCleanUpLeavesTheTestsFinished)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTestEachVersion, RunEndOrderTest, testing::ValuesIn(everyTestEachVersion()));
+
+// With IGMPv1 the record sends no leave: the device would ignore it.
+INSTANTIATE_TEST_SUITE_P(EveryTestEachLeavingVersion, RecordsLeavesLossTest, [] {
+    std::vector<RunEndCase> cases = everyTestEachVersion();
+    std::erase_if(cases, [](const RunEndCase &c) { return c.version == 1; });
+    return testing::ValuesIn(cases);
+}());
 
 namespace {
 
