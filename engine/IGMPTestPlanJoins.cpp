@@ -129,8 +129,14 @@ std::uint16_t CIGMPTestPlan::sendIgmpByTable(const UtTestPort &port, std::uint32
 
 void CIGMPTestPlan::startArmedReports(const std::vector<ArmedReport> &armed)
 {
-    if (GlobalStartTx(AllTestPortsMask()) == 0)
+    if (GlobalStartTx(AllTestPortsMask()) == 0) {
+        // The refused reports would stay armed on the chassis, and a later global start (the next
+        // traffic) would send them unrecorded: they are disarmed. (Without any, the ports may still
+        // send the joins they started.)
+        if (!armed.empty())
+            GlobalStopTx(AllTestPortsMask());
         return;
+    }
     StartedTableBursts bursts;
     for (const ArmedReport &report : armed) {
         noteSent(*report.port, report.frame.data(), report.frame.size());
