@@ -66,8 +66,10 @@ void MembershipRecord::NoteSent(UtPortId port, const std::uint8_t *frame, std::s
     case kMembershipV2Report:
         membership.Group = membershipBe32(igmp + 4);
         membership.Version = igmp[0] == kMembershipV1Report ? 1 : 2;
-        if (membership.Version == 1)
+        if (membership.Version == 1) {
             m_lastIgmpV1Report[groupKeyOf(membership)] = membership.LastReport;
+            noteTimeOut(membership.LastReport);
+        }
         join(membership);
         break;
     case kMembershipLeave:
@@ -125,6 +127,7 @@ void MembershipRecord::join(Membership membership)
     held.manyGroupJoin = m_inManyGroupJoin ? m_manyGroupJoins : 0;
     if (m_inManyGroupJoin)
         m_groupsReported[m_manyGroupJoins].insert(groupKeyOf(membership));
+    noteTimeOut(membership.LastReport);
     held.membership = std::move(membership);
 }
 
@@ -167,14 +170,26 @@ bool MembershipRecord::CanLeave(const Membership &membership) const
     return !heldByIgmpV1(groupKeyOf(membership));
 }
 
+void MembershipRecord::noteTimeOut(std::chrono::milliseconds at)
+{
+    m_nothingTimesOutBefore = std::min(m_nothingTimesOutBefore, at + kMembershipInterval);
+}
+
 void MembershipRecord::dropExpired()
 {
     const std::chrono::milliseconds now = WaitClock::timeLine();
+    if (now < m_nothingTimesOutBefore)
+        return;
+    m_nothingTimesOutBefore = std::chrono::milliseconds::max();
     std::erase_if(m_memberships, [now](const auto &entry) {
         return now >= entry.second.membership.LastReport + kMembershipInterval;
     });
     std::erase_if(m_lastIgmpV1Report,
                   [now](const auto &entry) { return now >= entry.second + kMembershipInterval; });
+    for (const auto &[key, held] : m_memberships)
+        noteTimeOut(held.membership.LastReport);
+    for (const auto &[group, lastReport] : m_lastIgmpV1Report)
+        noteTimeOut(lastReport);
 }
 
 bool MembershipRecord::IsEmpty()

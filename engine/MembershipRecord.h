@@ -99,6 +99,8 @@ private:
     void join(Membership membership);
     void leave(const Membership &membership);
     bool heldByIgmpV1(const GroupKey &group) const;
+    // A membership or an IGMPv1 compatibility noted at `at` times out at `at` plus the interval.
+    void noteTimeOut(std::chrono::milliseconds at);
     void dropExpired();
 
     std::map<Key, Held> m_memberships;
@@ -110,4 +112,7 @@ private:
     std::size_t m_groupsShownHeld = 0;
     // The distinct groups each many-group join that still holds a membership reported.
     std::map<std::uint64_t, std::set<GroupKey>> m_groupsReported;
+    // Nothing held times out before it, so that reading the record walks it only when something may have
+    // (thousands of joins are noted one by one).
+    std::chrono::milliseconds m_nothingTimesOutBefore = std::chrono::milliseconds::max();
 };
