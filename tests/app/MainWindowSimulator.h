@@ -10,9 +10,13 @@
 #include "engine/IGMPTestPlan.h"
 #include "kvserver/KvServer.h"
 
+#include <QRegularExpression>
+#include <QStringList>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
+#include <utility>
 
 struct MainWindowSimulator
 {
@@ -42,3 +46,20 @@ struct MainWindowSimulator
     SimulatedTimeClock clock;
     std::unique_ptr<KvServer> server;
 };
+
+// The ports of the simulator's lines of the memberships that time out ("membership of (card,port) in ..."),
+// in port order, as the program writes a port.
+inline QStringList portsOfMembershipsTimingOut(const QStringList &timedOut)
+{
+    static const QRegularExpression member(QStringLiteral("membership of \\((\\d+),(\\d+)\\) in"));
+    std::set<std::pair<int, int>> ports;
+    for (const QString &line : timedOut) {
+        const QRegularExpressionMatch match = member.match(line);
+        EXPECT_TRUE(match.hasMatch()) << line.toStdString();
+        ports.insert({match.captured(1).toInt(), match.captured(2).toInt()});
+    }
+    QStringList texts;
+    for (const auto &[card, port] : ports)
+        texts << QString::asprintf("(%3d,%2d,%d)", 1, card, port);
+    return texts;
+}

@@ -386,22 +386,6 @@ protected:
             return line.find("group table full") != std::string::npos;
         });
     }
-    // The ports of the simulator's lines of the memberships that time out, in port order, as the program
-    // writes a port.
-    static QStringList portsTimingOut(const QStringList &timedOut)
-    {
-        static const QRegularExpression member(QStringLiteral("membership of \\((\\d+),(\\d+)\\) in"));
-        std::set<std::pair<int, int>> ports;
-        for (const QString &line : timedOut) {
-            const QRegularExpressionMatch match = member.match(line);
-            EXPECT_TRUE(match.hasMatch()) << line.toStdString();
-            ports.insert({match.captured(1).toInt(), match.captured(2).toInt()});
-        }
-        QStringList texts;
-        for (const auto &[card, port] : ports)
-            texts << QString::asprintf("(%3d,%2d,%d)", 1, card, port);
-        return texts;
-    }
     // The log lines that tell what the run left joined on the device: exactly, or up to a count.
     QStringList leftLines() const
     {
@@ -491,7 +475,7 @@ protected:
         EXPECT_EQ(told.WithoutLeave, GetParam().version == 1 ? told.Count : 0) << logText();
         // What is said is true: an exact count is what times out, an upper bound never less, and what is
         // said to stay for sure does.
-        const QStringList portsLeft = portsTimingOut(timedOut);
+        const QStringList portsLeft = portsOfMembershipsTimingOut(timedOut);
         if (left.upperBound) {
             EXPECT_GE(left.count, timedOut.size()) << logText();
             EXPECT_LE(told.Sure, timedOut.size()) << logText();

@@ -118,16 +118,7 @@ protected:
     // The program's words for the memberships of the simulator's lines that time out.
     static QString leftTextOf(const QStringList &timedOut)
     {
-        static const QRegularExpression member(QStringLiteral("membership of \\((\\d+),(\\d+)\\) in"));
-        std::set<std::pair<int, int>> ports;
-        for (const QString &line : timedOut) {
-            const QRegularExpressionMatch match = member.match(line);
-            EXPECT_TRUE(match.hasMatch()) << line.toStdString();
-            ports.insert({match.captured(1).toInt(), match.captured(2).toInt()});
-        }
-        QStringList texts;
-        for (const auto &[card, port] : ports)
-            texts << QString::asprintf("(%3d,%2d,%d)", 1, card, port);
+        const QStringList texts = portsOfMembershipsTimingOut(timedOut);
         return text("Note_Memberships_Left").arg(timedOut.size()).arg(texts.join(QStringLiteral(", ")));
     }
     // The log and the status line say that exactly the memberships that time out stay.
