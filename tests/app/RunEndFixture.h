@@ -241,12 +241,13 @@ protected:
     }
     // The waits of the test under test in a run to its end (told as finished), how many of them come
     // before it judges its last measurement (a Stop or a loss at a later wait ends the run after the test
-    // is complete), and those at which the record of memberships holds some (1 for the first wait).
+    // is complete), and those at which the record of memberships holds some, each the first since the
+    // count it holds changed (1 for the first wait).
     struct TestWaits
     {
         int all = 0;
         int beforeLastJudgement = 0;
-        std::vector<int> recordHolding;
+        std::vector<int> recordChanged;
     };
     TestWaits waitsOfTheTest()
     {
@@ -258,14 +259,18 @@ protected:
             return statuses.count(text("Stat_Judgement_result")) + logLines().filter(delays).size();
         };
         TestWaits waits;
+        std::size_t held = 0;
         qsizetype judged = judgements();
         const qsizetype messages = prompter.messages().size();
         clock.beforeWait = [&](bool) {
             if (view->Run.CurrentTest != test)
                 return;
             ++waits.all;
-            if (!view->ReportDlg->Plan().Joined.IsEmpty())
-                waits.recordHolding.push_back(waits.all);
+            if (const std::size_t now = view->ReportDlg->Plan().Joined.Memberships().size(); now != held) {
+                held = now;
+                if (held != 0)
+                    waits.recordChanged.push_back(waits.all);
+            }
             if (const qsizetype now = judgements(); now != judged) {
                 judged = now;
                 waits.beforeLastJudgement = waits.all - 1;

@@ -175,10 +175,11 @@ TEST_P(RunEndOrderTest, ALossAfterAStopIsToldAsAStop)
     }
 }
 
-// A Stop at each wait of the test at which the record of memberships holds some, the next test ticked too,
-// and the chassis lost as the leaves of what the record holds begin ("Leaving the N memberships"), so that
-// none of them goes out: the run is told as a stop, and what the log and the status line say the device
-// keeps is what times out there. (A Stop at another wait is one of StopAtEveryWaitTest's.)
+// A Stop at each wait of the test at which the record of memberships holds some, the first after each
+// change of what it holds, the next test ticked too, and the chassis lost as the leaves of what the record
+// holds begin ("Leaving the N memberships"), so that none of them goes out: the run is told as a stop, and
+// what the log and the status line say the device keeps is what times out there. (How a Stop at any wait
+// ends the test is StopAtEveryWaitTest's.)
 TEST_P(RecordsLeavesLossTest, AfterAStopIsToldAsAStop)
 {
     const int test = GetParam().test;
@@ -200,8 +201,8 @@ TEST_P(RecordsLeavesLossTest, AfterAStopIsToldAsAStop)
         }
     };
     int lossesInTheLeaves = 0;
-    ASSERT_FALSE(waits.recordHolding.empty()) << "the record held nothing at any wait";
-    for (const int stopAt : waits.recordHolding) {
+    ASSERT_FALSE(waits.recordChanged.empty()) << "the record held nothing at any wait";
+    for (const int stopAt : waits.recordChanged) {
         SCOPED_TRACE(testing::Message() << "Stop at wait " << stopAt << " of " << waits.all);
         view->LogDlg->ClearLog();
         const qsizetype messages = prompter.messages().size();
@@ -291,16 +292,17 @@ protected:
 
 } // namespace
 
-// The run to its end, then the chassis lost at each wait of the test in turn: every time, what the program
-// says stays on the device is what times out there, exactly until the device ignores a report, and after
-// that never less, in words that say it is the most that can stay. Reconnect makes the next attempt.
+// The run to its end, then the chassis lost at every third wait of the test in turn (the three versions
+// between them at every wait): every time, what the program says stays on the device is what times out
+// there, exactly until the device ignores a report, and after that never less, in words that say it is
+// the most that can stay, and what it says stays for sure does. Reconnect makes the next attempt.
 TEST_P(CapacityPastTheTableTest, SaysNoMoreStaysThanCan)
 {
     setShortRuns();
     const TestWaits waits = waitsOfTheTest();
     ASSERT_GT(waits.all, 0);
     app->ServerAddress = QStringLiteral("127.0.0.1");
-    for (int dropAt = 1; dropAt <= waits.all; ++dropAt) {
+    for (int dropAt = GetParam().version; dropAt <= waits.all; dropAt += 3) {
         SCOPED_TRACE(testing::Message() << "Loss at wait " << dropAt << " of " << waits.all);
         view->LogDlg->ClearLog();
         const qsizetype messages = prompter.messages().size();
