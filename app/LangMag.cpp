@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QTranslator>
 
+#include <algorithm>
 #include <cerrno>
 
 CLangMag g_LangMag;
@@ -23,23 +24,73 @@ namespace {
 // The size of the lookup buffer: longer texts are cut to one less.
 constexpr int kTextBufferChars = 1024;
 
-// The first few items, and how many more there are, as the configuration's messages list them.
-QString firstFewNamed(const QStringList &items)
+// The items named in the messages; the rest are counted.
+constexpr qsizetype kItemsNamed = 3;
+
+// The first few of `count` items, and how many more there are, as the configuration's messages list them.
+QString firstFewOf(const QStringList &first, qsizetype count)
 {
-    constexpr qsizetype kItemsNamed = 3;
-    QString named = items.mid(0, kItemsNamed).join(QStringLiteral(", "));
-    if (items.size() > kItemsNamed)
-        named += QStringLiteral(" ... (%1)").arg(items.size() - kItemsNamed);
+    QString named = first.mid(0, kItemsNamed).join(QStringLiteral(", "));
+    if (count > kItemsNamed)
+        named += QStringLiteral(" ... (%1)").arg(count - kItemsNamed);
     return named;
 }
 
+QString firstFewNamed(const QStringList &items)
+{
+    return firstFewOf(items, items.size());
+}
+
+// Only the numbers named are written out: a file may hold millions of such lines.
 QString lineNumberList(const QList<qsizetype> &lines)
 {
     QStringList numbers;
-    for (const qsizetype line : lines)
+    for (const qsizetype line : lines.first(std::min(lines.size(), kItemsNamed)))
         numbers << QString::number(line);
-    return firstFewNamed(numbers);
+    return firstFewOf(numbers, lines.size());
 }
+
+// A text as the program shows it: cut to what the lookup buffer holds, each backslash-n pair a line break.
+QString shownLanguageText(QString text)
+{
+    if (text.size() >= kTextBufferChars) {
+        text.truncate(kTextBufferChars - 1);
+        if (text.back().isHighSurrogate())
+            text.chop(1);
+    }
+    text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    return text;
+}
+
+// The English texts that the messages about the language files are made of, for when no language file
+// that reads whole can word them: the English file's own texts, kept the same by a test.
+struct BuiltInLanguageText
+{
+    const char *key;
+    const char *text;
+};
+constexpr BuiltInLanguageText kBuiltInLanguageTexts[] = {
+    {"Lang_File_Unusable", "The language file %1 cannot be used: %2.\nThe English texts are shown."},
+    {"Lang_File_Lacks_Texts",
+     "The language file %1 lacks %2 of the English texts (among them %3): they are shown in English."},
+    {"Lang_File_Texts_Cut",
+     "The language file %1 holds texts longer than %2 characters, which are cut to their first %2: %3."},
+    {"Lang_File_Not_Utf8", "The language file %1 holds bytes that are not UTF-8 text, on these lines: %2. A "
+                           "text holding them shows \"\uFFFD\" in their place."},
+    {"Lang_Reason_Not_In_Folder", "it is not a file of the folder %1"},
+    {"Lang_Reason_Not_Found", "the file does not exist"},
+    {"Lang_Reason_Folder", "it is a folder"},
+    {"Lang_Reason_Not_Regular", "it is not a regular file but a pipe, a device or a socket"},
+    {"Lang_Reason_Unreadable", "the file cannot be read"},
+    {"Lang_Reason_Read_Fail", "the file cannot be read (%1)"},
+    {"Lang_Reason_Too_Large", "the file holds more than %1 bytes (16 MB), the most a language file may hold"},
+    {"Lang_Reason_Utf16", "the file is in UTF-16, and only UTF-8 text is read"},
+    {"Lang_Reason_Utf32", "the file is in UTF-32, and only UTF-8 text is read"},
+    {"Lang_Reason_Nul_Bytes", "the file holds NUL bytes, which UTF-8 text never holds"},
+    {"Lang_Reason_No_Text", "the file holds no text"},
+    {"Lang_Reason_No_Text_Not_Utf8",
+     "the file holds no text, and bytes that are not UTF-8 text stand on these of its lines: %1"},
+};
 
 QAction *findCommand(const QList<QAction *> &actions, int command)
 {
@@ -106,31 +157,60 @@ bool CLangMag::SelectLanguage(const QString &folder, const QString &fileName, QS
         }
     }
     const QString used = taken ? folder + name : englishFile;
+    // The file shown until now, which may word what is told about the one shown next.
+    const QString shownBefore = LangFile;
+    Cache shownBeforeCache = m_cache;
     SetLangFile(used);
     m_fallbackFile = englishFile;
     // The files just read need no second reading.
     m_cache = taken ? chosenCache : englishCache;
     m_fallbackCache = englishCache;
 
-    // Told in the language now shown.
+    // Told in the language now shown when its file reads whole: words read from bytes that are not UTF-8
+    // would not be readable. Else in the language shown before, or in English.
+    textsOf(shownBefore, shownBeforeCache);
+    const Cache *wording = nullptr;
+    for (const Cache *candidate : {&m_cache, &shownBeforeCache, &englishCache}) {
+        if (readsWhole(*candidate)) {
+            wording = candidate;
+            break;
+        }
+    }
+    const auto text = [wording](const char *key) {
+        const QString found =
+            wording ? shownLanguageText(wording->texts.value(QString::fromLatin1(key).toCaseFolded()))
+                    : QString();
+        return found.isEmpty() ? BuiltInText(QLatin1String(key)) : found;
+    };
     QStringList parts;
     if (!taken) {
-        const QString reason = refusal.argument.isNull()
-                                   ? GetString(QLatin1String(refusal.key))
-                                   : GetString(QLatin1String(refusal.key)).arg(refusal.argument);
-        parts << GetString(QStringLiteral("Lang_File_Unusable")).arg(folder + name, reason);
+        const QString reason =
+            refusal.argument.isNull() ? text(refusal.key) : text(refusal.key).arg(refusal.argument);
+        parts << text("Lang_File_Unusable").arg(folder + name, reason);
     }
     if (missing > 0)
-        parts << GetString(QStringLiteral("Lang_File_Lacks_Texts"))
-                     .arg(folder + name, QString::number(missing), example);
+        parts << text("Lang_File_Lacks_Texts").arg(folder + name, QString::number(missing), example);
     if (!m_cache.cutKeys.isEmpty())
-        parts << GetString(QStringLiteral("Lang_File_Texts_Cut"))
+        parts << text("Lang_File_Texts_Cut")
                      .arg(used, QString::number(kTextBufferChars - 1), firstFewNamed(m_cache.cutKeys));
     if (!m_cache.linesNotUtf8.isEmpty())
-        parts << GetString(QStringLiteral("Lang_File_Not_Utf8"))
-                     .arg(used, lineNumberList(m_cache.linesNotUtf8));
+        parts << text("Lang_File_Not_Utf8").arg(used, lineNumberList(m_cache.linesNotUtf8));
     problem = parts.join(u'\n');
     return true;
+}
+
+bool CLangMag::readsWhole(const Cache &cache)
+{
+    return cache.read && !cache.texts.isEmpty() && cache.linesNotUtf8.isEmpty();
+}
+
+QString CLangMag::BuiltInText(const QString &key)
+{
+    for (const BuiltInLanguageText &builtIn : kBuiltInLanguageTexts) {
+        if (key == QLatin1String(builtIn.key))
+            return QString::fromUtf8(builtIn.text);
+    }
+    return QString();
 }
 
 CLangMag::Refusal CLangMag::noTextRefusal(const Cache &cache)
@@ -235,12 +315,7 @@ QString CLangMag::GetString(const QString &key) const
         text = *found;
     else if (!m_fallbackFile.isEmpty() && m_fallbackFile != LangFile)
         text = textsOf(m_fallbackFile, m_fallbackCache).value(folded);
-    if (text.size() >= kTextBufferChars) {
-        text.truncate(kTextBufferChars - 1);
-        if (text.back().isHighSurrogate())
-            text.chop(1);
-    }
-    text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    text = shownLanguageText(text);
     if (m_labelPasses > 0)
         m_passTexts.insert(key, text);
     return text;

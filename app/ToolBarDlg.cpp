@@ -143,6 +143,7 @@ void CToolBarDlg::ReturnToIdle()
         button->setEnabled(true);
     setPicture(Run, ShellArt::RunIdlePicture, RunPicture);
     setStopActive(false);
+    StopGiven = false;
 }
 
 bool CToolBarDlg::IsRunActive()
@@ -179,9 +180,17 @@ void CToolBarDlg::setConfigButtonsEnabled(bool enabled)
 
 void CToolBarDlg::OnRunTest()
 {
-    // A reconnect ends on the home page, which ends the run state: no run starts during one.
-    if ((g_MainView && g_MainView->RunActive) || Reconnecting)
+    // One run at a time; and a reconnect ends on the home page, which ends the run state, so no run starts
+    // during one either.
+    const char *refusal = nullptr;
+    if (Reconnecting)
+        refusal = "Note_Run_While_Reconnecting";
+    else if (IsRunActive())
+        refusal = StopGiven ? "Note_Run_Still_Ending" : "Note_System_Runing";
+    if (refusal) {
+        Prompter::current().messageBox(g_LangMag.GetString(QString::fromLatin1(refusal)), MB_OK);
         return;
+    }
     sendToFrame(ID_RUN_TEST);
 }
 
@@ -190,17 +199,15 @@ void CToolBarDlg::ShowRunning()
     setConfigButtonsEnabled(false);
     setPicture(Run, ShellArt::RunRunningPicture, RunPicture);
     setStopActive(true);
+    StopGiven = false;
     Indicator->show();
     IdlePicture->hide();
 }
 
 void CToolBarDlg::OnStopTest()
 {
-    setConfigButtonsEnabled(true);
-    setPicture(Run, ShellArt::RunIdlePicture, RunPicture);
     setStopActive(false);
-    IdlePicture->show();
-    Indicator->hide();
+    StopGiven = true;
     sendToFrame(ID_STOP_TEST);
 }
 

@@ -31,13 +31,16 @@ public:
     void RelabelButtons();
     // Shows every button and picture again (after a run).
     void ShowAllButtons();
-    // The idle state after a run: every button back, the idle pictures, Reconnect only after a lost
-    // connection.
+    // The idle state once a run has ended: every button back, the idle pictures, Reconnect only after a
+    // lost connection.
     void ReturnToIdle();
     // The running state, once a run has been accepted: the red Stop, the spinner, the set-up buttons off.
     void ShowRunning();
-    // Run is ignored while a run or a reconnect is on; the view decides whether the run starts.
+    // Run asks the view for a run. While a run is on or ending, or a reconnect waits, Run cannot start one
+    // and the user is told why; otherwise the view decides whether the run starts.
     void OnRunTest();
+    // Stop is given once: it turns grey while the rest of the running look stays until the run has ended
+    // (its leaves, its closing clean-up and its closing message), so that Run never looks ready before.
     void OnStopTest();
     // Connects again after a lost connection; refused while a run is active, and one at a time (its wait
     // for the server takes input).
@@ -70,6 +73,8 @@ public:
     int StopPicture = 0;
     // Set while Reconnect waits for the server.
     bool Reconnecting = false;
+    // Set from a Stop until the run has ended.
+    bool StopGiven = false;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

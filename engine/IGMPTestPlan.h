@@ -57,7 +57,14 @@ public:
     std::uint16_t StopStreamCounters();
     std::uint16_t StopCounterStatistics();
     std::uint16_t ClearAllCounters();
+    // The reports of the test group's counters (selector 1): the port counters' statistics and the group
+    // streams' counters started (every second), stopped (both) and read (both). A call the chassis
+    // refuses is a failed step, told with its own text, and ends the step there: counts that were not
+    // started, stopped or read when the trial needed are of another span of time.
+    std::uint16_t StartGroupCounterStatistics(std::uint32_t selector);
     std::uint16_t StartGroupStreamCounters(std::uint32_t selector);
+    std::uint16_t StopGroupCounters(std::uint32_t selector);
+    std::uint16_t ReadGroupCounters(std::uint32_t selector);
 
     // Joins and leaves.
     std::uint16_t SendJoinPerPort();
@@ -68,8 +75,11 @@ public:
     std::uint16_t SendJoinAll(std::uint32_t groups);
     // The Source Filter reports of every port: joins (operation 0) end at a Stop, leaves go out whole.
     std::uint16_t SendV3ReportNic(std::uint32_t operation);
-    void SendJoinTimestamped(const UtTestPort &port, std::uint32_t list);
-    void SendLeaveTimestamped(const UtTestPort &port);
+    // The time-stamped joins and leaves of the Join/Leave delay test, one single frame each. A frame or a
+    // transmit time stamp the chassis refused is a failed step, told with its own text: the senders end
+    // there with false (0), as the leaves do at a Stop.
+    bool SendJoinTimestamped(const UtTestPort &port, std::uint32_t list);
+    bool SendLeaveTimestamped(const UtTestPort &port);
     std::uint16_t SendTimestampedJoinsFromSources();
     std::uint16_t SendTimestampedJoinsFromHosts();
     std::uint16_t SendTimestampedLeavesFromHosts();
@@ -248,7 +258,7 @@ private:
     bool writeIgmpMessage(UtTxEntry &entry, const UtPortRecord &record, std::uint32_t message,
                           std::uint8_t version, const std::uint8_t group[4], bool sourceFilter) const;
     std::uint16_t sendBatches(std::uint32_t groups, std::uint32_t message, bool stoppable);
-    void sendTimestamped(const UtTestPort &port, std::uint32_t message, std::uint32_t side);
+    bool sendTimestamped(const UtTestPort &port, std::uint32_t message, std::uint32_t side);
     // The Source Filter report of a port into the frame at the IGMP offset; its IGMP length.
     std::size_t writeFilterReport(std::uint8_t *igmp, std::size_t room, const UtPortRecord &record,
                                   std::uint32_t message) const;

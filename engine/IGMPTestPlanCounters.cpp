@@ -104,8 +104,60 @@ std::uint16_t CIGMPTestPlan::StartGroupStreamCounters(std::uint32_t selector)
         return 1;
     log(QStringLiteral("* Start Group Stream Counter Report ..."));
     const std::uint16_t result = Kv_TQStartStreamCounter(selector, 1);
-    if (result == 0)
-        log(QStringLiteral("Failed!\n"));
+    if (result == 0) {
+        failureStatus("Stat_Start_Stream_Fail", QStringLiteral("Failed!\n"));
+        return 0;
+    }
     log(QStringLiteral("Done!\n"));
     return result;
+}
+
+namespace {
+
+// One call on the counter reports of the test group. Refused, it is a failed step told by its own text: a
+// trial whose counters were not started, stopped or read when it needed would be judged on counts of
+// another span of time.
+struct GroupCounterCall
+{
+    std::uint16_t (*call)(std::uint32_t selector);
+    const char *failureKey;
+};
+
+std::uint16_t startCounterStatisticsEverySecond(std::uint32_t selector)
+{
+    return Kv_StartCounterStatistics(selector, 1);
+}
+
+std::uint16_t runGroupCounterCalls(std::initializer_list<GroupCounterCall> calls, std::uint32_t selector)
+{
+    if (demoMode())
+        return 1;
+    for (const GroupCounterCall &step : calls) {
+        if (step.call(selector) == 0) {
+            failureStatus(step.failureKey);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+} // namespace
+
+std::uint16_t CIGMPTestPlan::StartGroupCounterStatistics(std::uint32_t selector)
+{
+    return runGroupCounterCalls({{startCounterStatisticsEverySecond, "Stat_Start_Trigger_Fail"}}, selector);
+}
+
+std::uint16_t CIGMPTestPlan::StopGroupCounters(std::uint32_t selector)
+{
+    return runGroupCounterCalls({{Kv_StopCounterStatistics, "Stat_Stop_Trigger_Fail"},
+                                 {Kv_TQStopStreamCounter, "Stat_Stop_Stream_Fail"}},
+                                selector);
+}
+
+std::uint16_t CIGMPTestPlan::ReadGroupCounters(std::uint32_t selector)
+{
+    return runGroupCounterCalls({{Kv_TQReadCounterStatistics, "Stat_Read_Trigger_Fail"},
+                                 {Kv_TQReadStreamCounter, "Stat_Read_Stream_Fail"}},
+                                selector);
 }

@@ -129,8 +129,14 @@ std::uint16_t CIGMPTestPlan::sendIgmpByTable(const UtTestPort &port, std::uint32
 
 void CIGMPTestPlan::startArmedReports(const std::vector<ArmedReport> &armed)
 {
-    if (GlobalStartTx(AllTestPortsMask()) == 0)
+    if (GlobalStartTx(AllTestPortsMask()) == 0) {
+        // The refused reports would stay armed on the chassis, and a later global start (the next
+        // traffic) would send them unrecorded: they are disarmed. (Without any, the ports may still
+        // send the joins they started.)
+        if (!armed.empty())
+            GlobalStopTx(AllTestPortsMask());
         return;
+    }
     StartedTableBursts bursts;
     for (const ArmedReport &report : armed) {
         noteSent(*report.port, report.frame.data(), report.frame.size());
@@ -415,11 +421,11 @@ std::uint16_t CIGMPTestPlan::SendV3ReportNic(std::uint32_t operation)
     return 1;
 }
 
-void CIGMPTestPlan::sendTimestamped(const UtTestPort &port, std::uint32_t message, std::uint32_t side)
+bool CIGMPTestPlan::sendTimestamped(const UtTestPort &port, std::uint32_t message, std::uint32_t side)
 {
     const UtPortRecord *record = recordOf(port);
     if (!record || hardwareSkipped())
-        return;
+        return true;
     // A new measurement of the port: no stamp of an earlier one may stand in for its answer.
     const int hw = hardwareIndex(port.Id);
     if (hw >= 0 && static_cast<std::size_t>(hw) < g_Session.DelayStamps.size())
@@ -432,30 +438,44 @@ void CIGMPTestPlan::sendTimestamped(const UtTestPort &port, std::uint32_t messag
     block.FrameLength = 60;
     UtTxEntry entry;
     if (!buildIgmpEntry(entry, port, message, side, 0, 0))
-        return;
+        return true;
     std::memcpy(block.Frame, entry.Frame, 504);
-    Kv_TQModule_NICModeSetTimestampCaptureNo(id.CID, id.BID, id.PID, 1);
-    if (Kv_TQModule_NICModeSend(id.CID, id.BID, id.PID, block) != 0)
-        noteSent(port, block.Frame, block.FrameLength);
-    Kv_TQModule_NICModeGetTimestampCap(id.CID, id.BID, id.PID);
+    // The delays are measured from these messages' transmit time stamps: a message or a stamp the chassis
+    // refused is a failed step, and no delay is measured without it.
+    if (Kv_TQModule_NICModeSetTimestampCaptureNo(id.CID, id.BID, id.PID, 1) == 0) {
+        failureStatus("Stat_Send_Timestamp_Fail");
+        return false;
+    }
+    if (Kv_TQModule_NICModeSend(id.CID, id.BID, id.PID, block) == 0) {
+        failureStatus(message == kJoin ? "Stat_Send_Join_Fail" : "Stat_Send_Leave_Fail");
+        return false;
+    }
+    noteSent(port, block.Frame, block.FrameLength);
+    if (Kv_TQModule_NICModeGetTimestampCap(id.CID, id.BID, id.PID) == 0) {
+        failureStatus("Stat_Send_Timestamp_Fail");
+        return false;
+    }
+    return true;
 }
 
-void CIGMPTestPlan::SendJoinTimestamped(const UtTestPort &port, std::uint32_t list)
+bool CIGMPTestPlan::SendJoinTimestamped(const UtTestPort &port, std::uint32_t list)
 {
-    sendTimestamped(port, kJoin, list == 0 ? AsSource : AsHost);
+    return sendTimestamped(port, kJoin, list == 0 ? AsSource : AsHost);
 }
 
-void CIGMPTestPlan::SendLeaveTimestamped(const UtTestPort &port)
+bool CIGMPTestPlan::SendLeaveTimestamped(const UtTestPort &port)
 {
-    sendTimestamped(port, kLeave, AsHost);
+    return sendTimestamped(port, kLeave, AsHost);
 }
 
 std::uint16_t CIGMPTestPlan::SendTimestampedJoinsFromSources()
 {
     if (demoMode())
         return 1;
-    for (const UtTestPort &port : SourcePorts)
-        SendJoinTimestamped(port, 0);
+    for (const UtTestPort &port : SourcePorts) {
+        if (!SendJoinTimestamped(port, 0))
+            return 0;
+    }
     return 1;
 }
 
@@ -463,8 +483,10 @@ std::uint16_t CIGMPTestPlan::SendTimestampedJoinsFromHosts()
 {
     if (demoMode())
         return 1;
-    for (const UtTestPort &port : HostPorts)
-        SendJoinTimestamped(port, 1);
+    for (const UtTestPort &port : HostPorts) {
+        if (!SendJoinTimestamped(port, 1))
+            return 0;
+    }
     return 1;
 }
 
@@ -473,9 +495,8 @@ std::uint16_t CIGMPTestPlan::SendTimestampedLeavesFromHosts()
     if (demoMode())
         return 1;
     for (const UtTestPort &port : HostPorts) {
-        if (stopRequested())
+        if (stopRequested() || !SendLeaveTimestamped(port))
             return 0;
-        SendLeaveTimestamped(port);
     }
     return 1;
 }

@@ -125,6 +125,8 @@ void MembershipRecord::join(Membership membership)
     if (!added && !held.membership.ManyGroupJoin)
         membership.ManyGroupJoin = false;
     held.manyGroupJoin = m_inManyGroupJoin ? m_manyGroupJoins : 0;
+    if (m_inManyGroupJoin)
+        m_groupsReported[m_manyGroupJoins].insert(groupKeyOf(membership));
     noteTimeOut(membership.LastReport);
     held.membership = std::move(membership);
 }
@@ -137,6 +139,11 @@ void MembershipRecord::leave(const Membership &membership)
 
 void MembershipRecord::BeginManyGroupJoins()
 {
+    // The groups of the joins that hold nothing any more bound nothing.
+    std::set<std::uint64_t> holding;
+    for (const auto &[key, held] : m_memberships)
+        holding.insert(held.manyGroupJoin);
+    std::erase_if(m_groupsReported, [&holding](const auto &join) { return !holding.contains(join.first); });
     ++m_manyGroupJoins;
     m_inManyGroupJoin = true;
 }
@@ -205,27 +212,40 @@ MembershipsLeft MembershipRecord::Left()
 {
     dropExpired();
     MembershipsLeft left;
-    // The memberships of each group of the many-group joins: the device surely holds as many of these
-    // groups as a trial showed it holding, and at least the memberships of those with the fewest.
+    // The memberships of each group the many-group joins hold, and how many groups each of these joins
+    // reported beyond what a trial showed the device holding: as many of its groups may be ones the device
+    // ignored.
     std::map<GroupKey, std::uint32_t> manyGroupMembers;
+    std::set<std::uint64_t> manyGroupJoins;
     std::vector<UtPortId> ports;
     for (const auto &[key, held] : m_memberships) {
         const Membership &membership = held.membership;
         ++left.Count;
-        if (membership.ManyGroupJoin)
+        if (membership.ManyGroupJoin) {
             ++manyGroupMembers[groupKeyOf(membership)];
-        else
+            manyGroupJoins.insert(held.manyGroupJoin);
+        } else {
             ++left.Sure;
+        }
         if (!CanLeave(membership))
             ++left.WithoutLeave;
         if (ports.empty() || !(ports.back() == membership.Port))
             ports.push_back(membership.Port);
     }
+    std::size_t mayBeIgnored = 0;
+    for (const std::uint64_t join : manyGroupJoins) {
+        const auto reported = m_groupsReported.find(join);
+        const std::size_t groups = reported == m_groupsReported.end() ? 0 : reported->second.size();
+        mayBeIgnored += groups - std::min(groups, m_groupsShownHeld);
+    }
+    // The device surely holds the rest of these groups, no more than a trial showed it holding, and at
+    // least the memberships of those with the fewest.
     std::vector<std::uint32_t> members;
     for (const auto &[group, count] : manyGroupMembers)
         members.push_back(count);
     std::sort(members.begin(), members.end());
-    members.resize(std::min(members.size(), m_groupsShownHeld));
+    const std::size_t sureGroups = members.size() - std::min(members.size(), mayBeIgnored);
+    members.resize(std::min(sureGroups, m_groupsShownHeld));
     for (const std::uint32_t count : members)
         left.Sure += count;
     for (const UtPortId &port : ports)

@@ -10,10 +10,11 @@
 // membership lasts the membership interval after its last report. The program cannot read the device's
 // own interval: the RFCs' default stands for it. Times are on the waits' time line (WaitClock).
 //
-// A device may take fewer reports than it was sent (a full group table): of the groups the many-group
-// joins make, only as many as a judged trial has shown the device forwarding every group of are sure to be
-// held (which of them, the record cannot tell, so it counts the ones with the fewest memberships), and what
-// is told of the others is an upper bound.
+// A device may take fewer reports than it was sent (a full group table): of the groups a many-group join
+// reported, all but as many as a judged trial has shown the device forwarding every group of may have
+// been ignored. So of the groups the many-group joins hold, those beyond what each join may have had
+// ignored are sure to be held, never more than the trial showed (which of them, the record cannot tell,
+// so it counts the ones with the fewest memberships), and what is told of the others is an upper bound.
 #pragma once
 
 #include "engine/MembershipsLeft.h"
@@ -23,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -108,6 +110,8 @@ private:
     bool m_inManyGroupJoin = false;
     // The most distinct groups a judged trial has shown the device holding.
     std::size_t m_groupsShownHeld = 0;
+    // The distinct groups each many-group join that still holds a membership reported.
+    std::map<std::uint64_t, std::set<GroupKey>> m_groupsReported;
     // Nothing held times out before it, so that reading the record walks it only when something may have
     // (thousands of joins are noted one by one).
     std::chrono::milliseconds m_nothingTimesOutBefore = std::chrono::milliseconds::max();

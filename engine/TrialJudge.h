@@ -20,7 +20,10 @@ public:
     {
         Pass,
         Fail,
-        Stopped
+        Stopped,
+        // The chassis refused to stop or read the trial's counters (a failed step, told as such): what
+        // they hold is no measurement of the trial, and nothing is judged.
+        Unread
     };
 
     // Copies the hosts' receive counters from the session into the plan's host records.

@@ -1,6 +1,7 @@
 #include "kvserver/SimConfig.h"
 
 #include "platform/kvapi/KvProtocol.h"
+#include "platform/kvapi/TextBytes.h"
 
 #include <QFile>
 #include <QHash>
@@ -115,38 +116,38 @@ SimIniFile::Section *SimIniFile::section(const QString &name)
 
 bool SimIniFile::parse(const QByteArray &bytes, std::string &error)
 {
-    QByteArrayView rest(bytes);
-    if (rest.startsWith("\xEF\xBB\xBF")) // a byte order mark, as some editors write
-        rest = rest.sliced(3);
+    const QByteArrayView text(bytes);
+    const bool carriageReturnLines = linesEndInCarriageReturn(text);
     Section *current = nullptr;
-    for (int lineNumber = 1;; ++lineNumber) {
-        // A line ends in "\r\n", "\n" or "\r".
-        qsizetype end = 0;
-        while (end < rest.size() && rest[end] != '\n' && rest[end] != '\r')
-            ++end;
-        const QByteArrayView line = rest.first(end);
+    int lineNumber = 1;
+    // After a byte order mark, as some editors write one.
+    for (qsizetype start = text.startsWith("\xEF\xBB\xBF") ? 3 : 0; start < text.size(); ++lineNumber) {
+        const TextLineSpan span = textLineAt(text, start, carriageReturnLines);
+        const QByteArrayView line = text.sliced(start, span.end - start);
+        start = span.next;
+        if (line.isEmpty())
+            continue;
         if (!line.isValidUtf8()) {
             error = "line " + std::to_string(lineNumber) + " is no UTF-8 text";
             return false;
         }
         if (!parseLine(QString::fromUtf8(line), lineNumber, current, error))
             return false;
-        if (end == rest.size())
-            return true;
-        rest = rest.sliced(rest.sliced(end).startsWith("\r\n") ? end + 2 : end + 1);
     }
+    return true;
 }
 
 bool SimIniFile::parseLine(QStringView rawLine, int lineNumber, Section *&current, std::string &error)
 {
     const QStringView line = rawLine.trimmed();
-    const std::string at = " at line " + std::to_string(lineNumber);
+    // Made only for a reason: a file may hold millions of lines.
+    const auto at = [lineNumber] { return " at line " + std::to_string(lineNumber); };
     if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
         return true;
     if (line.startsWith(u'[')) {
         // A comment or anything else after the closing bracket makes it no header.
         if (!line.endsWith(u']') || line.count(u']') != 1) {
-            error = "bad section header" + at + ": " + line.toString().toStdString();
+            error = "bad section header" + at() + ": " + line.toString().toStdString();
             return false;
         }
         const QString name = line.mid(1, line.size() - 2).trimmed().toString();
@@ -165,11 +166,11 @@ bool SimIniFile::parseLine(QStringView rawLine, int lineNumber, Section *&curren
         return false;
     }
     if (!current) {
-        error = "key " + key.toStdString() + at + " is outside any section";
+        error = "key " + key.toStdString() + at() + " is outside any section";
         return false;
     }
     if (current->entryIndex.contains(key)) {
-        error = key.toStdString() + " written twice in [" + current->name.toStdString() + "]" + at;
+        error = key.toStdString() + " written twice in [" + current->name.toStdString() + "]" + at();
         return false;
     }
     QStringView value = line.sliced(equals + 1).trimmed();
@@ -180,7 +181,7 @@ bool SimIniFile::parseLine(QStringView rawLine, int lineNumber, Section *&curren
     // others, so no value holds one.
     if (std::any_of(value.begin(), value.end(),
                     [](QChar c) { return c.category() == QChar::Other_Control; })) {
-        error = "bad value of " + key.toStdString() + at + ": " + value.toString().toStdString() +
+        error = "bad value of " + key.toStdString() + at() + ": " + value.toString().toStdString() +
                 " holds a control character";
         return false;
     }
@@ -472,7 +473,7 @@ std::string readSimConfigFile(const std::string &path, QByteArray &bytes)
     if (fd < 0)
         return std::strerror(errno);
     QFile file; // closes the descriptor once it has taken it
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return file.errorString().toStdString();
     }
@@ -486,12 +487,17 @@ std::string readSimConfigFile(const std::string &path, QByteArray &bytes)
     if (status.st_size > MaxSimConfigFileSize)
         return tooLarge;
     // Piece by piece up to one byte past the limit: a file that grows meanwhile, or one whose size the
-    // system does not tell (in /proc), is refused as well, and no more memory is taken than it holds.
+    // system does not tell (in /proc), is refused as well, and no more memory is taken than it holds. The
+    // room for the size the system tells is taken at once, so that the bytes read are not copied again.
+    constexpr qsizetype Piece = 64 * 1024;
+    bytes.reserve(qsizetype(status.st_size) + Piece);
     while (bytes.size() <= MaxSimConfigFileSize) {
-        const QByteArray piece = file.read(64 * 1024);
-        if (piece.isEmpty())
+        const qsizetype start = bytes.size();
+        bytes.resize(start + Piece);
+        const qint64 got = file.read(bytes.data() + start, Piece);
+        bytes.resize(start + qsizetype(std::max<qint64>(got, 0)));
+        if (got <= 0)
             break;
-        bytes += piece;
     }
     if (bytes.size() > MaxSimConfigFileSize)
         return tooLarge;
@@ -507,6 +513,14 @@ bool loadSimConfig(const std::string &path, SimConfig &config, std::string &erro
     QByteArray bytes;
     if (const std::string refusal = readSimConfigFile(path, bytes); !refusal.empty()) {
         error = "cannot read " + path + ": " + refusal;
+        return false;
+    }
+    // As the program's own readers tell them: by a byte-order mark, or by where the NUL bytes stand. Any
+    // other NUL byte is named by its line.
+    if (const TextEncoding encoding = textEncodingOf(bytes);
+        encoding == TextEncoding::Utf16 || encoding == TextEncoding::Utf32) {
+        error = "cannot read " + path + ": the file is in " +
+                (encoding == TextEncoding::Utf16 ? "UTF-16" : "UTF-32") + ", and only UTF-8 text is read";
         return false;
     }
     SimIniFile ini;

@@ -1,9 +1,9 @@
 #include "platform/FileRead.h"
 
+#include "platform/kvapi/TextBytes.h"
+
 #include <QFile>
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,39 +44,19 @@ int readRestOfFile(int fd, qint64 maxBytes, QByteArray &bytes)
     }
 }
 
-// Why the bytes are no UTF-8 text, or 0. A byte-order mark names UTF-16 or UTF-32 (the marks of UTF-32
-// begin with those of UTF-16). Without one, NUL bytes show them too: in UTF-32 the top byte of every
-// code unit is NUL and the one below it at most 0x10; in UTF-16 the high byte of every character below
-// U+0100 is NUL, so that text mostly in the Latin script (as the names and keys of these files are)
-// puts nearly all its NUL bytes at one parity, on at least half its code units. Any other NUL byte is no
-// text of either.
+// Why the bytes are no UTF-8 text, or 0.
 int notUtf8TextError(QByteArrayView bytes)
 {
-    if (bytes.startsWith(QByteArrayView("\xFF\xFE\0\0", 4)) ||
-        bytes.startsWith(QByteArrayView("\0\0\xFE\xFF", 4)))
-        return kUtf32TextError;
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
-        return kUtf16TextError;
-    if (!bytes.contains('\0'))
+    switch (textEncodingOf(bytes)) {
+    case TextEncoding::Utf8:
         return 0;
-    // The NUL bytes and the highest byte at each place of four.
-    std::array<qsizetype, 4> nuls{};
-    std::array<unsigned char, 4> highest{};
-    const qsizetype size = bytes.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        nuls[i & 3] += byte == 0;
-        highest[i & 3] = std::max(highest[i & 3], byte);
-    }
-    const qsizetype odd = nuls[1] + nuls[3];
-    const qsizetype even = nuls[0] + nuls[2];
-    if (odd + even == size)
-        return kNulByteTextError;
-    if (size % 4 == 0 && ((highest[3] == 0 && highest[2] <= 0x10) || (highest[0] == 0 && highest[1] <= 0x10)))
-        return kUtf32TextError;
-    const qsizetype units = size / 2;
-    if (size % 2 == 0 && ((odd >= 9 * even && 2 * odd >= units) || (even >= 9 * odd && 2 * even >= units)))
+    case TextEncoding::Utf16:
         return kUtf16TextError;
+    case TextEncoding::Utf32:
+        return kUtf32TextError;
+    case TextEncoding::NulBytes:
+        break;
+    }
     return kNulByteTextError;
 }
 

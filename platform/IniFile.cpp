@@ -2,10 +2,12 @@
 
 #include "platform/FileRead.h"
 #include "platform/NumberText.h"
+#include "platform/kvapi/TextBytes.h"
 
 #include <QStringDecoder>
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 namespace {
 
@@ -19,6 +21,34 @@ QStringView sectionName(QStringView line)
         return {};
     const qsizetype close = trimmed.indexOf(u']');
     return trimmed.sliced(1, (close < 0 ? trimmed.size() : close) - 1).trimmed();
+}
+
+// The name of a line that starts with '[', as sectionName takes it, when its bytes are ASCII (then its
+// text is its bytes); a null view when they are not.
+QByteArrayView asciiSectionName(QByteArrayView line)
+{
+    // Blanks as QChar::isSpace takes them among ASCII characters.
+    const auto isBlank = [](char byte) { return byte == ' ' || (byte >= '\t' && byte <= '\r'); };
+    qsizetype end = 1;
+    for (; end < line.size() && line[end] != ']'; ++end) {
+        if (static_cast<unsigned char>(line[end]) >= 0x80)
+            return {};
+    }
+    qsizetype start = 1;
+    while (start < end && isBlank(line[start]))
+        ++start;
+    while (end > start && isBlank(line[end - 1]))
+        --end;
+    return line.sliced(start, end - start);
+}
+
+// Whether a line that starts with this byte may be a section header: '[', or a blank before it. Beyond
+// ASCII only these bytes start a blank as QChar::isSpace takes it: 0xC2 (U+0085, U+00A0), 0xE1 (U+1680),
+// 0xE2 (U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F) and 0xE3 (U+3000).
+bool mayStartSectionHeader(unsigned char first)
+{
+    return first == '[' || first == ' ' || (first >= '\t' && first <= '\r') || first == 0xC2 ||
+           (first >= 0xE1 && first <= 0xE3);
 }
 
 bool isComment(QStringView line)
@@ -42,21 +72,43 @@ QString valueOf(QStringView line)
     return value.toString();
 }
 
-bool sameName(QStringView a, QStringView b)
+template <typename Name> bool sameName(Name a, QStringView b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// The blanks trimmed around a value, as bytes of the file.
+// The blanks trimmed around a value, as bytes of the file (a line end of the kind that is text in the
+// file among them).
 bool isBlankByte(char byte)
 {
-    return byte == ' ' || byte == '\t' || byte == '\v' || byte == '\f' || byte == '\r';
+    return byte == ' ' || byte == '\t' || byte == '\v' || byte == '\f' || byte == '\r' || byte == '\n';
 }
 
 bool holdsLineBreak(QStringView text)
 {
     return text.contains(u'\n') || text.contains(u'\r');
 }
+
+// Decodes lines one at a time into one buffer that every line reuses.
+class IniLineDecoder
+{
+public:
+    // The line's text, valid until the next line is decoded.
+    QStringView decode(QByteArrayView line)
+    {
+        const qsizetype room = m_decode.requiredSpace(line.size());
+        if (m_buffer.size() < room)
+            m_buffer.resize(room);
+        QChar *const begin = m_buffer.data();
+        return QStringView(begin, m_decode.appendToBuffer(begin, line) - begin);
+    }
+
+private:
+    // Each line on its own: a byte-order mark at the start of a line other than the first is text.
+    QStringDecoder m_decode{QStringDecoder::Utf8,
+                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
+    QString m_buffer;
+};
 
 } // namespace
 
@@ -119,34 +171,10 @@ IniFile IniFile::fromBytes(const QByteArray &bytes)
 {
     IniFile file;
     file.m_bytes = bytes;
-    qsizetype start = bytes.startsWith(kUtf8Mark) ? kUtf8Mark.size() : 0;
-    // Each line on its own: a byte-order mark at the start of a line other than the first is text.
-    QStringDecoder decode(QStringDecoder::Utf8,
-                          QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    const char *const data = bytes.constData();
-    const qsizetype size = bytes.size();
+    file.m_textStart = bytes.startsWith(kUtf8Mark) ? kUtf8Mark.size() : 0;
+    file.m_carriageReturnLines = linesEndInCarriageReturn(bytes);
     // Lines are checked one by one only in a file that is not UTF-8 as a whole.
-    const bool allUtf8 = QByteArrayView(bytes).isValidUtf8();
-    const auto nextOf = [&bytes, size](char byte, qsizetype from) {
-        const qsizetype at = bytes.indexOf(byte, from);
-        return at < 0 ? size : at;
-    };
-    // The next LF and the next CR at or after the line's start, each found again once the lines pass it.
-    qsizetype lineFeed = -1;
-    qsizetype carriageReturn = -1;
-    while (start < size) {
-        if (lineFeed < start)
-            lineFeed = nextOf('\n', start);
-        if (carriageReturn < start)
-            carriageReturn = nextOf('\r', start);
-        // LF, CR LF or a carriage return alone ends a line.
-        const qsizetype end = std::min(lineFeed, carriageReturn);
-        const qsizetype next = end + (end + 1 < size && data[end] == '\r' && data[end + 1] == '\n' ? 2 : 1);
-        const QByteArrayView line(data + start, end - start);
-        file.m_lines.append(
-            {decode(line), start, end, std::min(next, size), !allUtf8 && !line.isValidUtf8()});
-        start = next;
-    }
+    file.m_allUtf8 = QByteArrayView(bytes).isValidUtf8();
     return file;
 }
 
@@ -158,52 +186,86 @@ QByteArray IniFile::toBytes() const
 QList<qsizetype> IniFile::linesNotUtf8() const
 {
     QList<qsizetype> numbers;
-    for (qsizetype i = 0; i < m_lines.size(); ++i) {
-        if (m_lines[i].notUtf8)
-            numbers << i + 1;
+    if (m_allUtf8)
+        return numbers;
+    const QByteArrayView bytes(m_bytes);
+    qsizetype number = 1;
+    for (qsizetype start = m_textStart; start < bytes.size(); ++number) {
+        const TextLineSpan span = textLineAt(bytes, start, m_carriageReturnLines);
+        if (!bytes.sliced(start, span.end - start).isValidUtf8())
+            numbers << number;
+        start = span.next;
     }
     return numbers;
 }
 
-std::pair<qsizetype, qsizetype> IniFile::sectionBody(QStringView section) const
+template <typename Visit> bool IniFile::visitSection(QStringView section, Line &header, Visit visit) const
 {
-    qsizetype first = -1;
-    for (qsizetype i = 0; i < m_lines.size(); ++i) {
-        if (isComment(m_lines[i].text))
-            continue;
-        const QStringView name = sectionName(m_lines[i].text);
-        if (name.isNull())
-            continue;
-        if (first >= 0)
-            return {first, i};
-        if (sameName(name, section.trimmed()))
-            first = i + 1;
+    const QStringView wanted = section.trimmed();
+    const QByteArrayView bytes(m_bytes);
+    IniLineDecoder decoder;
+    bool inside = false;
+    // Empty lines are passed over: they hold neither a header nor a key.
+    for (qsizetype start = afterEmptyLines(bytes, m_textStart, m_carriageReturnLines); start < bytes.size();
+         start = afterEmptyLines(bytes, start, m_carriageReturnLines)) {
+        const TextLineSpan span = textLineAt(bytes, start, m_carriageReturnLines);
+        const Line line{start, span.end, span.next};
+        start = span.next;
+        const QByteArrayView lineBytes = bytes.sliced(line.start, line.end - line.start);
+        QStringView text;
+        bool decoded = false;
+        // Whether the line is a header of the section, when it is a header: told by the bytes where they
+        // are ASCII (a file may hold millions of headers), else by the decoded text. Any other line is
+        // decoded only inside the section.
+        std::optional<bool> named;
+        const auto first = static_cast<unsigned char>(lineBytes.front());
+        const QByteArrayView asciiName = first == '[' ? asciiSectionName(lineBytes) : QByteArrayView();
+        if (!asciiName.isNull()) {
+            // Names of one case-insensitive spelling are of one length.
+            named = asciiName.size() == wanted.size() && sameName(QLatin1StringView(asciiName), wanted);
+        } else if (mayStartSectionHeader(first)) {
+            text = decoder.decode(lineBytes);
+            decoded = true;
+            if (const QStringView name = isComment(text) ? QStringView() : sectionName(text); !name.isNull())
+                named = sameName(name, wanted);
+        }
+        if (named) {
+            if (inside)
+                return true;
+            inside = *named;
+            header = line;
+        } else if (inside && !visit(line, decoded ? text : decoder.decode(lineBytes))) {
+            return true;
+        }
     }
-    return {first, m_lines.size()};
+    return inside;
 }
 
 bool IniFile::find(QStringView section, QStringView key, QString &value) const
 {
-    const auto [first, last] = sectionBody(section);
-    for (qsizetype i = first; first >= 0 && i < last; ++i) {
-        const QStringView lineKey = keyOf(m_lines[i].text);
-        if (!lineKey.isNull() && !isComment(m_lines[i].text) && sameName(lineKey, key.trimmed())) {
-            value = valueOf(m_lines[i].text);
-            return true;
-        }
-    }
-    return false;
+    const QStringView wanted = key.trimmed();
+    bool found = false;
+    Line header;
+    visitSection(section, header, [&](const Line &, QStringView text) {
+        const QStringView lineKey = keyOf(text);
+        found = !lineKey.isNull() && !isComment(text) && sameName(lineKey, wanted);
+        if (found)
+            value = valueOf(text);
+        return !found;
+    });
+    return found;
 }
 
 QList<std::pair<QString, QString>> IniFile::entries(QStringView section) const
 {
     QList<std::pair<QString, QString>> found;
-    const auto [first, last] = sectionBody(section);
-    for (qsizetype i = first; first >= 0 && i < last; ++i) {
-        const QStringView key = keyOf(m_lines[i].text);
-        if (!isComment(m_lines[i].text) && !key.isNull())
-            found.append({key.toString(), valueOf(m_lines[i].text)});
-    }
+    Line header;
+    visitSection(section, header, [&found](const Line &, QStringView text) {
+        const QStringView key = keyOf(text);
+        if (!isComment(text) && !key.isNull())
+            found.append({key.toString(), valueOf(text)});
+        return true;
+    });
     return found;
 }
 
@@ -215,45 +277,52 @@ bool IniFile::setValue(QStringView section, QStringView key, const QString &valu
         trimmedKey.startsWith(u'[') || holdsLineBreak(value))
         return false;
     const QString entry = trimmedKey.toString() + u'=' + value;
-    const auto [first, last] = sectionBody(section);
-    if (first < 0) {
+    Line header;
+    Line lastEntry;
+    std::optional<Line> keyLine;
+    const bool sectionFound = visitSection(section, header, [&](const Line &line, QStringView text) {
+        const QStringView lineKey = keyOf(text);
+        if (!isComment(text) && !lineKey.isNull() && sameName(lineKey, trimmedKey)) {
+            keyLine = line;
+            return false;
+        }
+        if (!text.trimmed().isEmpty())
+            lastEntry = line;
+        return true;
+    });
+    if (!sectionFound) {
         insertLine(m_bytes.size(), u'[' + section.trimmed().toString() + u']');
         insertLine(m_bytes.size(), entry);
         return true;
     }
-    qsizetype lastEntry = first - 1;
-    for (qsizetype i = first; i < last; ++i) {
-        const Line &line = m_lines[i];
-        const QStringView lineKey = keyOf(line.text);
-        if (!isComment(line.text) && !lineKey.isNull() && sameName(lineKey, trimmedKey)) {
-            // Only the value's bytes change: the key, the blanks around the value and the line end stay.
-            qsizetype valueStart = m_bytes.indexOf('=', line.start) + 1;
-            qsizetype valueEnd = line.end;
-            while (valueStart < valueEnd && isBlankByte(m_bytes[valueStart]))
-                ++valueStart;
-            while (valueEnd > valueStart && isBlankByte(m_bytes[valueEnd - 1]))
-                --valueEnd;
-            m_bytes.replace(valueStart, valueEnd - valueStart, value.toUtf8());
-            *this = fromBytes(m_bytes);
-            return true;
-        }
-        if (!line.text.trimmed().isEmpty())
-            lastEntry = i;
+    if (keyLine) {
+        // Only the value's bytes change: the key, the blanks around the value and the line end stay.
+        qsizetype valueStart = m_bytes.indexOf('=', keyLine->start) + 1;
+        qsizetype valueEnd = keyLine->end;
+        while (valueStart < valueEnd && isBlankByte(m_bytes[valueStart]))
+            ++valueStart;
+        while (valueEnd > valueStart && isBlankByte(m_bytes[valueEnd - 1]))
+            --valueEnd;
+        m_bytes.replace(valueStart, valueEnd - valueStart, value.toUtf8());
+        *this = fromBytes(m_bytes);
+        return true;
     }
     // A new key goes after the section's last line, before the blank lines that part it from the next.
-    insertLine(m_lines[lastEntry].next, entry);
+    insertLine(std::max(header.next, lastEntry.next), entry);
     return true;
 }
 
 void IniFile::insertLine(qsizetype at, const QString &text)
 {
-    // The file's own line end: CR LF where it has one, else LF, else a carriage return alone.
-    const QByteArray lineEnd = m_bytes.contains("\r\n")                            ? QByteArray("\r\n")
-                               : m_bytes.contains('\n') || !m_bytes.contains('\r') ? QByteArray("\n")
-                                                                                   : QByteArray("\r");
+    // The file's own line end: a carriage return alone where its lines end so, else CR LF where it has
+    // one, else LF.
+    const QByteArray lineEnd = m_carriageReturnLines      ? QByteArray("\r")
+                               : m_bytes.contains("\r\n") ? QByteArray("\r\n")
+                                                          : QByteArray("\n");
     // At the end of a file whose last line has no line end, the new line keeps it so.
-    const bool afterUnendedLine = at == m_bytes.size() && !m_bytes.isEmpty() && !m_bytes.endsWith('\n') &&
-                                  !m_bytes.endsWith('\r') && m_bytes != kUtf8Mark;
+    const bool lastLineEnded =
+        m_carriageReturnLines ? m_bytes.endsWith('\r') || m_bytes.endsWith("\r\n") : m_bytes.endsWith('\n');
+    const bool afterUnendedLine = at == m_bytes.size() && at > m_textStart && !lastLineEnded;
     m_bytes.insert(at, afterUnendedLine ? lineEnd + text.toUtf8() : text.toUtf8() + lineEnd);
     *this = fromBytes(m_bytes);
 }

@@ -6,8 +6,9 @@
 // missing section at the end of the file, and keeps every other byte of the file as it was: the names
 // are found by their text, whatever the encoding of the rest of the file. Files are read as UTF-8 (a
 // byte-order mark is accepted and kept) and written values are UTF-8; a file in UTF-16 or UTF-32, or
-// one holding a NUL byte, is refused unread. LF, CR LF and a carriage return alone each end a line; a
-// line added to the file ends as the file's own lines do.
+// one holding a NUL byte, is refused unread. A file's lines end as most of them do: in LF or CR LF, a
+// carriage return alone then being text of its line, or in a carriage return alone, an LF alone then
+// being text (linesEndInCarriageReturn); a line added to the file ends as the file's own lines do.
 #pragma once
 
 #include "platform/FileSave.h"
@@ -56,21 +57,25 @@ public:
     QList<qsizetype> linesNotUtf8() const;
 
 private:
-    // One line: its text, and where its bytes lie in the file.
+    // One line: where its bytes lie in the file.
     struct Line
     {
-        QString text;
-        qsizetype start = 0;  // its first byte
-        qsizetype end = 0;    // the byte after its text, before its line end
-        qsizetype next = 0;   // the first byte of the line after it
-        bool notUtf8 = false; // it holds bytes that are not UTF-8
+        qsizetype start = 0; // its first byte
+        qsizetype end = 0;   // the byte after its text, before its line end
+        qsizetype next = 0;  // the first byte of the line after it
     };
 
-    // Lines [first, last) of the first matching section's body; first == -1 when there is none.
-    std::pair<qsizetype, qsizetype> sectionBody(QStringView section) const;
+    // Calls visit(line, text) for each line that is not empty in the body of the first section named
+    // `section`, in file order, until visit returns false. True when the file has the section, `header`
+    // then being its header line.
+    template <typename Visit> bool visitSection(QStringView section, Line &header, Visit visit) const;
     // Puts a line of its own at byte `at`, the start of a line or the end of the file.
     void insertLine(qsizetype at, const QString &text);
 
+    // The file is kept as its bytes alone, each line decoded when it is looked at, so that the memory a
+    // file takes follows its size, whatever its count of lines.
     QByteArray m_bytes;
-    QList<Line> m_lines;
+    qsizetype m_textStart = 0;          // after the byte-order mark
+    bool m_carriageReturnLines = false; // its lines end in a carriage return alone
+    bool m_allUtf8 = true;              // its bytes are UTF-8 as a whole
 };

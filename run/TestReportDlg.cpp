@@ -263,7 +263,8 @@ bool CTestReportDlg::runRepetitions(std::uint32_t trial, const RepetitionSteps &
             failureStatus("Stat_Fill_AddEntty_Fail");
             return false;
         }
-        startTrialCounters();
+        if (!startTrialCounters())
+            return false;
         for (std::uint32_t second = 0; second < plan.TestDuration; ++second) {
             if (stopped())
                 return false;
@@ -273,7 +274,7 @@ bool CTestReportDlg::runRepetitions(std::uint32_t trial, const RepetitionSteps &
             TickTestProgress();
         }
         const TrialJudge::Verdict verdict = steps.readAndJudge();
-        if (verdict == TrialJudge::Verdict::Stopped)
+        if (verdict == TrialJudge::Verdict::Stopped || verdict == TrialJudge::Verdict::Unread)
             return false;
         const bool pass = verdict == TrialJudge::Verdict::Pass;
         log(QStringLiteral("* Result : \n"));
@@ -386,20 +387,24 @@ bool CTestReportDlg::resetTrialCounters()
     return true;
 }
 
-void CTestReportDlg::startTrialCounters()
+bool CTestReportDlg::startTrialCounters()
 {
-    if (!stopped())
-        Kv_StartCounterStatistics(1, 1);
-    if (!stopped())
-        Plan().StartGroupStreamCounters(1);
+    CIGMPTestPlan &plan = Plan();
+    // A Stop skips the calls: the procedure's next stop test ends the trial.
+    if (!stopped() && !plan.StartGroupCounterStatistics(1))
+        return false;
+    if (!stopped() && !plan.StartGroupStreamCounters(1))
+        return false;
+    return true;
 }
 
-void CTestReportDlg::ReadCounters()
+bool CTestReportDlg::ReadCounters()
 {
-    Kv_TQReadCounterStatistics(1);
-    Kv_TQReadStreamCounter(1);
+    if (!Plan().ReadGroupCounters(1))
+        return false;
     if (CountersRead)
         CountersRead();
+    return true;
 }
 
 void CTestReportDlg::RestorePortMedia()

@@ -69,8 +69,8 @@ public:
     // One second of a trial: the trial's seconds, the status line and the counter page.
     void TickTestProgress();
     // Asks the chassis for the port and stream counters, whose reports arrive during the next wait, then
-    // calls CountersRead.
-    void ReadCounters();
+    // calls CountersRead. False, the failed step told, when the chassis refused either.
+    bool ReadCounters();
     // Puts back the port settings the Source Filter page saved.
     void RestorePortMedia();
     // Stops every timer of a run (Stop).
@@ -196,8 +196,9 @@ private:
     // The counters cleared and the stream counters started before a trial's traffic; false when the
     // chassis refused.
     bool resetTrialCounters();
-    // The counter reports and the group streams' counters started, unless Stop was pressed.
-    void startTrialCounters();
+    // The counter reports and the group streams' counters started, unless Stop was pressed; false, the
+    // failed step told, when the chassis refused either.
+    bool startTrialCounters();
     // Joins, then the wait after them with timer 12 counting.
     void waitAfterJoin();
     // A result-page cell, written under the lock the runners take around their grid rows.

@@ -79,11 +79,11 @@ bool CTestReportDlg::PerformCapacityTest(std::uint32_t frameSize)
                 failureStatus("Stat_Fill_AddEntty_Fail");
                 return false;
             }
-            startTrialCounters();
-            WaitPumpingAbortable(1s);
-            if (stopped())
+            if (!startTrialCounters())
                 return false;
-            ReadCounters();
+            WaitPumpingAbortable(1s);
+            if (stopped() || !ReadCounters())
+                return false;
             WaitPumpingAbortable(500ms);
             // A Stop or a lost chassis while the counters came in: what arrived is no result.
             if (stopped())

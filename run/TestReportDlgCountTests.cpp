@@ -42,7 +42,7 @@ bool CTestReportDlg::PerformAggregateTest()
         if (clients == plan.MaxClients)
             stepJudged();
         if ((plan.IgmpVersion == 2 || plan.IgmpVersion == 3) && !plan.SendLeaveAggregate(count)) {
-            failureStatus("Stat_Send_Join_Fail");
+            failureStatus("Stat_Send_Leave_Fail");
             return false;
         }
         setReportRow(reportRow() + std::uint32_t(plan.SourcePorts.size()));
@@ -82,7 +82,7 @@ bool CTestReportDlg::PerformScaleGroupTest()
         if (groups == plan.MaxGroups)
             stepJudged();
         if (!plan.SendLeaveAll(count)) {
-            failureStatus("Stat_Send_Join_Fail");
+            failureStatus("Stat_Send_Leave_Fail");
             return false;
         }
         setReportRow(reportRow() + std::uint32_t(plan.SourcePorts.size()));
@@ -145,12 +145,13 @@ TrialJudge::Verdict CTestReportDlg::readCountCounters(bool aggregate)
     CIGMPTestPlan &plan = Plan();
     if (stopped())
         return TrialJudge::Verdict::Stopped;
-    Kv_StopCounterStatistics(1);
-    Kv_TQStopStreamCounter(1);
+    if (!plan.StopGroupCounters(1))
+        return TrialJudge::Verdict::Unread;
     if (stopped())
         return TrialJudge::Verdict::Stopped;
     status("Stat_Read_Counter");
-    ReadCounters();
+    if (!ReadCounters())
+        return TrialJudge::Verdict::Unread;
     WaitPumpingAbortable(500ms);
     // A Stop or a lost chassis while the counters came in: what arrived is no result.
     if (stopped())

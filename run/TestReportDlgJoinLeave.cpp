@@ -54,7 +54,9 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
                 int(trial + 1)));
             log(QStringLiteral("* Join Group from Host Port...\n"));
             statusText("* Join Group from Host Port...");
-            plan.SendTimestampedJoinsFromSources();
+            // Each chassis call the delays rest on is a step: the senders tell their own refusal.
+            if (!plan.SendTimestampedJoinsFromSources())
+                return false;
             log(QStringLiteral("* Send packet from Host Port...\n"));
             statusText("* Send packet from Host Port...");
             if (!plan.StartTestPairTraffic(64)) {
@@ -62,17 +64,23 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
                 return false;
             }
             WaitPumpingAbortable(millisecondsOf(plan.DelayAfterStart));
-            plan.StartRxCapture(0);
+            if (!plan.StartRxCapture(0)) {
+                failureStatus("Stat_Start_Capture_Fail");
+                return false;
+            }
             statusText("* Join Group from Client Port...");
-            plan.SendTimestampedJoinsFromHosts();
+            if (!plan.SendTimestampedJoinsFromHosts())
+                return false;
             for (std::uint32_t second = 0; second < seconds; ++second) {
                 if (stopped())
                     return false;
                 WaitPumpingAbortable(1s);
             }
             statusText("* Collect Data of Time Stamp...");
-            plan.StopRxCapture(0);
-            plan.StopRxCaptureNext();
+            if (!plan.StopRxCapture(0) || !plan.StopRxCaptureNext()) {
+                failureStatus("Stat_Stop_Capture_Fail");
+                return false;
+            }
             WaitPumpingAbortable(1s);
             // A Stop or a lost chassis while the time stamps came in: no delay is measured.
             if (stopped())
@@ -96,7 +104,10 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
             }
             statusText("* Join Group from All Ports...");
             log(QStringLiteral("* Join Group from All Ports...\n"));
-            plan.SendJoinAll(1);
+            if (!plan.SendJoinAll(1)) {
+                failureStatus("Stat_Send_Join_Fail");
+                return false;
+            }
             log(QStringLiteral("* Send packet from Host Port...\n"));
             statusText("* Send packet from Host Port...");
             if (!plan.StartTestPairTraffic(64)) {
@@ -104,13 +115,20 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
                 plan.ClearPortLists();
                 return false;
             }
-            plan.StartRxCapture(1);
+            if (!plan.StartRxCapture(1)) {
+                failureStatus("Stat_Start_Capture_Fail");
+                return false;
+            }
             log(QStringLiteral("* Leave Group from all Client Ports...\n"));
             statusText("* Leave Group from all Client Ports...");
-            plan.SendTimestampedLeavesFromHosts();
+            if (!plan.SendTimestampedLeavesFromHosts())
+                return false;
             WaitPumpingAbortable(millisecondsOf(seconds));
             statusText("* Collect Data of Time Stamp...");
-            plan.StopRxCapture(1);
+            if (!plan.StopRxCapture(1)) {
+                failureStatus("Stat_Stop_Capture_Fail");
+                return false;
+            }
             WaitPumpingAbortable(3s);
             if (stopped())
                 return false;

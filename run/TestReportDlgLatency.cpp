@@ -66,7 +66,8 @@ bool CTestReportDlg::PerformLatencyTest(double rate)
             plan.ClearPortLists();
             return false;
         }
-        startTrialCounters();
+        if (!startTrialCounters())
+            return false;
         LatencyTimer.start(1000);
         for (std::uint32_t second = 0; second < plan.TestDuration; ++second) {
             if (stopped()) {
@@ -85,12 +86,11 @@ bool CTestReportDlg::PerformLatencyTest(double rate)
         WaitPumpingAbortable(500ms);
         if (stopped())
             return false;
-        Kv_StopCounterStatistics(1);
-        Kv_TQStopStreamCounter(1);
-        if (stopped())
+        if (!plan.StopGroupCounters(1) || stopped())
             return false;
         status("Stat_Read_Counter");
-        ReadCounters();
+        if (!ReadCounters())
+            return false;
         WaitPumpingAbortable(1s);
         // A Stop or a lost chassis while the counters came in: what arrived is no result.
         if (stopped())

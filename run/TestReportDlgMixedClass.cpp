@@ -44,9 +44,8 @@ bool CTestReportDlg::PerformMixedClassTest()
         .refreshJoins = [&plan] { plan.SendJoinNic(1); },
         .readAndJudge =
             [this, &plan] {
-                Kv_StopCounterStatistics(1);
-                Kv_TQStopStreamCounter(1);
-                ReadCounters();
+                if (!plan.StopGroupCounters(1) || !ReadCounters())
+                    return TrialJudge::Verdict::Unread;
                 status("Stat_Print_Counter");
                 WaitPumpingAbortable(500ms);
                 // A Stop or a lost chassis while the counters came in: what arrived is no result.

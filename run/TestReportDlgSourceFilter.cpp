@@ -71,7 +71,8 @@ bool CTestReportDlg::PerformSourceFilterTest()
                 failureStatus("Stat_Fill_AddEntty_Fail");
                 return false;
             }
-            startTrialCounters();
+            if (!startTrialCounters())
+                return false;
             // No stop test in the seconds: a Stop ends each wait at once and is tested after them.
             for (std::uint32_t second = 0; second < plan.TestDuration && !stopped(); ++second) {
                 WaitPumpingAbortable(1s);
@@ -79,11 +80,8 @@ bool CTestReportDlg::PerformSourceFilterTest()
                     plan.SendV3ReportNic(0);
                 TickTestProgress();
             }
-            Kv_StopCounterStatistics(1);
-            Kv_TQStopStreamCounter(1);
-            if (stopped())
+            if (!plan.StopGroupCounters(1) || stopped() || !ReadCounters())
                 return false;
-            ReadCounters();
             status("Stat_Print_Counter");
             WaitPumpingAbortable(500ms);
             // A Stop or a lost chassis while the counters came in: what arrived is no result.

@@ -469,8 +469,8 @@ TEST_F(StartupTest, ControllerOfModelTwoOrThreeShowsNoStartupChoice)
 // cannot be used gives way to the English file and the user is told once, naming the file and why (each
 // cause in its own words: a file in UTF-16 or UTF-32, with a byte-order mark or without, or holding NUL
 // bytes among them); a file that lacks texts shows those in English; texts too long to be taken whole and
-// lines holding bytes that are not UTF-8 are named, in the language on show. Lines may end in a carriage
-// return alone.
+// lines holding bytes that are not UTF-8 are named, in the language on show when its file reads whole,
+// else in English. Lines may end in a carriage return alone.
 TEST_F(StartupTest, LanguageSettingSelectsTheFileOrFallsBackToEnglishWithANotice)
 {
     CLangMag shipped;
@@ -531,8 +531,9 @@ TEST_F(StartupTest, LanguageSettingSelectsTheFileOrFallsBackToEnglishWithANotice
          QByteArray("[STRINGS]\nMenu_Help=caf\xE9\n; \xFF\xFE\nA=1\nB=\xC3\nC=\xE4\xB8\nD=\x80\n"), 1,
          "holds bytes that are not UTF-8 text, on these lines: 2, 3, 5 ... (2). A text holding them shows "
          "\"\xEF\xBF\xBD\" in their place."},
-        {"bytes not UTF-8, told in Chinese", "[Language]\nSelLangFile=LangChs.lng\n", chineseWithLatin1, 1,
-         "含有不属于 UTF-8 文本的字节，位于以下各行："},
+        {"bytes not UTF-8 in a comment of the Chinese file, told in English, which reads whole",
+         "[Language]\nSelLangFile=LangChs.lng\n", chineseWithLatin1, 1,
+         "holds bytes that are not UTF-8 text, on these lines: "},
         {"bytes not UTF-8 in the section's name", "[Language]\nSelLangFile=LangChs.lng\n",
          QByteArray("\xEF\xBB\xBF\xFF[STRINGS]\nMenu_Help=X\n"), 0,
          "the file holds no text, and bytes that are not UTF-8 text stand on these of its lines: 1."},

@@ -2,6 +2,8 @@
 // text is usable, format texts take the same arguments in both languages, and every key the program
 // looks up exists in both. The files are read here by a small parser of their own, independent of the
 // program's INI reader, so that a fault in one is not hidden by the same fault in the other.
+#include "app/LangMag.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -412,6 +414,23 @@ TEST_F(LanguageFilesTest, EveryKeyTheSourcesLookUpIsInBothFiles)
         EXPECT_TRUE(chinese->texts.count(key))
             << key.toStdString() << " (" << file.toStdString() << ") missing in LangChs.lng";
     }
+}
+
+// The messages about a language file that cannot be read whole take built-in English texts when no file
+// that reads whole can word them: each is the English file's own.
+TEST_F(LanguageFilesTest, BuiltInTextsOfTheLanguageFileMessagesAreTheEnglishFilesOwn)
+{
+    int compared = 0;
+    for (const auto &[key, text] : english->texts) {
+        if (!key.startsWith(QStringLiteral("Lang_")))
+            continue;
+        ++compared;
+        EXPECT_EQ(CLangMag::BuiltInText(key),
+                  QString(text).replace(QStringLiteral("\\n"), QStringLiteral("\n")))
+            << key.toStdString();
+    }
+    EXPECT_GT(compared, 10);
+    EXPECT_EQ(CLangMag::BuiltInText(QStringLiteral("Menu_File")), QString());
 }
 
 TEST_F(LanguageFilesTest, BuildLaysTheCurrentFilesBesideThePrograms)

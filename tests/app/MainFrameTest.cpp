@@ -24,7 +24,10 @@
 #include <QCheckBox>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QWindowStateChangeEvent>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -278,6 +281,135 @@ TEST_F(MainFrameTest, TheLanguageSwitchChangesNothingElseInSettingIni)
                           .join(u'\n')
                           .toStdString());
         }
+    }
+}
+
+// A language file that cannot be read whole (saved as GB18030, as an editor set to a Chinese code page
+// saves it) is told in words that read: the language shown before the switch when its file reads whole,
+// else English built in. The message names the file and its lines that are not UTF-8 text, and what else
+// the switch tells (a text the file lacks, a file refused for UTF-16 or a NUL byte) is worded so too.
+TEST_F(MainFrameTest, ALanguageFileThatCannotBeReadWholeIsToldInWordsThatRead)
+{
+    enum class Damage
+    {
+        None,
+        Gb18030,
+        Gb18030WithoutMenuHelp,
+        Utf16,
+        NulByte
+    };
+    const QString shippedFolder = QStringLiteral(KV_SOURCE_DIR "/resources/Language/");
+    const auto shippedBytes = [&](const char *name) {
+        QFile file(shippedFolder + QLatin1String(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    };
+    const auto damaged = [&](const char *name, Damage damage) {
+        QByteArray bytes = shippedBytes(name);
+        switch (damage) {
+        case Damage::None:
+            break;
+        case Damage::Gb18030WithoutMenuHelp: {
+            const qsizetype line = bytes.indexOf("\nMenu_Help=");
+            bytes.remove(line, bytes.indexOf('\n', line + 1) - line);
+            [[fallthrough]];
+        }
+        case Damage::Gb18030: {
+            QStringEncoder gb18030("GB18030");
+            EXPECT_TRUE(gb18030.isValid());
+            bytes = gb18030(QString::fromUtf8(bytes));
+            break;
+        }
+        case Damage::Utf16:
+            bytes = encodedText(QString::fromUtf8(bytes), QStringConverter::Utf16LE, true);
+            break;
+        case Damage::NulByte:
+            bytes.insert(bytes.indexOf("Menu_File"), '\0');
+            break;
+        }
+        return bytes;
+    };
+    // The lines of a file that are not UTF-8 text, as the message lists them: the first three and how many
+    // more.
+    const auto linesNotUtf8 = [](const QByteArray &bytes) {
+        QStringList lines;
+        const QList<QByteArray> split = bytes.split('\n');
+        for (qsizetype line = 0; line < split.size(); ++line) {
+            QStringDecoder utf8(QStringConverter::Utf8);
+            const QString decoded = utf8(split[line]);
+            if (utf8.hasError())
+                lines << QString::number(line + 1);
+        }
+        EXPECT_FALSE(lines.isEmpty());
+        return lines.mid(0, 3).join(QStringLiteral(", ")) +
+               (lines.size() > 3 ? QStringLiteral(" ... (%1)").arg(lines.size() - 3) : QString());
+    };
+    const QString english = folder.languageFile("LangEng.lng");
+    const QString chinese = folder.languageFile("LangChs.lng");
+    const struct
+    {
+        const char *name;
+        int shownBefore;
+        Damage englishDamage;
+        Damage chineseDamage;
+        int selected;
+        const char *wordedBy; // the shipped file whose texts the message takes
+        std::function<QString(const std::function<QString(const char *)> &)> message;
+    } cases[] = {
+        {"English shown, Chinese in GB18030", CMainFrame::ID_LANGUAGE_ENGLISH, Damage::None, Damage::Gb18030,
+         CMainFrame::ID_LANGUAGE_CHINESE, "LangEng.lng",
+         [&](const auto &text) {
+             return text("Lang_File_Not_Utf8")
+                 .arg(chinese, linesNotUtf8(damaged("LangChs.lng", Damage::Gb18030)));
+         }},
+        {"Chinese shown, English in GB18030", CMainFrame::ID_LANGUAGE_CHINESE, Damage::Gb18030, Damage::None,
+         CMainFrame::ID_LANGUAGE_ENGLISH, "LangChs.lng",
+         [&](const auto &text) {
+             return text("Lang_File_Not_Utf8")
+                 .arg(english, linesNotUtf8(damaged("LangEng.lng", Damage::Gb18030)));
+         }},
+        {"English shown, Chinese in GB18030 lacking a text", CMainFrame::ID_LANGUAGE_ENGLISH, Damage::None,
+         Damage::Gb18030WithoutMenuHelp, CMainFrame::ID_LANGUAGE_CHINESE, "LangEng.lng",
+         [&](const auto &text) {
+             return text("Lang_File_Lacks_Texts")
+                        .arg(chinese, QStringLiteral("1"), QStringLiteral("menu_help")) +
+                    u'\n' +
+                    text("Lang_File_Not_Utf8")
+                        .arg(chinese, linesNotUtf8(damaged("LangChs.lng", Damage::Gb18030WithoutMenuHelp)));
+         }},
+        {"English shown and in GB18030, Chinese in UTF-16", CMainFrame::ID_LANGUAGE_ENGLISH, Damage::Gb18030,
+         Damage::Utf16, CMainFrame::ID_LANGUAGE_CHINESE, "LangEng.lng",
+         [&](const auto &text) {
+             return text("Lang_File_Unusable").arg(chinese, text("Lang_Reason_Utf16")) + u'\n' +
+                    text("Lang_File_Not_Utf8")
+                        .arg(english, linesNotUtf8(damaged("LangEng.lng", Damage::Gb18030)));
+         }},
+        {"Chinese shown and holding a NUL byte, English in GB18030", CMainFrame::ID_LANGUAGE_CHINESE,
+         Damage::Gb18030, Damage::NulByte, CMainFrame::ID_LANGUAGE_CHINESE, "LangEng.lng",
+         [&](const auto &text) {
+             return text("Lang_File_Unusable").arg(chinese, text("Lang_Reason_Nul_Bytes")) + u'\n' +
+                    text("Lang_File_Not_Utf8")
+                        .arg(english, linesNotUtf8(damaged("LangEng.lng", Damage::Gb18030)));
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto write = [](const QString &path, const QByteArray &bytes) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(bytes), bytes.size());
+        };
+        ASSERT_NO_FATAL_FAILURE(write(english, shippedBytes("LangEng.lng")));
+        ASSERT_NO_FATAL_FAILURE(write(chinese, shippedBytes("LangChs.lng")));
+        frame->OnCommand(c.shownBefore);
+        const qsizetype shown = prompter.messages().size();
+        ASSERT_NO_FATAL_FAILURE(write(english, damaged("LangEng.lng", c.englishDamage)));
+        ASSERT_NO_FATAL_FAILURE(write(chinese, damaged("LangChs.lng", c.chineseDamage)));
+        frame->OnCommand(c.selected);
+        const QString wordingFile = shippedFolder + QLatin1String(c.wordedBy);
+        const QString expected = c.message(
+            [&](const char *key) { return languageTexts(wordingFile, {QLatin1String(key)}).first(); });
+        EXPECT_EQ(prompter.messages().mid(shown).join(u'|').toStdString(), expected.toStdString());
     }
 }
 

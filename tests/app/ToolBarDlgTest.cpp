@@ -91,22 +91,40 @@ TEST_F(ToolBarTest, RunAndStopSwitchTheLookAndSendTheirCommands)
         EXPECT_FALSE(button->isEnabled());
     EXPECT_TRUE(bar->Log->isEnabled());
 
-    // Run again while the run is active: nothing at all.
+    // Run again while the run is active: no second run, and the user is told why.
     frame.View()->RunActive = 1;
-    bar->RunPicture = 0;
-    bar->OnRunTest();
+    bar->Run->click();
     EXPECT_TRUE(sent().isEmpty());
-    EXPECT_EQ(bar->RunPicture, 0);
+    EXPECT_EQ(bar->RunPicture, 160);
 
+    // Stop turns grey at once; the run is still ending, so the rest of the running look stays, and a Run
+    // then is refused with the reason.
     bar->Stop->click();
     EXPECT_EQ(sent(), QList<int>{126});
-    EXPECT_EQ(bar->RunPicture, 159);
     EXPECT_EQ(bar->StopPicture, 174);
     EXPECT_FALSE(bar->Stop->isEnabled());
+    bar->Run->click();
+    EXPECT_TRUE(sent().isEmpty());
+    EXPECT_EQ(bar->RunPicture, 160);
+    EXPECT_FALSE(bar->Indicator->isHidden());
+    EXPECT_TRUE(bar->IdlePicture->isHidden());
+    for (CButtonST *button : {bar->TestConfig, bar->Report, bar->Pairing, bar->Save, bar->Load})
+        EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(prompter.messages(),
+              (QStringList{g_LangMag.GetString(QStringLiteral("Note_System_Runing")),
+                           g_LangMag.GetString(QStringLiteral("Note_Run_Still_Ending"))}));
+
+    // The end of the run gives back the idle look, and Run sends its command again.
+    frame.View()->RunActive = 0;
+    bar->ReturnToIdle();
+    EXPECT_EQ(bar->RunPicture, 159);
     EXPECT_FALSE(bar->IdlePicture->isHidden());
     EXPECT_TRUE(bar->Indicator->isHidden());
     for (CButtonST *button : {bar->TestConfig, bar->Report, bar->Pairing, bar->Save, bar->Load})
         EXPECT_TRUE(button->isEnabled());
+    bar->Run->click();
+    EXPECT_EQ(sent(), QList<int>{125});
+    EXPECT_EQ(prompter.messages().size(), 2);
 }
 
 TEST_F(ToolBarTest, LogButtonTogglesTheLogWindowKeepingItsText)

@@ -26,7 +26,10 @@ TEST_F(TestPlanDemo, NoStepCallsTheHardware)
             EXPECT_EQ(plan.SendLearningFrames(), 1);
             EXPECT_EQ(plan.ClearAllCounters(), 1);
             EXPECT_EQ(SetStreamCounters(plan, 1), 1);
+            EXPECT_EQ(plan.StartGroupCounterStatistics(1), 1);
             EXPECT_EQ(plan.StartGroupStreamCounters(1), 1);
+            EXPECT_EQ(plan.StopGroupCounters(1), 1);
+            EXPECT_EQ(plan.ReadGroupCounters(1), 1);
             EXPECT_EQ(plan.SendJoinPerPort(), 1);
             EXPECT_EQ(plan.SendJoinNicLatency(), 1);
             EXPECT_EQ(plan.SendJoinAggregate(2), 1);

@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
             std::abort();
     }
-    // Selected with no English file beside it: the message, if any, is made of the file's own texts.
+    // Selected with no English file beside it: the message, if any, is made of the file's own texts when
+    // it reads whole, else of the built-in English ones.
     QString problem;
     g_LangMag.SelectLanguage(folder.path() + u'/', QFileInfo(path).fileName(), problem);
     g_LangMag.SetLangFile(path);

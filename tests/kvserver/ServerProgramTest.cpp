@@ -1,6 +1,7 @@
 // The server program: bad arguments, environment and configuration are refused with a reason and exit
 // code 2, and running out of descriptors does not make it spin.
 #include "common/ServerProgram.h"
+#include "common/EncodedText.h"
 #include "common/EventDeadline.h"
 #include "common/FifoGuard.h"
 #include "common/KvWireClient.h"
@@ -71,6 +72,23 @@ const Refusal kConfigFileRefusals[] = {
     configRefused("ALoopOfLinks", "{dir}/loop.ini", "Too many levels of symbolic links"),
     configRefused("AMissingFile", "{dir}/missing.ini", "No such file or directory"),
     configRefused("PastTheSizeLimit", "{dir}/large.ini", "File too large (more than 16777216 bytes)"),
+    // Text in another encoding is named as such, whether a byte-order mark or its NUL bytes tell it.
+    {"Utf16WithItsMark",
+     {},
+     encodedText(u"[Chassis]\nNumber=3\n", QStringConverter::Utf16LE, true),
+     "cannot read {dir}/sim.ini: the file is in UTF-16, and only UTF-8 text is read"},
+    {"Utf16WithoutAMark",
+     {},
+     encodedText(u"[Chassis]\nNumber=3\n", QStringConverter::Utf16BE, false),
+     "cannot read {dir}/sim.ini: the file is in UTF-16, and only UTF-8 text is read"},
+    {"Utf32WithItsMark",
+     {},
+     encodedText(u"[Chassis]\nNumber=3\n", QStringConverter::Utf32BE, true),
+     "cannot read {dir}/sim.ini: the file is in UTF-32, and only UTF-8 text is read"},
+    {"Utf32WithoutAMark",
+     {},
+     encodedText(u"[Chassis]\nNumber=3\n", QStringConverter::Utf32LE, false),
+     "cannot read {dir}/sim.ini: the file is in UTF-32, and only UTF-8 text is read"},
 };
 
 const Refusal kCaptureFileRefusals[] = {
@@ -172,6 +190,11 @@ const Refusal kConfigValueRefusals[] = {
      withNul("[Chassis]\nVersion=1.0\0evil\n"),
      "bad value of Version at line 2: 1.0\\x00evil holds a control character"},
     {"NoUtf8", {}, "[Chassis]\nModelName=QM\xFF\xFEH4\n", "line 2 is no UTF-8 text"},
+    // A carriage return inside a value of a file whose lines end in LF starts no key of its own.
+    {"CarriageReturnInAValue",
+     {},
+     "[Chassis]\nVersion=1.0\rRequireLock=0\n",
+     "bad value of Version at line 2: 1.0\\x0DRequireLock=0 holds a control character"},
     // The reason quotes the file whole, its control bytes escaped.
     {"NulInAKey",
      {},

@@ -147,3 +147,40 @@ TEST(SimConfigTest, TakesEveryDocumentedKey)
     EXPECT_EQ(config.device.seed, 9u);
     EXPECT_TRUE(config.modules.at(0).outdated);
 }
+
+// A file's lines end as most of them do, in LF (or CR LF) or in a carriage return alone; the other is text
+// of its line, so that a carriage return inside a value neither cuts it nor starts a key of its own: the
+// value holds a control character and is refused by its line.
+TEST(SimConfigTest, ReadsTheFilesOwnLineEnds)
+{
+    const struct
+    {
+        const char *name;
+        const char *text;
+        const char *error; // empty: taken, with Number=3
+    } table[] = {
+        {"CR lines", "[Chassis]\rNumber=3\r\rVersion=2.0.2\r", ""},
+        {"CR lines, one ending in CR LF", "[Chassis]\rNumber=3\r\nVersion=2.0.2\r", ""},
+        {"CR LF lines", "[Chassis]\r\nNumber=3\r\n", ""},
+        {"a CR in a value of LF lines", "[Chassis]\nVersion=1.0\rNumber=3\nRequireLock=0\n",
+         "bad value of Version at line 2: 1.0\rNumber=3 holds a control character"},
+        {"a CR in a value of CR LF lines", "[Chassis]\r\nNumber=3\r\nVersion=1.0\rRequireLock=0\r\n",
+         "bad value of Version at line 3: 1.0\rRequireLock=0 holds a control character"},
+        {"an LF in a value of CR lines", "[Chassis]\rNumber=3\rVersion=1.0\nRequireLock=0\r",
+         "bad value of Version at line 3: 1.0\nRequireLock=0 holds a control character"},
+        {"lines counted by the file's own ends", "[Chassis]\r\n\r\n; a\rb\r\nNumbr=3\r\n",
+         "key Numbr in [Chassis] at line 4 is unknown"},
+    };
+    QTemporaryDir folder;
+    for (const auto &c : table) {
+        SCOPED_TRACE(c.name);
+        SimConfig config;
+        std::string error;
+        const std::string path = writeConfig(folder, c.text);
+        EXPECT_EQ(loadSimConfig(path, config, error), *c.error == 0) << error;
+        if (*c.error == 0)
+            EXPECT_EQ(config.chassis, 3);
+        else
+            EXPECT_EQ(error, path + ": " + c.error);
+    }
+}

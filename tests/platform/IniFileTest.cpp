@@ -171,30 +171,137 @@ TEST_F(IniFileTest, FilesThatHoldNoUtf8TextAreRefused)
     }
 }
 
-// LF, CR LF and a carriage return alone each end a line, mixed in one file too; a line the writer adds
-// ends as the file's own lines do. Lines holding bytes that are not UTF-8 are named.
-TEST_F(IniFileTest, EveryLineEndIsReadAndKept)
+// A file's lines end as most of them do, in LF (or CR LF) or in a carriage return alone; the other is
+// text of its line. A carriage return inside a value of a file whose lines end in LF or CR LF neither cuts
+// the value nor makes a key, as the program reads Setting.ini (getString) and a language file (entries).
+TEST_F(IniFileTest, AFilesOwnLineEndsEndItsLines)
+{
+    using Entries = QList<std::pair<QString, QString>>;
+    const auto entry = [](const char *key, const char *value) {
+        return std::make_pair(QString::fromUtf8(key), QString::fromUtf8(value));
+    };
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        Entries entries; // of [S], as read from the file
+    } table[] = {
+        {"a path in LF lines",
+         "[S]\nPath=C:\\dir\rname\nNext=1\n",
+         {entry("Path", "C:\\dir\rname"), entry("Next", "1")}},
+        {"a text in LF lines", "[S]\nMenu_File=&Fi\rle\n", {entry("Menu_File", "&Fi\rle")}},
+        {"a key after a CR in LF lines",
+         "[S]\nMenu_File=&File\rMenu_Exit=INJECTED\nMenu_Exit=E&xit\n",
+         {entry("Menu_File", "&File\rMenu_Exit=INJECTED"), entry("Menu_Exit", "E&xit")}},
+        {"a key after a CR in CR LF lines",
+         "[S]\r\nMenu_File=&File\rMenu_Exit=INJECTED\r\nMenu_Exit=E&xit\r\n",
+         {entry("Menu_File", "&File\rMenu_Exit=INJECTED"), entry("Menu_Exit", "E&xit")}},
+        {"a CR between LF and CR LF lines",
+         "[S]\nA=1\rB=2\r\nC=3\n",
+         {entry("A", "1\rB=2"), entry("C", "3")}},
+        {"CR lines", "[S]\rA=1\rB=2\r", {entry("A", "1"), entry("B", "2")}},
+        {"CR lines, one ending in CR LF", "[S]\rA=1\r\nB=2\r", {entry("A", "1"), entry("B", "2")}},
+        {"an LF in a value of CR lines", "[S]\rA=1\nB=2\rC=3\r", {entry("A", "1\nB=2"), entry("C", "3")}},
+        {"CR lines, LF after the last", "[S]\rA=1\rB=2\n", {entry("A", "1"), entry("B", "2")}},
+        {"as many CRs as LFs: LF lines", "[S]\rA=1\nB=2", {entry("B", "2")}},
+    };
+    for (const auto &c : table) {
+        SCOPED_TRACE(c.name);
+        writeFile(c.bytes);
+        IniFile file;
+        ASSERT_TRUE(file.load(path));
+        EXPECT_EQ(file.entries(u"S"), c.entries);
+        for (const auto &[key, value] : c.entries)
+            EXPECT_EQ(get("S", key.toUtf8().constData()), value) << key.toStdString();
+    }
+}
+
+// A line the writer adds ends as the file's own lines do; a value written changes its bytes alone, a line
+// end of the other kind beside it among the bytes kept.
+TEST_F(IniFileTest, WritesInTheFilesOwnLineEnds)
 {
     const struct
     {
         const char *name;
-        QByteArray before, after;
+        QByteArray before;
+        const char *key;
+        QByteArray after;
     } table[] = {
-        {"CR alone", "[L]\rK=v\r", "[L]\rK=v\rN=w\r"},
-        {"CR alone, one LF at the end", "[L]\rK=v\rX=1\n", "[L]\rK=v\rX=1\nN=w\n"},
-        {"CR, LF and CR LF mixed", "[L]\rK=v\nX=1\r\n", "[L]\rK=v\nX=1\r\nN=w\r\n"},
-        {"CR alone, no end on the last line", "[L]\rK=v", "[L]\rK=v\rN=w"},
+        {"CR alone", "[L]\rK=v\r", "N", "[L]\rK=v\rN=w\r"},
+        {"CR alone, no end on the last line", "[L]\rK=v", "N", "[L]\rK=v\rN=w"},
+        {"CR alone, LF after the last line", "[L]\rK=v\rX=1\n", "N", "[L]\rK=v\rX=1\n\rN=w"},
+        {"CR alone, a value before an LF", "[L]\rK=v\n\rX=1\r", "K", "[L]\rK=w\n\rX=1\r"},
+        {"LF with a CR in a value", "[L]\nK=a\rb\n", "N", "[L]\nK=a\rb\nN=w\n"},
+        {"CR LF with a CR in a value", "[L]\r\nK=a\rb\r\n", "N", "[L]\r\nK=a\rb\r\nN=w\r\n"},
+        {"a value holding a CR", "[L]\r\nK=a\rb\r\nX=1\r\n", "K", "[L]\r\nK=w\r\nX=1\r\n"},
+        {"CR, LF and CR LF mixed", "[L]\rK=v\nX=1\r\n", "N", "[L]\rK=v\nX=1\r\nN=w\r\n"},
     };
     for (const auto &c : table) {
         SCOPED_TRACE(c.name);
         writeFile(c.before);
-        EXPECT_EQ(get("L", "K"), u"v");
-        ASSERT_TRUE(IniFile::putString(path, u"L", u"N", QStringLiteral("w")));
+        ASSERT_TRUE(IniFile::putString(path, u"L", QString::fromUtf8(c.key), QStringLiteral("w")));
         EXPECT_EQ(readFile(), c.after);
-        EXPECT_EQ(get("L", "N"), u"w");
+        EXPECT_EQ(get("L", c.key), u"w");
     }
+}
+
+// A section header reads alike whether its bytes are ASCII or not, whatever blanks stand around it, and
+// runs of empty lines in any line end hide no line.
+TEST(IniFileEntries, HeadersAndEmptyLinesReadAsTheirText)
+{
+    const struct
+    {
+        QByteArray header;
+        const char *section;
+        const char *value; // of K in the section; null when none
+    } table[] = {
+        {"[S]", "S", "1"},
+        {"[ s ]", "S", "1"},
+        {" \t[S] ", "s", "1"},
+        {"\xC2\xA0[S]", "S", "1"},                 // a no-break space before it is a blank too
+        {"\xE2\x80\x83\xE3\x80\x80[S]", "S", "1"}, // so are an em space and an ideographic space
+        {"\xC3\xA9[S]", "S", nullptr},
+        {"[S", "S", "1"},
+        {"[S]junk", "S", "1"},
+        {"[\xC3\xA9t\xC3\xA9]", "\xC3\x89T\xC3\x89", "1"},
+        {"[k]", "\xE2\x84\xAA", "1"}, // the Kelvin sign folds to k
+        {"[]", "S", nullptr},
+        {"[", "S", nullptr},
+        {"[S2]", "S", nullptr},
+        {"; [S]", "S", nullptr},
+        {"x[S]", "S", nullptr},
+    };
+    for (const auto &c : table) {
+        SCOPED_TRACE(c.header.toStdString());
+        const QByteArray text = "[Other]\nK=0\n" + c.header + "\nK=1\n";
+        QString value;
+        EXPECT_EQ(IniFile::fromBytes(text).find(QString::fromUtf8(c.section), u"K", value),
+                  c.value != nullptr);
+        if (c.value) {
+            EXPECT_EQ(value, QString::fromUtf8(c.value));
+        }
+    }
+
+    const QByteArray lineEnds[] = {"\n", "\r\n", "\r"};
+    for (const QByteArray &end : lineEnds) {
+        SCOPED_TRACE(end.toHex().toStdString());
+        const QByteArray empty = end.repeated(1000);
+        const IniFile file = IniFile::fromBytes(empty + "[S]" + empty + "A=\xFF" + end + empty + "B=2" + end);
+        QString value;
+        EXPECT_TRUE(file.find(u"S", u"B", value));
+        EXPECT_EQ(value, u"2");
+        EXPECT_EQ(file.linesNotUtf8(), QList<qsizetype>{2001});
+    }
+}
+
+// Lines holding bytes that are not UTF-8 are named by their numbers, counted by the file's own line ends.
+TEST(IniFileEntries, NamesTheLinesNotUtf8)
+{
     EXPECT_EQ(IniFile::fromBytes("; caf\xE9\r[S]\rA=\xE4\xB8\rB=\xE4\xB8\xAD\rC=\xFF\n").linesNotUtf8(),
               (QList<qsizetype>{1, 3, 5}));
+    EXPECT_EQ(IniFile::fromBytes("[S]\nA=\xFF\rB=1\r\nC=2\nD=\xE4\r\n").linesNotUtf8(),
+              (QList<qsizetype>{2, 4}));
+    EXPECT_EQ(IniFile::fromBytes("\xEF\xBB\xBF[S]\nA=1\n").linesNotUtf8(), QList<qsizetype>());
 }
 
 TEST_F(IniFileTest, CreatesTheFileAndRefusesWhatWouldBreakIt)

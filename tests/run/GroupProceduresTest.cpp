@@ -163,6 +163,41 @@ TEST_F(GroupProceduresTest, ScaleSearchesEachGroupCountAndLeavesEvenInVersionOne
     EXPECT_EQ(log.filter("* Leave Group...").size(), 2);
 }
 
+// The chassis refuses the frames of the leaves that follow a count's measurement: the step that failed
+// is told as the leave it was, not as a join, on the status line, in the log and on the run's record.
+TEST_F(GroupProceduresTest, ARefusedLeaveIsToldAsTheLeave)
+{
+    // Every frame after the judgement is a leave.
+    EngineHost::instance().setStatusText = [this](const QString &text) {
+        status << text;
+        if (text == key("Stat_Judgement_result"))
+            server->setAnswer([](const RecordedCall &call) {
+                return uint16_t(call.op == Op::Kv_TQModule_FillTxPkt_AddEntry ||
+                                        call.op == Op::Kv_TQModule_StartTxPkt
+                                    ? 0
+                                    : 1);
+            });
+    };
+    const QString leaveFailed = key("Stat_Send_Leave_Fail");
+    for (const uint32_t test : {uint32_t(TestAggregate), uint32_t(TestScale)}) {
+        SCOPED_TRACE(test);
+        plan.TestType = test;
+        plan.InitialClients = plan.MaxClients = 1;
+        plan.InitialGroups = plan.MaxGroups = 1;
+        server->setAnswer(nullptr);
+        log.clear();
+        status.clear();
+        run.BeginRun();
+        run.BeginTest(int(test));
+        EXPECT_FALSE(test == TestAggregate ? report.PerformAggregateTest() : report.PerformScaleGroupTest());
+        EXPECT_EQ(run.FailedStep.toStdString(), leaveFailed.toStdString());
+        ASSERT_FALSE(status.isEmpty());
+        EXPECT_EQ(status.back().toStdString(), leaveFailed.toStdString());
+        EXPECT_TRUE(log.contains("* " + leaveFailed + "\n")) << log.join("").toStdString();
+        run.EndRun();
+    }
+}
+
 TEST_F(GroupProceduresTest, StopDuringTheTrafficEndsAggregateAfterTheSeconds)
 {
     plan.TestType = TestAggregate;

@@ -1,0 +1,127 @@
+// What a text file's bytes are: the encoding they are in, and the line end that ends the file's lines.
+// Header-only and in this folder, the one that both the program's readers and the chassis simulator may
+// use, so that both tell a file's encoding and its lines apart alike.
+#pragma once
+
+#include <QByteArrayView>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+// Utf8: nothing shows another encoding (bytes that are not UTF-8 may still be there). NulBytes: NUL bytes
+// that neither UTF-16 nor UTF-32 text would hold where they stand, which UTF-8 text never holds.
+enum class TextEncoding
+{
+    Utf8,
+    Utf16,
+    Utf32,
+    NulBytes
+};
+
+// A byte-order mark names UTF-16 or UTF-32 (the marks of UTF-32 begin with those of UTF-16). Without one,
+// NUL bytes show them too: in UTF-32 the top byte of every code unit is NUL and the one below it at most
+// 0x10; in UTF-16 the high byte of every character below U+0100 is NUL, so that text mostly in the Latin
+// script (as the names and keys of these files are) puts nearly all its NUL bytes at one parity, on at
+// least half its code units.
+inline TextEncoding textEncodingOf(QByteArrayView bytes)
+{
+    if (bytes.startsWith(QByteArrayView("\xFF\xFE\0\0", 4)) ||
+        bytes.startsWith(QByteArrayView("\0\0\xFE\xFF", 4)))
+        return TextEncoding::Utf32;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return TextEncoding::Utf16;
+    if (!bytes.contains('\0'))
+        return TextEncoding::Utf8;
+    // The NUL bytes and the highest byte at each place of four.
+    std::array<qsizetype, 4> nuls{};
+    std::array<unsigned char, 4> highest{};
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        nuls[i & 3] += byte == 0;
+        highest[i & 3] = std::max(highest[i & 3], byte);
+    }
+    const qsizetype odd = nuls[1] + nuls[3];
+    const qsizetype even = nuls[0] + nuls[2];
+    if (odd + even == size)
+        return TextEncoding::NulBytes;
+    if (size % 4 == 0 && ((highest[3] == 0 && highest[2] <= 0x10) || (highest[0] == 0 && highest[1] <= 0x10)))
+        return TextEncoding::Utf32;
+    const qsizetype units = size / 2;
+    if (size % 2 == 0 && ((odd >= 9 * even && 2 * odd >= units) || (even >= 9 * odd && 2 * even >= units)))
+        return TextEncoding::Utf16;
+    return TextEncoding::NulBytes;
+}
+
+// A file's lines end as most of them do: in LF (alone or after a carriage return), or in a carriage return
+// alone (an LF right after it belongs to that line end). The other byte is text of its line, so that a
+// carriage return pasted into a value of a file whose lines end in LF or CR LF neither cuts the value nor
+// starts a key of its own. True for a file whose lines end in a carriage return alone.
+inline bool linesEndInCarriageReturn(QByteArrayView bytes)
+{
+    // Counted without a branch, so that the compiler may count many bytes at once.
+    const char *const data = bytes.data();
+    const qsizetype last = bytes.size() - 1;
+    qsizetype lineFeeds = 0;
+    qsizetype loneCarriageReturns = 0;
+    for (qsizetype i = 0; i < last; ++i) {
+        lineFeeds += data[i] == '\n';
+        loneCarriageReturns += (data[i] == '\r') & (data[i + 1] != '\n');
+    }
+    if (last >= 0) {
+        lineFeeds += data[last] == '\n';
+        loneCarriageReturns += data[last] == '\r';
+    }
+    return loneCarriageReturns > lineFeeds;
+}
+
+// Where a line of the file ends: its text is [start, end), and the next line starts at `next` (the size
+// of the file after its last line).
+struct TextLineSpan
+{
+    qsizetype end = 0;
+    qsizetype next = 0;
+};
+
+// The line starting at `start`, its end as linesEndInCarriageReturn decided.
+inline TextLineSpan textLineAt(QByteArrayView bytes, qsizetype start, bool carriageReturnLines)
+{
+    const char *const data = bytes.data();
+    const qsizetype size = bytes.size();
+    const char lineEnd = carriageReturnLines ? '\r' : '\n';
+    // The first bytes are looked through one by one, so that a file of millions of short lines costs no
+    // call for each; memchr finds the end of a longer line.
+    constexpr qsizetype kBytesLookedThrough = 16;
+    qsizetype at = start;
+    const qsizetype lookedThrough = std::min(size, start + kBytesLookedThrough);
+    while (at < lookedThrough && data[at] != lineEnd)
+        ++at;
+    if (at == lookedThrough) {
+        const void *const found = std::memchr(data + at, lineEnd, size_t(size - at));
+        if (!found)
+            return {size, size};
+        at = static_cast<const char *>(found) - data;
+    }
+    if (carriageReturnLines)
+        return {at, at + 1 < size && data[at + 1] == '\n' ? at + 2 : at + 1};
+    return {at > start && data[at - 1] == '\r' ? at - 1 : at, at + 1};
+}
+
+// The start of the first line at or after `at` that is not empty, its end as linesEndInCarriageReturn
+// decided (the size of the file when none is left): a file of millions of empty lines is passed over
+// without looking at each as a line.
+inline qsizetype afterEmptyLines(QByteArrayView bytes, qsizetype at, bool carriageReturnLines)
+{
+    const char *const data = bytes.data();
+    const qsizetype size = bytes.size();
+    while (at < size) {
+        if (data[at] == (carriageReturnLines ? '\r' : '\n'))
+            at += carriageReturnLines && at + 1 < size && data[at + 1] == '\n' ? 2 : 1;
+        else if (!carriageReturnLines && data[at] == '\r' && at + 1 < size && data[at + 1] == '\n')
+            at += 2;
+        else
+            break;
+    }
+    return at;
+}

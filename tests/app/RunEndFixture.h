@@ -1,0 +1,554 @@
+// How a run ends, inside the main frame in hardware mode against the chassis simulator in simulated time:
+// the set-up the run-end tests share (pair 1 on every page, the ticked test under test, in one language)
+// and what they read back: the log, the status line, the closing message, the results, and the
+// memberships that time out on the simulated device.
+#pragma once
+
+#include "MainWindowSimulator.h"
+#include "MainWindowTest.h"
+#include "app/LogDlg.h"
+#include "app/MMStatusBar.h"
+#include "app/PairOnePages.h"
+#include "app/ToolBarDlg.h"
+#include "controls/widgets/ButtonST.h"
+#include "engine/EngineHost.h"
+#include "engine/EngineUtils.h"
+#include "engine/MembershipsLeft.h"
+#include "reports/ReportPage.h"
+#include "run/TestReportDlg.h"
+#include "testpages/DlgSourceFilter.h"
+
+#include <QComboBox>
+#include <QRegularExpression>
+#include <algorithm>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+struct RunEndCase
+{
+    int test;
+    // The IGMP version chosen on the test's page.
+    int version;
+    const char *language;
+};
+
+inline void PrintTo(const RunEndCase &c, std::ostream *out)
+{
+    *out << "test " << c.test << ", IGMPv" << c.version << ", " << c.language;
+}
+
+// Each IGMP version that each test's page offers (v1 to v3 in its version box; Source Filter sends IGMPv3
+// alone), in one language and the next version in the other, so that each test and each version meet both
+// languages; Source Filter's one version in both.
+inline std::vector<RunEndCase> everyTestEachVersion()
+{
+    const char *const languages[] = {"LangEng.lng", "LangChs.lng"};
+    std::vector<RunEndCase> cases;
+    for (int test = 0; test < TestCount; ++test) {
+        if (test == TestSourceFilter) {
+            for (const char *language : languages)
+                cases.push_back({test, 3, language});
+            continue;
+        }
+        for (int version = 1; version <= 3; ++version)
+            cases.push_back({test, version, languages[(test + version) % 2]});
+    }
+    return cases;
+}
+
+// Pair 1 sends from (2,1) to (2,2) and (2,3); every page runs it, Capacity watching (2,4), the rate pages
+// with one trial at a fixed rate of one frame size. The status texts of the run are recorded as the status
+// bar shows them.
+class RunEndFixture : public MainWindowTest, public testing::WithParamInterface<RunEndCase>
+{
+protected:
+    RunEndFixture() : MainWindowTest({.languageFile = GetParam().language, .shown = false}) {}
+
+    void SetUp() override
+    {
+        bar = frame->ToolBar;
+        ASSERT_NO_FATAL_FAILURE(simulator.start(simulatorConfig, app->TestPlan));
+        EngineHost &host = EngineHost::instance();
+        host.setStatusText = [this, shown = host.setStatusText](const QString &text) {
+            statuses << text;
+            if (shown)
+                shown(text);
+        };
+        // The program's reservation of the simulator's ports that the simulator locked, and its pair 1 on
+        // every page.
+        PairOnePages::simulatorPagesRunPairOne(*view, {"100", "100", "1000", "30", "30"});
+        for (CRateTestPage *page : PairOnePages::ratePages(*view)) {
+            const bool latency = page == view->LatencyPage;
+            page->PairChecked[1] = 1;
+            page->TrialsField.edit->setText("1");
+            page->DelayAfterJoinField.edit->setText("1");
+            page->FrameStartField.edit->setText("64");
+            page->FrameStopField.edit->setText("64");
+            page->InitialRateField.edit->setText(latency ? "10" : "100");
+            page->MaxRateField.edit->setText(latency ? "10" : "100");
+        }
+        view->AggregatePage->MaxClientsField.edit->setText("2");
+        view->ScalePage->InitialGroupsField.edit->setText("20");
+        view->ScalePage->MaxGroupsField.edit->setText("20");
+        setTrialSeconds("30", "30");
+        // The Source Filter host joins both groups by IGMPv3 records with sources: the first group admits
+        // the source alone, the second every source but another one.
+        const QStringList filterGroups = EngineHost::instance().sourceFilterGroups();
+        ASSERT_EQ(filterGroups.size(), 2);
+        view->SourceFilterPage->AddressSettings = {{QString::asprintf("(%3d,%2d,%d) - QM-M13", 1, 2, 2),
+                                                    {{filterGroups[0], 1, {QStringLiteral("192.168.2.1")}},
+                                                     {filterGroups[1], 2, {QStringLiteral("10.0.0.9")}}}}};
+        view->TestSelected[GetParam().test] = 1;
+        ASSERT_NO_FATAL_FAILURE(chooseVersion(GetParam().test, GetParam().version));
+    }
+    // The test's page sends IGMP of `version`, chosen in its version box as a user would.
+    void chooseVersion(int test, int version)
+    {
+        QComboBox *versions = nullptr;
+        if (test == TestCapacity)
+            versions = view->CapacityPage->IgmpVersionCombo;
+        else if (test == TestJoinLeave)
+            versions = view->JoinLeavePage->IgmpVersionCombo;
+        else if (test != TestSourceFilter)
+            versions = PairOnePages::ratePages(*view)[std::size_t(test)]->IgmpVersionCombo;
+        if (!versions) {
+            ASSERT_EQ(version, 3) << "Source Filter sends IGMPv3";
+            return;
+        }
+        const int index = versions->findText(QStringLiteral("v%1").arg(version));
+        ASSERT_GE(index, 0) << "the page offers no IGMPv" << version;
+        versions->setCurrentIndex(index);
+    }
+    // The trials of the rate pages and Source Filter, and Join/Leave's (1 to 300, above its delay of 1).
+    void setTrialSeconds(const char *seconds, const char *joinLeaveSeconds)
+    {
+        for (CRateTestPage *page : PairOnePages::ratePages(*view))
+            page->DurationField.edit->setText(seconds);
+        view->JoinLeavePage->TestDuration.Edit->setText(joinLeaveSeconds);
+        view->SourceFilterPage->DurationEdit->setText(seconds);
+    }
+    // Runs short enough to run once for each of their waits: one-second trials, Capacity in two steps
+    // whose joins and leaves go out in more than one batch.
+    void setShortRuns()
+    {
+        setTrialSeconds("1", "2");
+        CDlgCapacity *capacity = view->CapacityPage;
+        capacity->InitialGroups.Edit->setText("40");
+        capacity->GroupStep.Edit->setText("40");
+        capacity->MaxGroups.Edit->setText("80");
+    }
+    // The ticked test after the one under test, which a run that ends in it never starts; -1 for the last.
+    static int nextTest() { return GetParam().test + 1 < TestCount ? GetParam().test + 1 : -1; }
+    static QString testName(int test)
+    {
+        static const char *const names[TestCount] = {
+            "Tree_Mix_Class", "Tree_Aggregate_Group", "Tree_Scaled_Group", "Tree_Latency",
+            "Tree_Capacity",  "Tree_Join_Leave",      "Tree_Source_Filter"};
+        return text(names[test]);
+    }
+    // The log line that names the ticked test after the one under test as not run.
+    static QString notRunLine() { return "* " + text("Log_Tests_Not_Run").arg(testName(nextTest())); }
+    // The log lines that should name the ticked tests that ran no step, once the run ended in the test
+    // under test: the test itself when it had not run, and the ticked test after it.
+    static QStringList notRunLinesWhen(bool testRan)
+    {
+        QStringList names;
+        if (!testRan)
+            names << testName(GetParam().test);
+        if (nextTest() >= 0)
+            names << testName(nextTest());
+        if (names.isEmpty())
+            return {};
+        return {"* " + text("Log_Tests_Not_Run").arg(names.join(QStringLiteral(", ")))};
+    }
+    // The log lines of the leaves of what the record held at the end of a test.
+    QStringList leavingLines() const
+    {
+        return logLines().filter(
+            QRegularExpression("^\\* " + patternOf("Log_Leaving_Memberships", {"\\d+"}) + "$"));
+    }
+    // The log lines that tell what the record held at the end of a test that no leave can end (IGMPv1).
+    QStringList withoutLeaveLines() const
+    {
+        return logLines().filter(QRegularExpression(
+            "^\\* " + patternOf("Log_Memberships_Without_Leave", {"\\d+", ".+", "\\d+"}) + "$"));
+    }
+    // The pattern of a text of the language, its placeholders %1, %2... matched by the patterns given.
+    static QString patternOf(const char *key, const QStringList &arguments)
+    {
+        QString pattern = QRegularExpression::escape(text(key));
+        for (qsizetype at = 0; at < arguments.size(); ++at)
+            pattern.replace(QRegularExpression::escape(u'%' + QString::number(at + 1)), arguments[at]);
+        return pattern;
+    }
+    // The log lines that name tests as not run.
+    QStringList notRunLines() const
+    {
+        return logLines().filter(QRegularExpression(
+            "^" + QRegularExpression::escape("* " +
+                                             text("Log_Tests_Not_Run").section(QStringLiteral("%1"), 0, 0))));
+    }
+    // The text of the test's result that says how it ended: the testing interval of its result page, the
+    // capacity, or the join average.
+    QString resultText(int test) const
+    {
+        if (test == TestCapacity)
+            return view->CapacityPage->CapacityLabel->text();
+        if (test == TestJoinLeave)
+            return view->JoinLeavePage->JoinAverageLabel->text();
+        const ReportPage *pages[TestCount] = {view->ReportDlg->MixClassPage,
+                                              view->ReportDlg->AggregatePage,
+                                              view->ReportDlg->ScalePage,
+                                              view->ReportDlg->LatencyPage,
+                                              nullptr,
+                                              nullptr,
+                                              view->ReportDlg->FilterPage};
+        return pages[test]->Cell(ReportPage::kTestIntervalRow, pages[test]->ValueColumn);
+    }
+    // The test's result is marked as it ended, and a testing interval holds its start and one end.
+    void expectResultEnd(int test, ResultEnd end) const
+    {
+        EXPECT_EQ(view->ReportDlg->Results.End[std::size_t(test)], end);
+        const QString result = resultText(test);
+        for (const ResultEnd mark : {ResultEnd::Stopped, ResultEnd::ConnectionLost, ResultEnd::Failed})
+            EXPECT_EQ(result.endsWith(ReportPage::EndText(QString(), mark)), mark == end)
+                << result.toStdString();
+        if (test != TestCapacity && test != TestJoinLeave) {
+            const QRegularExpression stamp(QStringLiteral("\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d"));
+            EXPECT_EQ(result.count(stamp), 2) << result.toStdString();
+        }
+    }
+    // The waits of a run to its end that `counted` picks, told whether a Stop may cut each short.
+    int waitsOfAWholeRun(const std::function<bool(bool abortable)> &counted)
+    {
+        int waits = 0;
+        clock.beforeWait = [&](bool abortable) {
+            if (counted(abortable))
+                ++waits;
+        };
+        const qsizetype messages = prompter.messages().size();
+        bar->OnRunTest();
+        clock.beforeWait = nullptr;
+        expectToldFinished(messages);
+        view->LogDlg->ClearLog();
+        return waits;
+    }
+    // The waits of the test under test in a run to its end (told as finished), how many of them come
+    // before it judges its last measurement (a Stop or a loss at a later wait ends the run after the test
+    // is complete), and those at which the record of memberships holds some (1 for the first wait).
+    struct TestWaits
+    {
+        int all = 0;
+        int beforeLastJudgement = 0;
+        std::vector<int> recordHolding;
+    };
+    TestWaits waitsOfTheTest()
+    {
+        const int test = GetParam().test;
+        // A result judged: the judgement's status, or the end of a join or leave delay measurement.
+        const auto judgements = [this] {
+            static const QRegularExpression delays(
+                QStringLiteral("^\\* Finish (Join|Leave) Group Delay Test"));
+            return statuses.count(text("Stat_Judgement_result")) + logLines().filter(delays).size();
+        };
+        TestWaits waits;
+        qsizetype judged = judgements();
+        const qsizetype messages = prompter.messages().size();
+        clock.beforeWait = [&](bool) {
+            if (view->Run.CurrentTest != test)
+                return;
+            ++waits.all;
+            if (!view->ReportDlg->Plan().Joined.IsEmpty())
+                waits.recordHolding.push_back(waits.all);
+            if (const qsizetype now = judgements(); now != judged) {
+                judged = now;
+                waits.beforeLastJudgement = waits.all - 1;
+            }
+        };
+        bar->OnRunTest();
+        clock.beforeWait = nullptr;
+        // A judgement after the test's last wait.
+        if (judgements() != judged)
+            waits.beforeLastJudgement = waits.all;
+        expectToldFinished(messages);
+        EXPECT_GT(waits.beforeLastJudgement, 0) << logText();
+        view->LogDlg->ClearLog();
+        return waits;
+    }
+    // Reconnect after a run that lost the chassis, once what it left on the device has timed out
+    // (expectToldWhatTimesOut): the next run meets the device as the whole run did and makes the same waits.
+    void reconnect()
+    {
+        ASSERT_EQ(frame->ConnectionLost, 1);
+        bar->OnReconnect();
+        ASSERT_EQ(frame->ConnectionLost, 0) << prompter.messages().join(u'|').toStdString();
+    }
+    // The run's tests are over and its closing clean-up runs.
+    bool inClosingCleanUp() const { return view->Run.Active && view->Run.TestsEnded; }
+    // Nothing from the log line `first` and the status `firstStatus` on is a result: no table of counters
+    // or delays, no verdict, no average, no test told finished, no failed step.
+    void expectNoResultFrom(qsizetype first, qsizetype firstStatus) const
+    {
+        const QStringList failures = failureTexts();
+        for (const QString &status : statuses.mid(firstStatus)) {
+            EXPECT_FALSE(failures.contains(status)) << status.toStdString();
+            EXPECT_NE(status, text("Stat_Judgement_result"));
+            EXPECT_NE(status, text("Stat_Finshed"));
+        }
+        for (const QString &line : logLines().mid(first)) {
+            for (const char *result : {"Result", "RxPort", "Tx Port", "Average", "n/a", "Pass", "Fail",
+                                       "failed", "Finish", "Complete"})
+                EXPECT_FALSE(line.contains(QLatin1String(result))) << line.toStdString() << "\n" << logText();
+            for (const QString &failure : failures)
+                EXPECT_NE(line, "* " + failure) << logText();
+        }
+    }
+    // Capacity joins 4000 groups and `action` comes while they go out: the time from it to the run's end.
+    std::chrono::milliseconds capacityOf4000GroupsEndingAfter(const std::function<void()> &action)
+    {
+        CDlgCapacity *capacity = view->CapacityPage;
+        capacity->InitialGroups.Edit->setText("4000");
+        capacity->MaxGroups.Edit->setText("4000");
+        std::chrono::milliseconds actedAt{-1};
+        EngineHost::instance().appendLog = [&,
+                                            shown = EngineHost::instance().appendLog](const QString &line) {
+            if (line.contains(QStringLiteral("Number of  Group 4000  joined")))
+                clock.callAfter(std::chrono::milliseconds(20), [&] {
+                    actedAt = clock.now();
+                    action();
+                });
+            if (shown)
+                shown(line);
+        };
+        bar->OnRunTest();
+        EXPECT_GE(actedAt.count(), 0) << logText();
+        return clock.now() - actedAt;
+    }
+    // The calls the simulator served since `mark` (its logged line count), one line each.
+    std::vector<std::string> callsSince(std::uint64_t mark) const
+    {
+        std::vector<std::string> lines;
+        EXPECT_TRUE(simulator.server->callLogSince(mark, lines)) << "more lines than the simulator keeps";
+        return lines;
+    }
+    // The operation of a served call's line ("client <id> <operation> -> <result>"), and whether the
+    // chassis answered it (a result other than 0).
+    static std::optional<std::pair<std::string, bool>> servedCall(const std::string &line)
+    {
+        const std::size_t operation = line.find(' ', 7) + 1;
+        const std::size_t arrow = line.find(" -> ");
+        if (line.rfind("client ", 0) != 0 || operation == 0 || arrow == std::string::npos ||
+            arrow < operation)
+            return std::nullopt;
+        return std::pair{line.substr(operation, arrow - operation), line.substr(arrow + 4) != "0"};
+    }
+    // The kinds of chassis call a run to its end (told as finished) makes, and how many of each; not the
+    // clock's own call after each wait.
+    std::map<std::string, unsigned> callsOfAWholeRun()
+    {
+        const std::uint64_t mark = simulator.server->loggedLineCount();
+        const qsizetype messages = prompter.messages().size();
+        bar->OnRunTest();
+        std::map<std::string, unsigned> calls;
+        for (const std::string &line : callsSince(mark)) {
+            if (const auto call = servedCall(line); call && call->first != "Kv_SYS_GetVerNum")
+                ++calls[call->first];
+        }
+        expectToldFinished(messages);
+        return calls;
+    }
+    // The device's membership time-out passes: the memberships that time out meanwhile, the ones a run
+    // left joined, one log line each.
+    QStringList membershipsTimingOut()
+    {
+        const std::uint64_t mark = simulator.server->loggedLineCount();
+        WaitPumping(std::chrono::seconds(300));
+        QStringList timedOut;
+        for (const std::string &line : callsSince(mark)) {
+            if (line.find("timed out") != std::string::npos)
+                timedOut << QString::fromStdString(line);
+        }
+        deviceLinesChecked = simulator.server->loggedLineCount();
+        return timedOut;
+    }
+    // Whether the device ignored a report since the last time-out (its group table full): it then keeps
+    // fewer memberships than the chassis sent reports for.
+    bool deviceIgnoredReports() const
+    {
+        const std::vector<std::string> lines = callsSince(deviceLinesChecked);
+        return std::any_of(lines.begin(), lines.end(), [](const std::string &line) {
+            return line.find("group table full") != std::string::npos;
+        });
+    }
+    // The ports of the simulator's lines of the memberships that time out, in port order, as the program
+    // writes a port.
+    static QStringList portsTimingOut(const QStringList &timedOut)
+    {
+        static const QRegularExpression member(QStringLiteral("membership of \\((\\d+),(\\d+)\\) in"));
+        std::set<std::pair<int, int>> ports;
+        for (const QString &line : timedOut) {
+            const QRegularExpressionMatch match = member.match(line);
+            EXPECT_TRUE(match.hasMatch()) << line.toStdString();
+            ports.insert({match.captured(1).toInt(), match.captured(2).toInt()});
+        }
+        QStringList texts;
+        for (const auto &[card, port] : ports)
+            texts << QString::asprintf("(%3d,%2d,%d)", 1, card, port);
+        return texts;
+    }
+    // The log lines that tell what the run left joined on the device: exactly, or up to a count.
+    QStringList leftLines() const
+    {
+        const auto opening = [](const char *key) {
+            return QRegularExpression::escape("* " + text(key).section(QStringLiteral("%1"), 0, 0));
+        };
+        return logLines().filter(QRegularExpression("^(" + opening("Note_Memberships_Left") + "|" +
+                                                    opening("Note_Memberships_Left_Up_To") + ")"));
+    }
+    // What the program says a run left joined on the device: how many memberships, whether as an upper
+    // bound, whether IGMPv1 keeps some, and the text that tells them in the log and the closing message;
+    // empty and 0 for none.
+    struct LeftOnDevice
+    {
+        QString note;
+        qsizetype count = 0;
+        bool upperBound = false;
+        bool withoutLeave = false;
+
+        // The closing message of a run that ended so, with what the run left.
+        QString box(const QString &message) const
+        {
+            return note.isEmpty() ? message : message + u'\n' + note;
+        }
+        // The status line of a run that ended so, with the short form of what the run left.
+        QString status(const QString &end) const
+        {
+            return count == 0 ? end : text(statusKey()).arg(end, counted());
+        }
+        // The pattern of the status line of a run that ended in any way, with the short form of what the
+        // run left (for a run that left something).
+        QString statusPattern() const
+        {
+            return "^" + patternOf(statusKey(), {".+", QRegularExpression::escape(counted())}) + "$";
+        }
+        const char *statusKey() const
+        {
+            return withoutLeave ? "Stat_Memberships_Left_Without_Leave" : "Stat_Memberships_Left";
+        }
+        QString counted() const
+        {
+            return upperBound ? text("Stat_Up_To").arg(count) : QString::number(count);
+        }
+    };
+    // What the last run says stays on the device, as its results hold it (which the reports read), in
+    // the language's words.
+    LeftOnDevice toldLeft() const
+    {
+        const MembershipsLeft &told = view->ReportDlg->Results.LeftOnDevice;
+        LeftOnDevice left{QString(), qsizetype(told.Count), told.Sure<told.Count, told.WithoutLeave> 0};
+        if (left.count == 0)
+            return left;
+        const QString ports = told.Ports.join(QStringLiteral(", "));
+        left.note = text(left.upperBound ? "Note_Memberships_Left_Up_To" : "Note_Memberships_Left")
+                        .arg(left.count)
+                        .arg(ports);
+        if (left.upperBound && told.Sure > 0)
+            left.note += u' ' + text("Note_Memberships_Sure").arg(told.Sure);
+        if (left.withoutLeave)
+            left.note += u' ' + text("Note_Memberships_Without_Leave").arg(told.WithoutLeave).arg(260);
+        return left;
+    }
+    // The device's membership time-out passes after a run: what the run says stays on the device (the
+    // count and the ports of its results, the log's line, the status line's short form; no line and
+    // nothing of memberships when nothing stays) is true of what times out there, and exactly it where
+    // the device took every report; what IGMPv1 keeps (no leave ends it) is what the IGMPv1 runs joined.
+    // Gives it back, for the closing message and the status line that the run's end tells.
+    LeftOnDevice expectToldWhatTimesOut()
+    {
+        const bool ignoredReports = deviceIgnoredReports();
+        const QStringList timedOut = membershipsTimingOut();
+        const LeftOnDevice left = toldLeft();
+        const MembershipsLeft &told = view->ReportDlg->Results.LeftOnDevice;
+        EXPECT_EQ(leftLines().join(u'\n').toStdString(),
+                  left.note.isEmpty() ? std::string() : ("* " + left.note).toStdString())
+            << logText();
+        if (left.count != 0) {
+            EXPECT_TRUE(QRegularExpression(left.statusPattern()).match(statusBarText()).hasMatch())
+                << statusBarText().toStdString() << " ends otherwise than "
+                << left.status("...").toStdString();
+        } else {
+            for (const char *key : {"Stat_Memberships_Left", "Stat_Memberships_Left_Without_Leave"})
+                EXPECT_FALSE(
+                    QRegularExpression(patternOf(key, {".+", ".+"})).match(statusBarText()).hasMatch())
+                    << statusBarText().toStdString();
+        }
+        EXPECT_EQ(told.WithoutLeave, GetParam().version == 1 ? told.Count : 0) << logText();
+        // What is said is true: an exact count is what times out, an upper bound never less, and what is
+        // said to stay for sure does.
+        const QStringList portsLeft = portsTimingOut(timedOut);
+        if (left.upperBound) {
+            EXPECT_GE(left.count, timedOut.size()) << logText();
+            EXPECT_LE(told.Sure, timedOut.size()) << logText();
+            for (const QString &port : portsLeft)
+                EXPECT_TRUE(told.Ports.contains(port)) << port.toStdString() << " not said\n" << logText();
+        } else {
+            EXPECT_EQ(left.count, timedOut.size()) << logText();
+            EXPECT_EQ(told.Ports.join(u' ').toStdString(), portsLeft.join(u' ').toStdString());
+        }
+        // Where the device took every report, the count is exact, though only the many-group joins of
+        // Scaled Group and Capacity, which may meet a full table, cannot know it and may give it as an
+        // upper bound.
+        if (!ignoredReports) {
+            EXPECT_EQ(left.count, timedOut.size()) << logText();
+            EXPECT_EQ(told.Ports.join(u' ').toStdString(), portsLeft.join(u' ').toStdString());
+            if (GetParam().test != TestScale && GetParam().test != TestCapacity) {
+                EXPECT_FALSE(left.upperBound) << logText();
+            }
+        }
+        return left;
+    }
+    // A run on a chassis that answered to its end leaves nothing joined on the device but what IGMPv1
+    // reports made, which no leave ends: what the program says stays is what times out, and with IGMPv2
+    // and IGMPv3 nothing does.
+    LeftOnDevice expectOnlyIgmpV1Left()
+    {
+        const LeftOnDevice left = expectToldWhatTimesOut();
+        if (GetParam().version != 1) {
+            EXPECT_EQ(left.count, 0) << logText();
+        }
+        return left;
+    }
+    // A run told as finished, by the closing message after `messagesBefore`, with what it left on the
+    // device: only what IGMPv1 reports made (expectOnlyIgmpV1Left), which the status line tells too.
+    void expectToldFinished(qsizetype messagesBefore)
+    {
+        const LeftOnDevice left = expectOnlyIgmpV1Left();
+        EXPECT_EQ(prompter.messages().mid(messagesBefore).join(u'|').toStdString(),
+                  left.box(text("Note_Test_Finished")).toStdString())
+            << logText();
+        if (left.count != 0) {
+            EXPECT_EQ(statusBarText().toStdString(), left.status(text("Stat_Finshed")).toStdString());
+        }
+    }
+    void TearDown() override { simulator.stop(frame); }
+
+    static QString text(const char *key) { return g_LangMag.GetString(QString::fromLatin1(key)); }
+    QStringList logLines() const { return view->LogDlg->text().split(u'\n', Qt::SkipEmptyParts); }
+    QString statusBarText() const { return frame->StatusBar->PaneText(0); }
+    std::string logText() const { return view->LogDlg->text().toStdString(); }
+
+    // The simulator's inventory and device profile, which a fixture of its own may change before SetUp.
+    SimConfig simulatorConfig;
+    MainWindowSimulator simulator;
+    // The simulator's log up to the end of the last time-out.
+    std::uint64_t deviceLinesChecked = 0;
+    SimulatedTimeClock &clock = simulator.clock;
+    CToolBarDlg *bar = nullptr;
+    QStringList statuses;
+};
