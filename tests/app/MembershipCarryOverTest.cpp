@@ -419,4 +419,26 @@ TEST_P(EarlierRunsTest, WhatALostConnectionLeftIsLeftAfterReconnect)
     EXPECT_EQ(membershipsTimingOut().join(u'\n').toStdString(), "");
 }
 
+// The same with Reconnect once the device's time-out has passed: what timed out there is dropped from the
+// record without a word, and the next run leaves nothing before its test.
+TEST_P(EarlierRunsTest, WhatTimedOutIsDroppedSilently)
+{
+    runOnly(TestMixClass, 2);
+    clock.callAt(10s, [this] { simulator.server->dropClients(); });
+    bar->OnRunTest();
+    ASSERT_EQ(toldLeft().Count, 3u);
+    ASSERT_EQ(membershipsTimingOut().size(), 3);
+    app->ServerAddress = QStringLiteral("127.0.0.1");
+    bar->OnReconnect();
+    ASSERT_EQ(frame->ConnectionLost, 0) << closingMessages().toStdString();
+
+    nextRun();
+    bar->OnRunTest();
+    const QString leaving =
+        "* " + text("Log_Leaving_Earlier_Memberships").section(QStringLiteral("%1"), 0, 0);
+    EXPECT_TRUE(logLines().filter(QRegularExpression("^" + QRegularExpression::escape(leaving))).isEmpty())
+        << logText();
+    EXPECT_EQ(closingMessages().toStdString(), text("Note_Test_Finished").toStdString()) << logText();
+}
+
 INSTANTIATE_TEST_SUITE_P(BothLanguages, EarlierRunsTest, testing::Values("LangEng.lng", "LangChs.lng"));
