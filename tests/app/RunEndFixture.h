@@ -286,6 +286,31 @@ protected:
         view->LogDlg->ClearLog();
         return waits;
     }
+    // Short runs (setShortRuns) with the ticked test after the one under test too: the waits of the test
+    // under test, counted before that test is ticked.
+    TestWaits shortRunsWithTheNextTest()
+    {
+        setShortRuns();
+        const TestWaits waits = waitsOfTheTest();
+        if (nextTest() >= 0)
+            view->TestSelected[nextTest()] = 1;
+        return waits;
+    }
+    // A run of short runs with the next test ticked (shortRunsWithTheNextTest) was cut short at the test's
+    // wait `cutAt`: only a cut at the runner's first wait comes before the test has run a step, and one
+    // after its last judgement finds it complete, its result whole; otherwise the result is marked `cut`.
+    // The ticked tests that ran no step are named as not run.
+    void expectCutShortAt(int cutAt, const TestWaits &waits, ResultEnd cut) const
+    {
+        const int test = GetParam().test;
+        const bool ran = view->ReportDlg->Results.Ran[std::size_t(test)];
+        EXPECT_TRUE(ran || cutAt == 1);
+        EXPECT_EQ(notRunLines(), notRunLinesWhen(ran)) << logText();
+        if (ran)
+            expectResultEnd(test, cutAt > waits.beforeLastJudgement ? ResultEnd::Whole : cut);
+        else
+            EXPECT_EQ(view->ReportDlg->Results.End[std::size_t(test)], ResultEnd::Whole);
+    }
     // Reconnect after a run that lost the chassis, once what it left on the device has timed out
     // (expectToldWhatTimesOut): the next run meets the device as the whole run did and makes the same waits.
     void reconnect()

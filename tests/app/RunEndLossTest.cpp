@@ -26,11 +26,8 @@ using RecordsLeavesLossTest = RunEndFixture;
 TEST_P(LossAtEveryWaitTest, IsToldAsLostAndWritesNoResultAfterIt)
 {
     const int test = GetParam().test;
-    setShortRuns();
-    const TestWaits waits = waitsOfTheTest();
+    const TestWaits waits = shortRunsWithTheNextTest();
     ASSERT_GT(waits.all, 0);
-    if (nextTest() >= 0)
-        view->TestSelected[nextTest()] = 1;
     app->ServerAddress = QStringLiteral("127.0.0.1");
     const QString stopTaken = QStringLiteral("* Stop test, please wait ...");
     for (const bool thenStop : {false, true}) {
@@ -58,10 +55,7 @@ TEST_P(LossAtEveryWaitTest, IsToldAsLostAndWritesNoResultAfterIt)
             ASSERT_GE(linesBeforeLoss, 0) << logText();
             ASSERT_EQ(view->RunActive, 0);
             ASSERT_EQ(logLines().contains(stopTaken), thenStop) << logText();
-            // Only a loss at the runner's first wait comes before the test has run a step; one after its
-            // last judgement finds it complete, and is told as coming after it.
-            const bool ran = view->ReportDlg->Results.Ran[std::size_t(test)];
-            EXPECT_TRUE(ran || dropAt == 1);
+            // A loss after the test's last judgement finds it complete, and is told as coming after it.
             const bool complete = dropAt > waits.beforeLastJudgement;
             const QString lost = complete ? text("Stat_Connection_Lost_After_Test").arg(testName(test))
                                           : text("Stat_Connection_Lost");
@@ -73,11 +67,7 @@ TEST_P(LossAtEveryWaitTest, IsToldAsLostAndWritesNoResultAfterIt)
             EXPECT_EQ(statusBarText().toStdString(), left.status(lost).toStdString());
             ASSERT_FALSE(logLines().isEmpty());
             EXPECT_EQ(logLines().last().toStdString(), ("* " + lost).toStdString()) << logText();
-            EXPECT_EQ(notRunLines(), notRunLinesWhen(ran)) << logText();
-            if (ran)
-                expectResultEnd(test, complete ? ResultEnd::Whole : ResultEnd::ConnectionLost);
-            else
-                EXPECT_EQ(view->ReportDlg->Results.End[std::size_t(test)], ResultEnd::Whole);
+            expectCutShortAt(dropAt, waits, ResultEnd::ConnectionLost);
             expectNoResultFrom(linesBeforeLoss, statusesBeforeLoss);
             EXPECT_TRUE(frame->isEnabled());
             ASSERT_NO_FATAL_FAILURE(reconnect());
@@ -135,11 +125,8 @@ INSTANTIATE_TEST_SUITE_P(EveryTestEachVersion, LossAfterMeasurementTest,
 TEST_P(RunEndOrderTest, ALossAfterAStopIsToldAsAStop)
 {
     const int test = GetParam().test;
-    setShortRuns();
-    const TestWaits waits = waitsOfTheTest();
+    const TestWaits waits = shortRunsWithTheNextTest();
     ASSERT_GT(waits.all, 0);
-    if (nextTest() >= 0)
-        view->TestSelected[nextTest()] = 1;
     app->ServerAddress = QStringLiteral("127.0.0.1");
     for (int stopAt = 1; stopAt <= waits.all; ++stopAt) {
         SCOPED_TRACE(testing::Message() << "Stop at wait " << stopAt << " of " << waits.all);
@@ -164,13 +151,7 @@ TEST_P(RunEndOrderTest, ALossAfterAStopIsToldAsAStop)
         EXPECT_EQ(statusBarText().toStdString(), left.status(text("Stat_Test_Stopped")).toStdString());
         ASSERT_FALSE(logLines().isEmpty());
         EXPECT_EQ(logLines().last(), "* " + text("Stat_Test_Stopped")) << logText();
-        // Only a Stop at the runner's first wait comes before the test has run a step; one after its last
-        // judgement finds it complete.
-        const bool ran = view->ReportDlg->Results.Ran[std::size_t(test)];
-        EXPECT_TRUE(ran || stopAt == 1);
-        EXPECT_EQ(notRunLines(), notRunLinesWhen(ran)) << logText();
-        if (ran)
-            expectResultEnd(test, stopAt > waits.beforeLastJudgement ? ResultEnd::Whole : ResultEnd::Stopped);
+        expectCutShortAt(stopAt, waits, ResultEnd::Stopped);
         ASSERT_NO_FATAL_FAILURE(reconnect());
     }
 }
@@ -183,11 +164,8 @@ TEST_P(RunEndOrderTest, ALossAfterAStopIsToldAsAStop)
 TEST_P(RecordsLeavesLossTest, AfterAStopIsToldAsAStop)
 {
     const int test = GetParam().test;
-    setShortRuns();
-    const TestWaits waits = waitsOfTheTest();
+    const TestWaits waits = shortRunsWithTheNextTest();
     ASSERT_GT(waits.all, 0);
-    if (nextTest() >= 0)
-        view->TestSelected[nextTest()] = 1;
     app->ServerAddress = QStringLiteral("127.0.0.1");
     // The chassis goes as the line is logged, before the leaves' first call.
     const QRegularExpression leaving("^\\* " + patternOf("Log_Leaving_Memberships", {"\\d+"}) + "\n?$");

@@ -135,6 +135,21 @@ protected:
     {
         return text("Note_Test_Step_Failed").arg(testName(step.test)) + "\n" + text(step.failureKey);
     }
+    // A run in which the chassis refuses the step: it ends told as failed in it, by the closing message and
+    // the status line, and the step's test's result is marked failed.
+    void runFailingAt(const FailingStep &step)
+    {
+        view->LogDlg->ClearLog();
+        const qsizetype messages = prompter.messages().size();
+        ASSERT_TRUE(simulator.server->failCall(step.call, 0, 0, step.nth));
+        bar->OnRunTest();
+        ASSERT_EQ(view->RunActive, 0);
+        EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(),
+                  failureMessage(step).toStdString())
+            << logText();
+        EXPECT_EQ(statusBarText().toStdString(), text(step.failureKey).toStdString());
+        expectResultEnd(step.test, ResultEnd::Failed);
+    }
     // Only the step's test ticked, Capacity up to its 200-group step.
     void runOnly(int test)
     {
@@ -186,17 +201,7 @@ TEST_P(FailedStepTest, TheResultAndTheClosingMessageSayWhichStepFailed)
     for (const FailingStep &step : kFailingSteps) {
         SCOPED_TRACE(step.test);
         runOnly(step.test);
-        view->LogDlg->ClearLog();
-        const qsizetype messages = prompter.messages().size();
-        ASSERT_TRUE(simulator.server->failCall(step.call, 0, 0, step.nth));
-        bar->OnRunTest();
-        ASSERT_EQ(view->RunActive, 0);
-
-        EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(),
-                  failureMessage(step).toStdString())
-            << logText();
-        EXPECT_EQ(statusBarText().toStdString(), text(step.failureKey).toStdString());
-        expectResultEnd(step.test, ResultEnd::Failed);
+        ASSERT_NO_FATAL_FAILURE(runFailingAt(step));
         if (step.test == TestCapacity) {
             EXPECT_EQ(resultText(step.test).toStdString(),
                       ReportPage::EndText(QStringLiteral("100"), ResultEnd::Failed).toStdString());
@@ -403,16 +408,7 @@ TEST_P(FailedCounterCallTest, NoFigureOfTheTrialIsShownOrSaved)
         ASSERT_NE(whole, laidOut) << "a whole run shows figures";
 
         laidOut.clear();
-        view->LogDlg->ClearLog();
-        const qsizetype messages = prompter.messages().size();
-        ASSERT_TRUE(simulator.server->failCall(step.call, 0, 0, step.nth));
-        bar->OnRunTest();
-        ASSERT_EQ(view->RunActive, 0);
-        EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(),
-                  failureMessage(step).toStdString())
-            << logText();
-        EXPECT_EQ(statusBarText().toStdString(), text(step.failureKey).toStdString());
-        expectResultEnd(step.test, ResultEnd::Failed);
+        ASSERT_NO_FATAL_FAILURE(runFailingAt(step));
 
         const ResultView result = resultView(step.test);
         EXPECT_EQ(figureCells(step.test), laidOut);

@@ -33,11 +33,8 @@ using StoppedRunTest = RunEndFixture;
 TEST_P(StopAtEveryWaitTest, IsToldAsAStopAndLeavesNothingButIgmpV1Joined)
 {
     const int test = GetParam().test;
-    setShortRuns();
-    const TestWaits waits = waitsOfTheTest();
+    const TestWaits waits = shortRunsWithTheNextTest();
     ASSERT_GT(waits.all, 0);
-    if (nextTest() >= 0)
-        view->TestSelected[nextTest()] = 1;
 
     for (int stopAt = 1; stopAt <= waits.all; ++stopAt) {
         SCOPED_TRACE(testing::Message() << "Stop at wait " << stopAt << " of " << waits.all);
@@ -63,15 +60,7 @@ TEST_P(StopAtEveryWaitTest, IsToldAsAStopAndLeavesNothingButIgmpV1Joined)
         expectNoResultFrom(linesBeforeStop, statusesBeforeStop);
         ASSERT_FALSE(logLines().isEmpty());
         EXPECT_EQ(logLines().last(), "* " + text("Stat_Test_Stopped")) << logText();
-        // Only a Stop at the runner's first wait comes before the test has run a step; one after its last
-        // judgement finds it complete.
-        const bool ran = view->ReportDlg->Results.Ran[std::size_t(test)];
-        EXPECT_TRUE(ran || stopAt == 1);
-        EXPECT_EQ(notRunLines(), notRunLinesWhen(ran)) << logText();
-        if (ran)
-            expectResultEnd(test, stopAt > waits.beforeLastJudgement ? ResultEnd::Whole : ResultEnd::Stopped);
-        else
-            EXPECT_EQ(view->ReportDlg->Results.End[std::size_t(test)], ResultEnd::Whole);
+        expectCutShortAt(stopAt, waits, ResultEnd::Stopped);
         const LeftOnDevice left = expectOnlyIgmpV1Left();
         EXPECT_EQ(statusBarText().toStdString(), left.status(text("Stat_Test_Stopped")).toStdString());
     }
