@@ -362,7 +362,7 @@ bool CMainFormView::refusedWhileRunning(bool tellUser) const
     if (!g_IsRunning)
         return false;
     if (tellUser)
-        Prompter::current().messageBox(languageText("Note_System_Runing"), MB_OK);
+        Prompter::current().notice(languageText("Note_System_Runing"));
     return true;
 }
 

@@ -358,7 +358,7 @@ void CMainFrame::deleteModuleWindow()
 void CMainFrame::OnModuleInformation()
 {
     if (g_IsRunning == 1) {
-        Prompter::current().messageBox(g_LangMag.GetString(QStringLiteral("Note_System_Runing")), MB_OK);
+        Prompter::current().notice(g_LangMag.GetString(QStringLiteral("Note_System_Runing")));
         return;
     }
     if (!g_ProgressBar)
@@ -396,7 +396,7 @@ void CMainFrame::closeEvent(QCloseEvent *event)
     event->ignore();
     Prompter &prompter = Prompter::current();
     if (g_IsRunning == 1) {
-        prompter.messageBox(g_LangMag.GetString(QStringLiteral("Note_System_Runing")), MB_OK);
+        prompter.notice(g_LangMag.GetString(QStringLiteral("Note_System_Runing")));
         return;
     }
     if (prompter.messageBox(g_LangMag.GetString(QStringLiteral("Note_Close_Client")),

@@ -155,7 +155,7 @@ bool CToolBarDlg::refusedWhileRunning()
 {
     if (!IsRunActive())
         return false;
-    Prompter::current().messageBox(g_LangMag.GetString(QStringLiteral("Note_System_Runing")), MB_OK);
+    Prompter::current().notice(g_LangMag.GetString(QStringLiteral("Note_System_Runing")));
     return true;
 }
 
@@ -188,7 +188,7 @@ void CToolBarDlg::OnRunTest()
     else if (IsRunActive())
         refusal = StopGiven ? "Note_Run_Still_Ending" : "Note_System_Runing";
     if (refusal) {
-        Prompter::current().messageBox(g_LangMag.GetString(QString::fromLatin1(refusal)), MB_OK);
+        Prompter::current().notice(g_LangMag.GetString(QString::fromLatin1(refusal)));
         return;
     }
     sendToFrame(ID_RUN_TEST);

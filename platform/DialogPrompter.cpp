@@ -110,6 +110,19 @@ int DialogPrompter::messageBox(const QString &text, unsigned type, const QString
     return idOf(box.standardButton(box.clickedButton()));
 }
 
+void DialogPrompter::notice(const QString &text)
+{
+    auto *box =
+        new QMessageBox(QMessageBox::NoIcon, captionOr(QString()), text, QMessageBox::Ok, ownerWindow());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setEscapeButton(QMessageBox::Ok);
+    // Not modal: the window behind it (its Stop button among it) keeps taking input while the run goes on.
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+    box->raise();
+    box->activateWindow();
+}
+
 QString DialogPrompter::openFileName(const QString &caption, const QString &fileName, const QString &filter)
 {
     QFileDialog dialog(ownerWindow(), captionOr(caption), QString(), filter);

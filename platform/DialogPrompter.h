@@ -8,6 +8,7 @@ class DialogPrompter : public Prompter
 {
 public:
     int messageBox(const QString &text, unsigned type = MB_OK, const QString &caption = QString()) override;
+    void notice(const QString &text) override;
     QString openFileName(const QString &caption, const QString &fileName, const QString &filter) override;
     QString saveFileName(const QString &caption, const QString &fileName, const QString &filter,
                          const QString &defaultSuffix = QString()) override;

@@ -45,6 +45,10 @@ public:
     // An empty caption shows the application's name.
     virtual int messageBox(const QString &text, unsigned type = MB_OK,
                            const QString &caption = QString()) = 0;
+    // Shows the text with an OK button and returns at once, the box staying open until the user closes it.
+    // For what the user is told while a run goes on: the run's waits take the user's clicks, and a box that
+    // waited for its answer there would hold the run (a trial's traffic among it) until it was closed.
+    virtual void notice(const QString &text) = 0;
     // Asks for an existing file. fileName is the folder to start in, or a file in it to propose; filter
     // is in Qt's form ("XML files (*.xml);;All files (*)"). Empty when cancelled.
     virtual QString openFileName(const QString &caption, const QString &fileName, const QString &filter) = 0;

@@ -21,7 +21,7 @@ QStringList ScriptedPrompter::messages() const
 {
     QStringList texts;
     for (const Prompt &prompt : m_prompts)
-        if (prompt.kind == Kind::Message)
+        if (prompt.kind == Kind::Message || prompt.kind == Kind::Notice)
             texts.append(prompt.text);
     return texts;
 }
@@ -30,6 +30,11 @@ int ScriptedPrompter::messageBox(const QString &text, unsigned type, const QStri
 {
     m_prompts.append({Kind::Message, text, type, QString(), QString()});
     return m_answers.isEmpty() ? defaultAnswer(type) : m_answers.dequeue();
+}
+
+void ScriptedPrompter::notice(const QString &text)
+{
+    m_prompts.append({Kind::Notice, text, MB_OK, QString(), QString()});
 }
 
 QString ScriptedPrompter::openFileName(const QString &caption, const QString &fileName, const QString &filter)

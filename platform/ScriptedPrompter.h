@@ -20,6 +20,7 @@ public:
     enum class Kind
     {
         Message,
+        Notice,
         OpenFile,
         SaveFile
     };
@@ -43,10 +44,11 @@ public:
     void queueFileName(const QString &path);
 
     const QList<Prompt> &prompts() const { return m_prompts; }
-    // The texts of the message boxes shown, in order.
+    // The texts of the message boxes and notices shown, in order.
     QStringList messages() const;
 
     int messageBox(const QString &text, unsigned type = MB_OK, const QString &caption = QString()) override;
+    void notice(const QString &text) override;
     QString openFileName(const QString &caption, const QString &fileName, const QString &filter) override;
     QString saveFileName(const QString &caption, const QString &fileName, const QString &filter,
                          const QString &defaultSuffix = QString()) override;

@@ -90,8 +90,7 @@ CModuleInfodlg::CModuleInfodlg(QWidget *owner) : QDialog(owner)
     legend(m_outdatedIcon, m_outdatedText, m_outdatedBitmap, "Reserved_Note_Outdated");
     legend(m_liteIcon, m_liteText, m_liteBitmap, "Reserved_Note_Lite");
     if (EngineHost::instance().isTestRunning())
-        Prompter::current().messageBox(EngineHost::instance().text(QStringLiteral("Note_System_Runing")),
-                                       MB_OK);
+        Prompter::current().notice(EngineHost::instance().text(QStringLiteral("Note_System_Runing")));
 }
 
 void CModuleInfodlg::ReadBoardInfo()

@@ -15,6 +15,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -35,6 +36,15 @@ protected:
             list << arguments.first().toInt();
         commands.clear();
         return list;
+    }
+
+    // No message so far waited for its OK: the run's wait that took the click went on.
+    bool toldWithoutWaiting() const
+    {
+        const QList<ScriptedPrompter::Prompt> &prompts = prompter.prompts();
+        return std::none_of(prompts.begin(), prompts.end(), [](const ScriptedPrompter::Prompt &prompt) {
+            return prompt.kind == ScriptedPrompter::Kind::Message;
+        });
     }
 
     ShellGlobalsGuard guard;
@@ -60,6 +70,7 @@ TEST_F(ToolBarTest, ButtonsSendTheirCommandsAndRefuseWhileRunning)
         button->click();
     EXPECT_TRUE(sent().isEmpty());
     EXPECT_EQ(prompter.messages(), QStringList(5, g_LangMag.GetString(QStringLiteral("Note_System_Runing"))));
+    EXPECT_TRUE(toldWithoutWaiting());
 }
 
 TEST_F(ToolBarTest, RunAndStopSwitchTheLookAndSendTheirCommands)
@@ -113,6 +124,7 @@ TEST_F(ToolBarTest, RunAndStopSwitchTheLookAndSendTheirCommands)
     EXPECT_EQ(prompter.messages(),
               (QStringList{g_LangMag.GetString(QStringLiteral("Note_System_Runing")),
                            g_LangMag.GetString(QStringLiteral("Note_Run_Still_Ending"))}));
+    EXPECT_TRUE(toldWithoutWaiting());
 
     // The end of the run gives back the idle look, and Run sends its command again.
     frame.View()->RunActive = 0;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -87,6 +88,36 @@ TEST(DialogPrompter, ShowsTheButtonSetAndIconAndReturnsThePressedButton)
 
     whenModal([](QWidget *modal) { QTest::keyClick(modal, Qt::Key_Escape); });
     EXPECT_EQ(dialogs.messageBox(QStringLiteral("Go on?"), MB_OKCANCEL), IDCANCEL);
+}
+
+// A notice returns at once with its box open and not modal, so the window behind it (a run's Stop) keeps
+// taking input; its OK closes and frees it. A box that waited would be closed by the timer before the call
+// returned.
+TEST(DialogPrompter, ANoticeReturnsWithItsBoxOpen)
+{
+    DialogPrompter dialogs;
+    const auto notices = [] {
+        QList<QMessageBox *> boxes;
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(window); box && box->isVisible())
+                boxes.append(box);
+        return boxes;
+    };
+    QTimer::singleShot(0, qApp, [&] {
+        for (QMessageBox *box : notices())
+            box->close();
+    });
+    dialogs.notice(QStringLiteral("A test is running."));
+    const QList<QMessageBox *> open = notices();
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_EQ(open.front()->text(), u"A test is running.");
+    EXPECT_FALSE(open.front()->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    const QPointer<QMessageBox> box = open.front();
+    box->button(QMessageBox::Ok)->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(box.isNull());
 }
 
 TEST(DialogPrompter, SaveDialogReturnsTheChosenFileWithItsSuffix)
