@@ -356,6 +356,13 @@ void CCounterLog::SetRowResult(int row, const QString &text, COLORREF color)
     }
 }
 
+void CCounterLog::MarkUnjudgedTrial(const QString &why, COLORREF color)
+{
+    // InsertTrialRows leaves LastRow past FirstRow; a judged block moves FirstRow past it.
+    if (LastRow > FirstRow && CellText(int(LastRow), ColPort).isEmpty())
+        SetRowResult(int(LastRow), why, color);
+}
+
 QString CCounterLog::CellText(int row, int column) const
 {
     return List->GetItemText(row, column);

@@ -67,6 +67,10 @@ public:
     void OnClear();
     // Column 0 text of a row, run across the whole row, and the text colour of its style.
     void SetRowResult(int row, const QString &text, COLORREF color);
+    // The block of a trial that ended without its verdict (a Stop, a lost chassis, a failed step) holds
+    // counts of part of the trial: its verdict row says why instead. Nothing when the last block has its
+    // verdict or its test moved past it.
+    void MarkUnjudgedTrial(const QString &why, COLORREF color);
     // Writes the test report of the last run as a PDF file (reports/PdfReport.cpp), whole or not at all;
     // on failure the old file stays as it was and the result holds the reason.
     SaveResult SavePdfReport(const QString &path);

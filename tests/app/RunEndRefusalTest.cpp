@@ -410,6 +410,11 @@ TEST_P(FailedCounterCallTest, NoFigureOfTheTrialIsShownOrSaved)
         laidOut.clear();
         ASSERT_NO_FATAL_FAILURE(runFailingAt(step));
 
+        // The counter rows of the trial hold counts of part of it: their verdict row names the failed step,
+        // on screen and in the spreadsheet.
+        const CCounterLog &counters = *view->ReportDlg->CounterPage;
+        EXPECT_EQ(counters.CellText(int(counters.LastRow), CCounterLog::ColPort).toStdString(),
+                  text(step.failureKey).toStdString());
         const ResultView result = resultView(step.test);
         EXPECT_EQ(figureCells(step.test), laidOut);
         EXPECT_TRUE(
@@ -427,6 +432,7 @@ TEST_P(FailedCounterCallTest, NoFigureOfTheTrialIsShownOrSaved)
                 saved << xlsCell(sheet, row, column).at(3).toString();
         }
         EXPECT_EQ(saved, laidOut);
+        EXPECT_TRUE(QJsonDocument(readXlsBack(file)).toJson().contains(text(step.failureKey).toUtf8()));
         ASSERT_TRUE(view->ReportDlg->CounterPage->SavePdfReport(file));
         const PdfReadBack pdf = readPdfBack(file);
         QString words;
