@@ -60,6 +60,8 @@ public:
     std::uint32_t LanguageIsChinese = 0;
 
     CMainFrame *MainFrame() const { return m_mainFrame.get(); }
+    // Whether start-up started the local server this program uses.
+    bool StartedTheServer() const { return m_services->serverStarted(); }
 
 private:
     // How start-up goes on after the connection dialog and the server.

@@ -476,6 +476,10 @@ std::uint8_t CMainFrame::stopServerIfOnlyClient(bool ask)
     const UtSession &session = g_Session;
     if (session.InventoryReceived == 0 || session.ClientCount != 1)
         return 0;
+    // Unasked (the program ends on a signal), only a server that this program started goes: one that
+    // somebody else started stays for them.
+    if (!ask && !(g_App && g_App->StartedTheServer()))
+        return 0;
     if (ask && Prompter::current().messageBox(g_LangMag.GetString(QStringLiteral("Note_Close_Kvserver")),
                                               MB_YESNO | MB_ICONQUESTION) != IDYES)
         return 0;

@@ -33,6 +33,8 @@ public:
     virtual bool serverWindowExists(const QString &address);
     // Ends the server that startServer started, if any; a server started by anyone else stays.
     virtual void stopStartedServer();
+    // Whether startServer started the server that runs now (and stopStartedServer has not ended it).
+    virtual bool serverStarted() const { return m_startedServer > 0; }
     // The start-up choice: 1 open a configuration, 2 create one, -1 neither.
     virtual int runSelectConfig(QWidget *parent);
 

@@ -602,6 +602,31 @@ TEST_F(MainFrameTest, LocalServerIsOfferedToStopOnlyToItsLastClient)
     }
 }
 
+// The program ends on a signal, so nobody can be asked: the local server, this program its last client, is
+// stopped only when this program started it; one that somebody else started stays.
+TEST_F(MainFrameTest, ASignalStopsOnlyTheServerThisProgramStarted)
+{
+    for (const bool startedHere : {true, false}) {
+        SCOPED_TRACE(startedHere ? "started here" : "started by somebody else");
+        ShellGlobalsGuard::resetGlobals();
+        VirtualWaitClock clock;
+        app->DemoMode = 0;
+        g_ServerOnThisMachine = 1;
+        g_Session.InventoryReceived = 1;
+        services->started = startedHere;
+        FakeLink server;
+        server.onCall = [](const QString &call) {
+            if (call == QStringLiteral("QueryNumOfClient"))
+                g_Session.ClientCount = 1;
+        };
+        CMainFrame closing(folder.path());
+        closing.CloseDownWithoutAsking();
+        EXPECT_EQ(server.calls.contains(QStringLiteral("TerminateServer")), startedHere);
+        EXPECT_EQ(server.calls.last(), QStringLiteral("TerminateProcess"));
+        EXPECT_TRUE(prompter.messages().isEmpty());
+    }
+}
+
 TEST_F(MainFrameTest, RestoringFromMinimisedHoldsTheFlagFor250ms)
 {
     VirtualWaitClock clock;

@@ -32,7 +32,9 @@ protected:
     {
         if (options.fakeLink)
             link.emplace();
-        app = std::make_unique<CKvIGMPTQApp>(std::make_unique<FakeServices>(folder.path()));
+        auto fakeServices = std::make_unique<FakeServices>(folder.path());
+        services = fakeServices.get();
+        app = std::make_unique<CKvIGMPTQApp>(std::move(fakeServices));
         app->DemoMode = options.demo ? 1 : 0;
         g_LangMag.SetLangFile(folder.languageFile(options.languageFile));
         if (options.frameOpened)
@@ -70,6 +72,7 @@ protected:
     TempProgramFolder folder;
     ScriptedPrompter prompter;
     std::optional<FakeLink> link;
+    FakeServices *services = nullptr; // the app's
     std::unique_ptr<CKvIGMPTQApp> app;
     std::unique_ptr<CMainFrame> frame;
     CMainFormView *view = nullptr;

@@ -177,6 +177,7 @@ public:
             calls << QStringLiteral("stop");
         started = false;
     }
+    bool serverStarted() const override { return started; }
     QString startAddress;
     bool started = false;
     // Also starts recording the commands the view receives from here on.
