@@ -417,13 +417,13 @@ void CMainFormView::tellRunEnd()
     const bool endTestRan = endTest >= 0 && ReportDlg->Results.Ran[std::size_t(endTest)];
     const bool endTestComplete = endTestRan && Run.TestComplete;
     // A test cut short may have a trial whose counter rows hold counts of part of it, with no verdict:
-    // `why` takes the verdict's place.
-    const auto markEndTest = [&](ResultEnd cutShort, const QString &why) {
+    // the verdict row says so.
+    const auto markEndTest = [&](ResultEnd cutShort) {
         if (!endTestRan)
             return;
         markResultEnd(endTest, endTestComplete ? ResultEnd::Whole : cutShort);
         if (!endTestComplete)
-            ReportDlg->CounterPage->MarkUnjudgedTrial(why, CTestReportDlg::kFailColor);
+            ReportDlg->CounterPage->MarkUnjudgedTrial(cutShort, CTestReportDlg::kFailColor);
     };
     if (Run.End != RunEnd::Finished)
         logTestsNotRun();
@@ -436,7 +436,7 @@ void CMainFormView::tellRunEnd()
     QString status;
     switch (Run.End) {
     case RunEnd::ConnectionLost:
-        markEndTest(ResultEnd::ConnectionLost, languageText("Stat_Connection_Lost"));
+        markEndTest(ResultEnd::ConnectionLost);
         closingMessage = endTestComplete
                              ? languageText("Stat_Connection_Lost_After_Test").arg(testName(endTest))
                              : languageText("Stat_Connection_Lost");
@@ -444,8 +444,8 @@ void CMainFormView::tellRunEnd()
         status = closingMessage;
         break;
     case RunEnd::Stopped:
+        markEndTest(ResultEnd::Stopped);
         status = languageText("Stat_Test_Stopped");
-        markEndTest(ResultEnd::Stopped, status);
         logLine(status);
         // A stop is told by no box, unless a step of ending the run failed.
         if (!Run.EndFailure.isEmpty())
@@ -453,11 +453,12 @@ void CMainFormView::tellRunEnd()
         break;
     case RunEnd::LinkDown:
         // The link check told which ports are down; the status line names it.
-        markEndTest(ResultEnd::Failed, Run.FailedStep);
+        markEndTest(ResultEnd::Failed);
         closingMessage = languageText("Note_Link_Down_Stop");
         status = Run.FailedStep;
         break;
     case RunEnd::Failed: {
+        markEndTest(ResultEnd::Failed);
         // The message names the test (or that none ran) and the step that failed; the status line names
         // the step.
         QString failure = endTest < 0 ? languageText("Note_Failed_Before_Tests")
@@ -467,7 +468,6 @@ void CMainFormView::tellRunEnd()
         if (!Run.FailedStep.isEmpty())
             failure += QLatin1Char('\n') + Run.FailedStep;
         status = Run.FailedStep.isEmpty() ? failure : Run.FailedStep;
-        markEndTest(ResultEnd::Failed, QString(status).replace(QLatin1Char('\n'), QLatin1Char(' ')));
         logLine(QString(failure).replace(QLatin1Char('\n'), QLatin1Char(' ')));
         closingMessage = failure;
         break;

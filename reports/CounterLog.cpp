@@ -7,6 +7,7 @@
 #include "engine/IGMPTestPlan.h"
 #include "engine/Session.h"
 #include "reports/CounterDlg.h"
+#include "reports/ReportPage.h"
 
 #include <QVBoxLayout>
 #include <algorithm>
@@ -127,6 +128,10 @@ void CCounterLog::SetLanguageText()
         List->SetColumnCaption(column,
                                host.text(QString::fromLatin1(kCounterColumns[std::size_t(column)].key)));
     }
+    if (m_unjudgedRow >= 0 && m_unjudgedRow < List->GetItemCount()) {
+        List->SetItemText(m_unjudgedRow, ColPort, unjudgedText());
+        List->RefreshRow(m_unjudgedRow);
+    }
     SaveButton->setText(host.text(QStringLiteral("CounterDlg_Save")));
     ClearButton->setText(host.text(QStringLiteral("CounterDlg_Clear")));
 }
@@ -135,6 +140,7 @@ void CCounterLog::ResetCounterLog()
 {
     FirstRow = 0;
     LastRow = 0;
+    m_unjudgedRow = -1;
     List->RemoveAllRows();
     for (int row = 0; row < kEmptyRows; ++row)
         List->InsertRow(row, QString());
@@ -341,6 +347,7 @@ void CCounterLog::UpdateLatencyColumns(CIGMPTestPlan &plan)
 
 void CCounterLog::OnClear()
 {
+    m_unjudgedRow = -1;
     List->RemoveAllRows();
 }
 
@@ -356,11 +363,20 @@ void CCounterLog::SetRowResult(int row, const QString &text, COLORREF color)
     }
 }
 
-void CCounterLog::MarkUnjudgedTrial(const QString &why, COLORREF color)
+void CCounterLog::MarkUnjudgedTrial(ResultEnd end, COLORREF color)
 {
     // InsertTrialRows leaves LastRow past FirstRow; a judged block moves FirstRow past it.
-    if (LastRow > FirstRow && CellText(int(LastRow), ColPort).isEmpty())
-        SetRowResult(int(LastRow), why, color);
+    if (LastRow <= FirstRow || !CellText(int(LastRow), ColPort).isEmpty())
+        return;
+    m_unjudgedRow = int(LastRow);
+    m_unjudgedEnd = end;
+    SetRowResult(m_unjudgedRow, unjudgedText(), color);
+}
+
+QString CCounterLog::unjudgedText() const
+{
+    return ReportPage::EndText(EngineHost::instance().text(QStringLiteral("Counter_Trial_Unjudged")),
+                               m_unjudgedEnd);
 }
 
 QString CCounterLog::CellText(int row, int column) const

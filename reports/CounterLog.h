@@ -68,9 +68,10 @@ public:
     // Column 0 text of a row, run across the whole row, and the text colour of its style.
     void SetRowResult(int row, const QString &text, COLORREF color);
     // The block of a trial that ended without its verdict (a Stop, a lost chassis, a failed step) holds
-    // counts of part of the trial: its verdict row says why instead. Nothing when the last block has its
-    // verdict or its test moved past it.
-    void MarkUnjudgedTrial(const QString &why, COLORREF color);
+    // counts of part of the trial: its verdict row says so, and how the test ended, in the language shown
+    // (SetLanguageText writes it again). Nothing when the last block has its verdict or its test moved past
+    // it.
+    void MarkUnjudgedTrial(ResultEnd end, COLORREF color);
     // Writes the test report of the last run as a PDF file (reports/PdfReport.cpp), whole or not at all;
     // on failure the old file stays as it was and the result holds the reason.
     SaveResult SavePdfReport(const QString &path);
@@ -96,6 +97,11 @@ public:
 
 private:
     ReportResultPages m_resultPages;
+    // The verdict row that MarkUnjudgedTrial wrote, and how its test ended; -1 for none.
+    int m_unjudgedRow = -1;
+    ResultEnd m_unjudgedEnd = ResultEnd::Whole;
+    // The text of that row in the language shown.
+    QString unjudgedText() const;
     // Text t at row r: column 0 of an existing row, else a new row (empty rows fill any gap before it).
     int putRow(int row, const QString &text);
     // Makes sure the row exists, leaving an existing one as it is.

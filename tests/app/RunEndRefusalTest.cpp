@@ -410,11 +410,12 @@ TEST_P(FailedCounterCallTest, NoFigureOfTheTrialIsShownOrSaved)
         laidOut.clear();
         ASSERT_NO_FATAL_FAILURE(runFailingAt(step));
 
-        // The counter rows of the trial hold counts of part of it: their verdict row names the failed step,
-        // on screen and in the spreadsheet.
+        // The counter rows of the trial hold counts of part of it: their verdict row says that it has none,
+        // as the step failed, on screen and in the spreadsheet.
         const CCounterLog &counters = *view->ReportDlg->CounterPage;
+        const QString noVerdict = ReportPage::EndText(text("Counter_Trial_Unjudged"), ResultEnd::Failed);
         EXPECT_EQ(counters.CellText(int(counters.LastRow), CCounterLog::ColPort).toStdString(),
-                  text(step.failureKey).toStdString());
+                  noVerdict.toStdString());
         const ResultView result = resultView(step.test);
         EXPECT_EQ(figureCells(step.test), laidOut);
         EXPECT_TRUE(
@@ -432,7 +433,7 @@ TEST_P(FailedCounterCallTest, NoFigureOfTheTrialIsShownOrSaved)
                 saved << xlsCell(sheet, row, column).at(3).toString();
         }
         EXPECT_EQ(saved, laidOut);
-        EXPECT_TRUE(QJsonDocument(readXlsBack(file)).toJson().contains(text(step.failureKey).toUtf8()));
+        EXPECT_TRUE(QJsonDocument(readXlsBack(file)).toJson().contains(noVerdict.toUtf8()));
         ASSERT_TRUE(view->ReportDlg->CounterPage->SavePdfReport(file));
         const PdfReadBack pdf = readPdfBack(file);
         QString words;

@@ -201,12 +201,13 @@ TEST_P(StoppedRunTest, AStoppedTrialSaysSoAndLeavesWhatItJoined)
         const QString book = QString::fromUtf8(QJsonDocument(readXlsBack(file)).toJson());
         EXPECT_TRUE(book.contains(interval)) << book.left(2000).toStdString();
         if (test == TestMixClass) {
-            // The counter rows of the stopped trial hold counts of part of it: their verdict row says it was
-            // stopped, on screen and in the spreadsheet.
+            // The counter rows of the stopped trial hold counts of part of it: their verdict row says that it
+            // has none, as it was stopped, on screen and in the spreadsheet.
             const CCounterLog &counters = *view->ReportDlg->CounterPage;
+            const QString noVerdict = ReportPage::EndText(text("Counter_Trial_Unjudged"), ResultEnd::Stopped);
             EXPECT_EQ(counters.CellText(int(counters.LastRow), CCounterLog::ColPort).toStdString(),
-                      text("Stat_Test_Stopped").toStdString());
-            EXPECT_TRUE(book.contains(text("Stat_Test_Stopped"))) << book.left(2000).toStdString();
+                      noVerdict.toStdString());
+            EXPECT_TRUE(book.contains(noVerdict)) << book.left(2000).toStdString();
         }
     }
 

@@ -56,6 +56,9 @@ public:
     }
     bool throughDialog = false;
     std::uint8_t address[4] = {127, 0, 0, 1};
+    // Whether the in-process server stands for one that start-up started.
+    bool startedHere = false;
+    bool serverStarted() const override { return startedHere; }
     bool serverProcessRunning() override
     {
         return processRunning ? processRunning() : StartupServices::serverProcessRunning();
@@ -244,14 +247,15 @@ bool eventuallyTrue(const std::function<bool()> &condition)
 
 } // namespace
 
-// Ended by a signal, the program releases its ports and stops the server on this machine that serves it
-// alone, as Exit does, but asks nothing.
+// Ended by a signal, the program releases its ports and stops the server on this machine that it started and
+// that serves it alone, as Exit does, but asks nothing (MainFrameTest: one somebody else started stays).
 TEST_F(ServerStartupTest, TerminationSignalClosesDownAndStopsTheServerWithoutAsking)
 {
     for (const int signal : {SIGTERM, SIGINT}) {
         KvServer server;
         ASSERT_NO_FATAL_FAILURE(startInProcess(server));
         auto services = inProcessServices();
+        services->startedHere = true;
         CKvIGMPTQApp app(std::move(services));
         ASSERT_TRUE(app.InitInstance()) << prompter.messages().join(u'|').toStdString();
         ASSERT_EQ(g_ServerOnThisMachine, 1);
@@ -267,13 +271,14 @@ TEST_F(ServerStartupTest, TerminationSignalClosesDownAndStopsTheServerWithoutAsk
 }
 
 // SIGTERM while the start-up choice is on show ends the program there: the dialog closes, start-up goes
-// no further, and the server on this machine that serves it alone stops.
+// no further, and the server on this machine that it started and that serves it alone stops.
 TEST_F(ServerStartupTest, TerminationSignalDuringTheStartupChoiceEndsTheProgramAndItsServer)
 {
     KvServer server;
     ASSERT_NO_FATAL_FAILURE(startInProcess(server));
     auto services = inProcessServices();
     services->realStartupChoice = true;
+    services->startedHere = true;
     bool raised = false;
     // Should the signal leave the dialog open, it is closed after a while so that the test ends.
     QTimer giveUp;
