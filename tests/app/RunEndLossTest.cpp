@@ -158,9 +158,9 @@ TEST_P(RunEndOrderTest, ALossAfterAStopIsToldAsAStop)
 
 // A Stop at each wait of the test at which the record of memberships holds some, the first after each
 // change of what it holds, the next test ticked too, and the chassis lost as the leaves of what the record
-// holds begin ("Leaving the N memberships"), so that none of them goes out: the run is told as a stop, and
-// what the log and the status line say the device keeps is what times out there. (How a Stop at any wait
-// ends the test is StopAtEveryWaitTest's.)
+// holds begin ("Leaving the memberships still held on the device: N"), so that none of them goes out: the run
+// is told as a stop, and what the log and the status line say the device keeps is what times out there. (How
+// a Stop at any wait ends the test is StopAtEveryWaitTest's.)
 TEST_P(RecordsLeavesLossTest, AfterAStopIsToldAsAStop)
 {
     const int test = GetParam().test;
