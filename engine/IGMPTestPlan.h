@@ -243,6 +243,10 @@ private:
     bool sendNicFrame(const UtPortId &port, const UtTxEntry &entry, std::uint32_t copyBytes);
     // A frame the chassis accepted to send from the port, noted in the record.
     void noteSent(const UtTestPort &port, const std::uint8_t *frame, std::size_t length);
+    // The call that was to send the frame from the port failed: when the chassis did not answer it (the
+    // connection broke after the request), the frame may have gone out all the same, and the record notes it
+    // so. To be called right after the failed call.
+    void noteIfUnanswered(const UtPortId &port, const std::uint8_t *frame, std::size_t length);
     // The leave of a recorded membership, in the IGMP version and the VLAN of its last report, on the
     // template of port record `portIndex`; false (logged) when the index names no port record.
     bool buildLeaveEntry(UtTxEntry &entry, const MembershipRecord::Membership &membership,

@@ -8,6 +8,7 @@
 #include "engine/PlanPortLookup.h"
 #include "engine/PlanWireFormat.h"
 #include "engine/WaitClock.h"
+#include "platform/kvapi/KvClient.h"
 
 #include <algorithm>
 #include <cstring>
@@ -93,6 +94,12 @@ void CIGMPTestPlan::noteSent(const UtTestPort &port, const std::uint8_t *frame, 
     Joined.NoteSent(port.Id, frame, length);
 }
 
+void CIGMPTestPlan::noteIfUnanswered(const UtPortId &port, const std::uint8_t *frame, std::size_t length)
+{
+    if (KvClient::instance().lastCallUnanswered())
+        Joined.NoteSent(port, frame, length, true);
+}
+
 std::uint16_t CIGMPTestPlan::sendIgmpByTable(const UtTestPort &port, std::uint32_t message,
                                              std::uint32_t side, std::uint32_t pauseMs,
                                              const StartWords &start, std::vector<ArmedReport> *armed)
@@ -112,8 +119,10 @@ std::uint16_t CIGMPTestPlan::sendIgmpByTable(const UtTestPort &port, std::uint32
     const bool started =
         Kv_TQModule_StartTxPkt(id.CID, id.BID, id.PID,
                                startBlock(id, start.first, start.last, start.count, start.final)) != 0;
+    const std::size_t length = std::min<std::size_t>(entry.FrameLength, sizeof entry.Frame);
+    if (added && !started && start.final != 0)
+        noteIfUnanswered(id, entry.Frame, length);
     if (added && started) {
-        const std::size_t length = std::min<std::size_t>(entry.FrameLength, sizeof entry.Frame);
         const std::uint32_t burstMs = burstMilliseconds(entry, start.count);
         if (start.final != 0) {
             noteSent(port, entry.Frame, length);
@@ -130,6 +139,8 @@ std::uint16_t CIGMPTestPlan::sendIgmpByTable(const UtTestPort &port, std::uint32
 void CIGMPTestPlan::startArmedReports(const std::vector<ArmedReport> &armed)
 {
     if (GlobalStartTx(AllTestPortsMask()) == 0) {
+        for (const ArmedReport &report : armed)
+            noteIfUnanswered(report.port->Id, report.frame.data(), report.frame.size());
         // The refused reports would stay armed on the chassis, and a later global start (the next
         // traffic) would send them unrecorded: they are disarmed. (Without any, the ports may still
         // send the joins they started.)
@@ -153,8 +164,10 @@ bool CIGMPTestPlan::sendNicFrame(const UtPortId &port, const UtTxEntry &entry, s
     // Never fewer bytes than the frame holds (a Source Filter report may outgrow the usual copy).
     const std::size_t copied = std::max<std::size_t>(copyBytes, entry.FrameLength + 4u);
     std::memcpy(block.Frame, entry.Frame, std::min(copied, sizeof block.Frame));
-    if (Kv_TQModule_NICModeSend(port.CID, port.BID, port.PID, block) == 0)
+    if (Kv_TQModule_NICModeSend(port.CID, port.BID, port.PID, block) == 0) {
+        noteIfUnanswered(port, block.Frame, std::min<std::size_t>(block.FrameLength, sizeof block.Frame));
         return false;
+    }
     Joined.NoteSent(port, block.Frame, std::min<std::size_t>(block.FrameLength, sizeof block.Frame));
     return true;
 }
@@ -361,6 +374,9 @@ std::uint16_t CIGMPTestPlan::sendBatches(std::uint32_t groups, std::uint32_t mes
                             id.CID, id.BID, id.PID,
                             startBlock(id, 0, static_cast<std::uint16_t>(k), k + 1, final)) == 0) {
                         result = 0;
+                        if (final != 0)
+                            for (const std::vector<std::uint8_t> &frame : added[&port])
+                                noteIfUnanswered(id, frame.data(), frame.size());
                     } else {
                         if (final != 0)
                             bursts.started(burstMs);
@@ -447,6 +463,7 @@ bool CIGMPTestPlan::sendTimestamped(const UtTestPort &port, std::uint32_t messag
         return false;
     }
     if (Kv_TQModule_NICModeSend(id.CID, id.BID, id.PID, block) == 0) {
+        noteIfUnanswered(id, block.Frame, block.FrameLength);
         failureStatus(message == kJoin ? "Stat_Send_Join_Fail" : "Stat_Send_Leave_Fail");
         return false;
     }

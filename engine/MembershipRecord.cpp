@@ -36,7 +36,7 @@ std::uint16_t MembershipRecord::Membership::Vlan() const
     return Tagged && vlan != 0 ? vlan : kMembershipDefaultVlan;
 }
 
-void MembershipRecord::NoteSent(UtPortId port, const std::uint8_t *frame, std::size_t length)
+void MembershipRecord::NoteSent(UtPortId port, const std::uint8_t *frame, std::size_t length, bool unanswered)
 {
     dropExpired();
     Membership membership;
@@ -61,6 +61,7 @@ void MembershipRecord::NoteSent(UtPortId port, const std::uint8_t *frame, std::s
 
     membership.LastReport = WaitClock::timeLine();
     membership.ManyGroupJoin = m_inManyGroupJoin;
+    membership.Unconfirmed = unanswered;
     switch (igmp[0]) {
     case kMembershipV1Report:
     case kMembershipV2Report:
@@ -74,7 +75,7 @@ void MembershipRecord::NoteSent(UtPortId port, const std::uint8_t *frame, std::s
         break;
     case kMembershipLeave:
         membership.Group = membershipBe32(igmp + 4);
-        leave(membership);
+        leave(membership, unanswered);
         break;
     case kMembershipV3Report: {
         membership.Version = 3;
@@ -100,7 +101,7 @@ void MembershipRecord::NoteSent(UtPortId port, const std::uint8_t *frame, std::s
             if (type == 1 || type == 3) {
                 membership.Include = true;
                 if (membership.Sources.empty())
-                    leave(membership);
+                    leave(membership, unanswered);
                 else
                     join(membership);
             } else if (type == 2 || type == 4) {
@@ -124,6 +125,9 @@ void MembershipRecord::join(Membership membership)
     // A membership a report outside a many-group join made or refreshed is taken as the device took it.
     if (!added && !held.membership.ManyGroupJoin)
         membership.ManyGroupJoin = false;
+    // An unanswered report leaves a membership held before as sure as it was.
+    if (!added && membership.Unconfirmed)
+        membership.Unconfirmed = held.membership.Unconfirmed;
     held.manyGroupJoin = m_inManyGroupJoin ? m_manyGroupJoins : 0;
     if (m_inManyGroupJoin)
         m_groupsReported[m_manyGroupJoins].insert(groupKeyOf(membership));
@@ -131,10 +135,18 @@ void MembershipRecord::join(Membership membership)
     held.membership = std::move(membership);
 }
 
-void MembershipRecord::leave(const Membership &membership)
+void MembershipRecord::leave(const Membership &membership, bool unanswered)
 {
-    if (!heldByIgmpV1(groupKeyOf(membership)))
-        m_memberships.erase(keyOf(membership.Port, membership.Group));
+    if (heldByIgmpV1(groupKeyOf(membership)))
+        return;
+    const auto found = m_memberships.find(keyOf(membership.Port, membership.Group));
+    if (found == m_memberships.end())
+        return;
+    // A leave that may not have gone out may not have ended the membership.
+    if (unanswered)
+        found->second.membership.Unconfirmed = true;
+    else
+        m_memberships.erase(found);
 }
 
 void MembershipRecord::BeginManyGroupJoins()
@@ -221,7 +233,9 @@ MembershipsLeft MembershipRecord::Left()
     for (const auto &[key, held] : m_memberships) {
         const Membership &membership = held.membership;
         ++left.Count;
-        if (membership.ManyGroupJoin) {
+        if (membership.Unconfirmed) {
+            ++left.Unanswered;
+        } else if (membership.ManyGroupJoin) {
             ++manyGroupMembers[groupKeyOf(membership)];
             manyGroupJoins.insert(held.manyGroupJoin);
         } else {

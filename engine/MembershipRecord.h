@@ -15,6 +15,9 @@
 // been ignored. So of the groups the many-group joins hold, those beyond what each join may have had
 // ignored are sure to be held, never more than the trial showed (which of them, the record cannot tell,
 // so it counts the ones with the fewest memberships), and what is told of the others is an upper bound.
+//
+// A report or leave whose start the chassis did not answer (the connection broke after the request) may or
+// may not have gone out: the membership it may have made or ended is held, as unsure.
 #pragma once
 
 #include "engine/MembershipsLeft.h"
@@ -55,6 +58,9 @@ public:
         std::chrono::milliseconds LastReport{0};
         // Made by a many-group join (and refreshed by none other since): the device may not have taken it.
         bool ManyGroupJoin = false;
+        // Made by a report, or ended perhaps by a leave, that the chassis did not answer for (the connection
+        // broke after the request): it may or may not be held.
+        bool Unconfirmed = false;
 
         // The VLAN the device keeps it in: the tag's, or the port's default VLAN (1) for an untagged or
         // priority-tagged report.
@@ -65,7 +71,10 @@ public:
     // IGMP report or leave in it changes the memberships as the device takes it in. A report joins its
     // group (or refreshes the membership); a leave, and an IGMPv3 record that admits no source, ends it
     // unless an IGMPv1 report holds the group. Any other frame changes nothing.
-    void NoteSent(UtPortId port, const std::uint8_t *frame, std::size_t length);
+    // `unanswered`: the chassis did not answer whether it sent the frame; a report may then have joined and
+    // a leave may have ended the membership, and what the record holds of them is unsure (an IGMPv1 report
+    // is taken as sent, so that no leave is skipped for too short a time).
+    void NoteSent(UtPortId port, const std::uint8_t *frame, std::size_t length, bool unanswered = false);
 
     // The reports noted until EndManyGroupJoins are one many-group join: each of its groups beyond the most
     // that a trial has shown the device holding may not have been taken.
@@ -97,7 +106,7 @@ private:
     static Key keyOf(UtPortId port, std::uint32_t group) { return {port.CID, port.BID, port.PID, group}; }
     static GroupKey groupKeyOf(const Membership &membership) { return {membership.Vlan(), membership.Group}; }
     void join(Membership membership);
-    void leave(const Membership &membership);
+    void leave(const Membership &membership, bool unanswered);
     bool heldByIgmpV1(const GroupKey &group) const;
     // A membership or an IGMPv1 compatibility noted at `at` times out at `at` plus the interval.
     void noteTimeOut(std::chrono::milliseconds at);

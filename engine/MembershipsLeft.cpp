@@ -8,9 +8,10 @@ QString MembershipsLeftText(const MembershipsLeft &left)
     if (left.IsEmpty())
         return QString();
     const QString ports = left.Ports.join(QStringLiteral(", "));
-    QString text = left.IsUpperBound()
-                       ? languageText("Note_Memberships_Left_Up_To").arg(left.Count).arg(ports)
-                       : languageText("Note_Memberships_Left").arg(left.Count).arg(ports);
+    const char *key = !left.IsUpperBound()  ? "Note_Memberships_Left"
+                      : left.Unanswered > 0 ? "Note_Memberships_Left_Up_To_Unanswered"
+                                            : "Note_Memberships_Left_Up_To";
+    QString text = languageText(key).arg(left.Count).arg(ports);
     if (left.IsUpperBound() && left.Sure > 0)
         text += QLatin1Char(' ') + languageText("Note_Memberships_Sure").arg(left.Sure);
     if (left.WithoutLeave > 0)

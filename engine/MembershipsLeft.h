@@ -13,6 +13,8 @@ struct MembershipsLeft
     // Those of them the device surely took; fewer than Count when a many-group join may have met a full
     // group table, and Count is then an upper bound.
     std::uint32_t Sure = 0;
+    // Those of them whose report, or a leave since, the chassis did not answer for: not among Sure.
+    std::uint32_t Unanswered = 0;
     // Those of them in a group that an IGMPv1 report holds: the device ignores their leaves, so they stay
     // until its membership time-out.
     std::uint32_t WithoutLeave = 0;

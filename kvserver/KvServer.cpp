@@ -201,6 +201,18 @@ void KvServer::dropClients()
     });
 }
 
+bool KvServer::dropAfterCall(std::string_view name, unsigned nth)
+{
+    const Op op = opFromName(name);
+    if (op == Op::Count)
+        return false;
+    post([=, this] {
+        m_dropAfterOp = op;
+        m_dropAfterCalls = nth;
+    });
+    return true;
+}
+
 int KvServer::clientCount() const
 {
     return m_clientCount;
@@ -412,6 +424,11 @@ bool KvServer::serveFrame(Client &client, const uint8_t *frame, size_t size)
     }
     log("client " + std::to_string(client.id) + " " + std::string(opName(op)) + " -> " +
         std::to_string(answer.result));
+    if (op == m_dropAfterOp && m_dropAfterCalls != 0 && --m_dropAfterCalls == 0) {
+        m_dropAfterOp = Op::Count;
+        log("client " + std::to_string(client.id) + " dropped before its answer");
+        return false;
+    }
 
     std::vector<uint8_t> reply;
     Writer(reply)

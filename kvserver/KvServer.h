@@ -70,6 +70,10 @@ public:
     // forwards it again: a fault that tests stage for part of a run.
     void setSourceDropped(uint32_t source, bool dropped);
     void dropClients(); // closes every connection as if the network failed
+    // The nth next call of the named operation is served (what it asks is done) and its connection then
+    // closes before the answer goes out, as if the network failed right after the request; false for an
+    // unknown name.
+    bool dropAfterCall(std::string_view name, unsigned nth);
     void setHelloTimeout(std::chrono::milliseconds timeout);
     int clientCount() const;
 
@@ -125,6 +129,9 @@ private:
 
     std::mutex m_commandMutex;
     std::vector<std::function<void()>> m_commands;
+    // dropAfterCall's operation and how many of its calls are still to come; 0 for none.
+    KvProtocol::Op m_dropAfterOp = KvProtocol::Op::Count;
+    unsigned m_dropAfterCalls = 0;
 
     mutable std::mutex m_logMutex;
     std::deque<std::string> m_log; // the latest MaxLogLines lines

@@ -156,6 +156,12 @@ uint16_t KvClient::serverPort() const
     return portFromText(text).value_or(0);
 }
 
+bool KvClient::lastCallUnanswered() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lastCallUnanswered;
+}
+
 bool KvClient::isConnected() const
 {
     std::lock_guard lock(m_mutex);
@@ -254,6 +260,7 @@ uint16_t KvClient::call(Op op, const std::vector<uint8_t> &arguments, std::vecto
     std::function<void(std::chrono::milliseconds)> serve;
     {
         std::lock_guard lock(m_mutex);
+        m_lastCallUnanswered = false;
         if (!m_connected)
             return 0;
         fd = m_socket;
@@ -273,7 +280,12 @@ uint16_t KvClient::call(Op op, const std::vector<uint8_t> &arguments, std::vecto
         .u32(reply.sequence)
         .bytes(arguments.data(), arguments.size());
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    bool intact = sendAll(fd, frame.data(), frame.size());
+    // A connection the server has closed already takes no request: such a call is known not done.
+    pollfd closing{fd, POLLRDHUP, 0};
+    const bool closedByServer =
+        ::poll(&closing, 1, 0) > 0 && (closing.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+    bool intact = !closedByServer && sendAll(fd, frame.data(), frame.size());
+    const bool sent = intact;
     size_t queued = 0;
     if (intact && receiveWaits)
         intact = receive(fd, &reply, queued, true);
@@ -296,6 +308,10 @@ uint16_t KvClient::call(Op op, const std::vector<uint8_t> &arguments, std::vecto
             intact = false;
     }
     const bool broke = !intact && markBroken();
+    {
+        std::lock_guard lock(m_mutex);
+        m_lastCallUnanswered = sent && !reply.arrived;
+    }
     socketLock.unlock();
     announce(queued);
     if (broke)

@@ -47,6 +47,10 @@ public:
     // connection, the connection breaks, or no answer comes within the reply timeout.
     uint16_t call(KvProtocol::Op op, const std::vector<uint8_t> &arguments,
                   std::vector<uint8_t> *replyData = nullptr);
+    // Whether the last call's request went out whole and no answer came (the connection broke after it,
+    // or the reply timeout passed): the server may or may not have done it. False for a call answered, or
+    // made on a connection already closed, which the server cannot have taken.
+    bool lastCallUnanswered() const;
 
     // A server served on the calling thread (the simulator in tests): a call waiting for its reply runs
     // `serve` with the time left instead of sleeping on the socket. Empty: the server answers on its own.
@@ -101,6 +105,7 @@ private:
     int m_socket = -1;
     std::chrono::milliseconds m_socketTimeout{}; // the receive timeout the socket was given
     bool m_connected = false;
+    bool m_lastCallUnanswered = false;
     std::deque<std::vector<uint8_t>> m_messages;
     size_t m_queuedBytes = 0; // of m_messages, as queuedCost counts them
     KvEventCallbackFunc m_callback = nullptr;

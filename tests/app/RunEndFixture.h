@@ -311,6 +311,8 @@ protected:
         else
             EXPECT_EQ(view->ReportDlg->Results.End[std::size_t(test)], ResultEnd::Whole);
     }
+    // The test loses the answer to a call on purpose (dropAfterCall): what the run left may be unsure.
+    bool answerLost = false;
     // Reconnect after a run that lost the chassis, once what it left on the device has timed out
     // (expectToldWhatTimesOut): the next run meets the device as the whole run did and makes the same waits.
     void reconnect()
@@ -469,9 +471,10 @@ protected:
         if (left.count == 0)
             return left;
         const QString ports = told.Ports.join(QStringLiteral(", "));
-        left.note = text(left.upperBound ? "Note_Memberships_Left_Up_To" : "Note_Memberships_Left")
-                        .arg(left.count)
-                        .arg(ports);
+        const char *key = !left.upperBound      ? "Note_Memberships_Left"
+                          : told.Unanswered > 0 ? "Note_Memberships_Left_Up_To_Unanswered"
+                                                : "Note_Memberships_Left_Up_To";
+        left.note = text(key).arg(left.count).arg(ports);
         if (left.upperBound && told.Sure > 0)
             left.note += u' ' + text("Note_Memberships_Sure").arg(told.Sure);
         if (left.withoutLeave)
@@ -515,10 +518,15 @@ protected:
             EXPECT_EQ(left.count, timedOut.size()) << logText();
             EXPECT_EQ(told.Ports.join(u' ').toStdString(), portsLeft.join(u' ').toStdString());
         }
-        // Where the device took every report, the count is exact, though only the many-group joins of
-        // Scaled Group and Capacity, which may meet a full table, cannot know it and may give it as an
-        // upper bound.
-        if (!ignoredReports) {
+        // A loss staged between calls comes before the next request: no call is left unanswered, unless the
+        // test lost an answer on purpose.
+        if (!answerLost) {
+            EXPECT_EQ(told.Unanswered, 0u) << logText();
+        }
+        // Where the device took every report and every call was answered, the count is exact, though only
+        // the many-group joins of Scaled Group and Capacity, which may meet a full table, cannot know it and
+        // may give it as an upper bound.
+        if (!ignoredReports && !answerLost) {
             EXPECT_EQ(left.count, timedOut.size()) << logText();
             EXPECT_EQ(told.Ports.join(u' ').toStdString(), portsLeft.join(u' ').toStdString());
             if (GetParam().test != TestScale && GetParam().test != TestCapacity) {

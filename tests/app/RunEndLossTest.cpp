@@ -13,6 +13,7 @@ using LossAtEveryWaitTest = RunEndFixture;
 using LossAfterMeasurementTest = RunEndFixture;
 using RunEndOrderTest = RunEndFixture;
 using RecordsLeavesLossTest = RunEndFixture;
+using LostJoinAnswerTest = RunEndFixture;
 
 } // namespace
 
@@ -306,4 +307,35 @@ TEST_P(CapacityPastTheTableTest, SaysNoMoreStaysThanCan)
 INSTANTIATE_TEST_SUITE_P(EachVersion, CapacityPastTheTableTest,
                          testing::Values(RunEndCase{TestCapacity, 1, "LangChs.lng"},
                                          RunEndCase{TestCapacity, 2, "LangEng.lng"},
+                                         RunEndCase{TestCapacity, 3, "LangChs.lng"}));
+
+// The chassis goes right after it took the request that starts a join, before its answer: the join went out,
+// though the program cannot know it. The run is told as lost, and what it says stays is an upper bound, in
+// the closing message, the status line and the log, that holds what times out on the device.
+TEST_P(LostJoinAnswerTest, IsToldAsWhatMayStay)
+{
+    setShortRuns();
+    app->ServerAddress = QStringLiteral("127.0.0.1");
+    bool armed = false;
+    EngineHost::instance().setStatusText =
+        [&, shown = EngineHost::instance().setStatusText](const QString &status) {
+            if (!armed && status == text("Stat_Send_Join"))
+                armed = simulator.server->dropAfterCall("Kv_TQModule_StartTxPkt", 1);
+            shown(status);
+        };
+    answerLost = true;
+    bar->OnRunTest();
+    ASSERT_TRUE(armed) << logText();
+    ASSERT_EQ(frame->ConnectionLost, 1) << logText();
+    const LeftOnDevice left = expectToldWhatTimesOut();
+    EXPECT_TRUE(left.upperBound) << logText();
+    EXPECT_GE(view->ReportDlg->Results.LeftOnDevice.Unanswered, 1u);
+    EXPECT_EQ(prompter.messages().join(u'|').toStdString(),
+              left.box(text("Stat_Connection_Lost")).toStdString());
+    EXPECT_EQ(statusBarText().toStdString(), left.status(text("Stat_Connection_Lost")).toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(JoinsOfOneAndOfManyGroups, LostJoinAnswerTest,
+                         testing::Values(RunEndCase{TestMixClass, 2, "LangEng.lng"},
+                                         RunEndCase{TestMixClass, 1, "LangChs.lng"},
                                          RunEndCase{TestCapacity, 3, "LangChs.lng"}));

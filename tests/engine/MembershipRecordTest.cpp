@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <tuple>
 
 using namespace std::chrono_literals;
 
@@ -117,6 +118,45 @@ TEST_F(MembershipRecordTest, ReportsJoinAndLeavesEnd)
     note(record, 0, frameOf(data));
     note(record, 0, std::vector<uint8_t>(10, 0));
     EXPECT_EQ(described(record), (QStringList{"2,1 239.1.1.1 v1", "2,2 239.1.1.1 v2", "2,3 239.1.1.1 v1"}));
+}
+
+// A report or leave the chassis did not answer for (the connection broke after the request) may or may not
+// have gone out: a membership it may have made or ended counts, but not as sure; a membership held before
+// stays as sure as it was through an unanswered report; an answered report makes it sure again.
+TEST_F(MembershipRecordTest, WhatAnUnansweredReportOrLeaveMayHaveDone)
+{
+    const auto unanswered = [](MembershipRecord &record, uint8_t portIndex,
+                               const std::vector<uint8_t> &frame) {
+        record.NoteSent(g_Session.Ports[portIndex].Id(), frame.data(), frame.size(), true);
+    };
+    const auto counts = [](MembershipRecord &record) {
+        const MembershipsLeft left = record.Left();
+        return std::tuple{left.Count, left.Sure, left.Unanswered};
+    };
+    MembershipRecord record;
+    unanswered(record, 1, igmpFrame(0));
+    EXPECT_EQ(described(record), QStringList{"2,2 239.1.1.1 v2"});
+    EXPECT_EQ(counts(record), std::tuple(1u, 0u, 1u));
+    EXPECT_TRUE(record.Left().IsUpperBound());
+    note(record, 1, igmpFrame(0));
+    EXPECT_EQ(counts(record), std::tuple(1u, 1u, 0u));
+    unanswered(record, 1, igmpFrame(0));
+    EXPECT_EQ(counts(record), std::tuple(1u, 1u, 0u));
+
+    // A leave that may have gone out leaves the membership unsure; an answered one ends it.
+    unanswered(record, 1, igmpFrame(1));
+    EXPECT_EQ(counts(record), std::tuple(1u, 0u, 1u));
+    note(record, 1, igmpFrame(1));
+    EXPECT_TRUE(record.IsEmpty());
+    unanswered(record, 1, igmpFrame(1));
+    EXPECT_TRUE(record.IsEmpty());
+
+    // An unanswered IGMPv1 report may hold its group: leaves of it are not sent for the membership interval.
+    plan.IgmpVersion = 1;
+    unanswered(record, 2, igmpFrame(0, 2));
+    ASSERT_EQ(record.Memberships().size(), 1u);
+    EXPECT_FALSE(record.CanLeave(record.Memberships().front()));
+    EXPECT_EQ(record.Left().WithoutLeave, 1u);
 }
 
 // An IGMPv3 report joins each group of its records with the record's sources: an INCLUDE record admits

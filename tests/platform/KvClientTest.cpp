@@ -6,6 +6,7 @@
 #include "kvserver/KvServer.h"
 #include "platform/kvapi/KvAPI.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
@@ -314,6 +315,28 @@ TEST_F(KvClientTest, CallWaitingWhenTheServerDiesReturnsZero)
     EXPECT_EQ(Kv_TQModule_LinkStatus(1, 2, 1), 0);
     ASSERT_EQ(connect(), 1); // a new connection works
     EXPECT_EQ(Kv_TQModule_LinkStatus(1, 2, 1), 1);
+}
+
+// A call whose request the server took, its answer lost with the connection, may have been done; an answered
+// call, or one made once the server had closed the connection (before the client noticed), is in no doubt.
+TEST_F(KvClientTest, TellsACallWhoseAnswerWasLostWithTheConnection)
+{
+    startServer();
+    ASSERT_EQ(connect(), 1);
+    EXPECT_EQ(Kv_TQModule_LinkStatus(1, 2, 1), 1);
+    EXPECT_FALSE(KvClient::instance().lastCallUnanswered());
+    ASSERT_TRUE(server->dropAfterCall("Kv_TQModule_LinkStatus", 1));
+    EXPECT_EQ(Kv_TQModule_LinkStatus(1, 2, 1), 0);
+    EXPECT_TRUE(KvClient::instance().lastCallUnanswered());
+
+    ASSERT_EQ(connect(), 1);
+    server->dropClients();
+    // The server closes the connection; no event is handled here, so the client has not noticed it yet.
+    for (QDeadlineTimer deadline(kEventDeadlineMs); server->clientCount() != 0 && !deadline.hasExpired();)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(server->clientCount(), 0);
+    EXPECT_EQ(Kv_TQModule_LinkStatus(1, 2, 1), 0);
+    EXPECT_FALSE(KvClient::instance().lastCallUnanswered());
 }
 
 TEST_F(KvClientTest, TerminateServerEndsTheServer)
