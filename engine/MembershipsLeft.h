@@ -11,7 +11,7 @@ struct MembershipsLeft
     // Every membership the record holds: what stays on the device at most.
     std::uint32_t Count = 0;
     // Those of them the device surely took; fewer than Count when a many-group join may have met a full
-    // group table, and Count is then an upper bound.
+    // group table or the chassis did not answer for a report or leave, and Count is then an upper bound.
     std::uint32_t Sure = 0;
     // Those of them whose report, or a leave since, the chassis did not answer for: not among Sure.
     std::uint32_t Unanswered = 0;
