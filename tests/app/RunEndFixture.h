@@ -36,11 +36,19 @@ struct RunEndCase
     // The IGMP version chosen on the test's page.
     int version;
     const char *language;
+    // A case whose run loses an answer: once the status of the language key `lostAfterStatus` shows, the
+    // connection goes with the answer to the `lostNth` call of `lostCall` (KvServer::dropAfterCall). None in
+    // the other cases.
+    const char *lostAfterStatus = nullptr;
+    const char *lostCall = nullptr;
+    unsigned lostNth = 0;
 };
 
 inline void PrintTo(const RunEndCase &c, std::ostream *out)
 {
     *out << "test " << c.test << ", IGMPv" << c.version << ", " << c.language;
+    if (c.lostCall)
+        *out << ", answer lost: " << c.lostCall << " " << c.lostNth << " after " << c.lostAfterStatus;
 }
 
 // Each IGMP version that each test's page offers (v1 to v3 in its version box; Source Filter sends IGMPv3
@@ -239,6 +247,13 @@ protected:
         view->LogDlg->ClearLog();
         return waits;
     }
+    // How many results the statuses recorded and the log tell as judged: the judgement's statuses, and the
+    // ends of join or leave delay measurements.
+    qsizetype judgements() const
+    {
+        static const QRegularExpression delays(QStringLiteral("^\\* Finish (Join|Leave) Group Delay Test"));
+        return statuses.count(text("Stat_Judgement_result")) + logLines().filter(delays).size();
+    }
     // The waits of the test under test in a run to its end (told as finished), how many of them come
     // before it judges its last measurement (a Stop or a loss at a later wait ends the run after the test
     // is complete), and those at which the record of memberships holds some, each the first since the
@@ -252,12 +267,6 @@ protected:
     TestWaits waitsOfTheTest()
     {
         const int test = GetParam().test;
-        // A result judged: the judgement's status, or the end of a join or leave delay measurement.
-        const auto judgements = [this] {
-            static const QRegularExpression delays(
-                QStringLiteral("^\\* Finish (Join|Leave) Group Delay Test"));
-            return statuses.count(text("Stat_Judgement_result")) + logLines().filter(delays).size();
-        };
         TestWaits waits;
         std::size_t held = 0;
         qsizetype judged = judgements();
@@ -313,6 +322,9 @@ protected:
     }
     // The test loses the answer to a call on purpose (dropAfterCall): what the run left may be unsure.
     bool answerLost = false;
+    // IGMPv1 reports hold the groups of the test under test on the device, so that no leave ends their
+    // memberships: its page sends IGMPv1, or the case ran it at IGMPv1 within the device's time-out.
+    bool groupsHeldByIgmpV1 = GetParam().version == 1;
     // Reconnect after a run that lost the chassis, once what it left on the device has timed out
     // (expectToldWhatTimesOut): the next run meets the device as the whole run did and makes the same waits.
     void reconnect()
@@ -484,7 +496,8 @@ protected:
     // The device's membership time-out passes after a run: what the run says stays on the device (the
     // count and the ports of its results, the log's line, the status line's short form; no line and
     // nothing of memberships when nothing stays) is true of what times out there, and exactly it where
-    // the device took every report; what IGMPv1 keeps (no leave ends it) is what the IGMPv1 runs joined.
+    // the device took every report; IGMPv1 keeps (no leave ends it) all of it where IGMPv1 reports hold the
+    // test's groups (groupsHeldByIgmpV1), and none of it elsewhere.
     // Gives it back, for the closing message and the status line that the run's end tells.
     LeftOnDevice expectToldWhatTimesOut()
     {
@@ -505,7 +518,7 @@ protected:
                     QRegularExpression(patternOf(key, {".+", ".+"})).match(statusBarText()).hasMatch())
                     << statusBarText().toStdString();
         }
-        EXPECT_EQ(told.WithoutLeave, GetParam().version == 1 ? told.Count : 0) << logText();
+        EXPECT_EQ(told.WithoutLeave, groupsHeldByIgmpV1 ? told.Count : 0) << logText();
         // What is said is true: an exact count is what times out, an upper bound never less, and what is
         // said to stay for sure does.
         const QStringList portsLeft = portsOfMembershipsTimingOut(timedOut);
@@ -536,12 +549,12 @@ protected:
         return left;
     }
     // A run on a chassis that answered to its end leaves nothing joined on the device but what IGMPv1
-    // reports made, which no leave ends: what the program says stays is what times out, and with IGMPv2
-    // and IGMPv3 nothing does.
+    // reports hold, which no leave ends: what the program says stays is what times out, and where no IGMPv1
+    // report holds the test's groups nothing does.
     LeftOnDevice expectOnlyIgmpV1Left()
     {
         const LeftOnDevice left = expectToldWhatTimesOut();
-        if (GetParam().version != 1) {
+        if (!groupsHeldByIgmpV1) {
             EXPECT_EQ(left.count, 0) << logText();
         }
         return left;

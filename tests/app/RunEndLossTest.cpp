@@ -13,7 +13,7 @@ using LossAtEveryWaitTest = RunEndFixture;
 using LossAfterMeasurementTest = RunEndFixture;
 using RunEndOrderTest = RunEndFixture;
 using RecordsLeavesLossTest = RunEndFixture;
-using LostJoinAnswerTest = RunEndFixture;
+using LostJoinOrLeaveAnswerTest = RunEndFixture;
 
 } // namespace
 
@@ -309,18 +309,29 @@ INSTANTIATE_TEST_SUITE_P(EachVersion, CapacityPastTheTableTest,
                                          RunEndCase{TestCapacity, 2, "LangEng.lng"},
                                          RunEndCase{TestCapacity, 3, "LangChs.lng"}));
 
-// The chassis goes right after it took the request that starts a join, before its answer: the join went out,
-// though the program cannot know it. The run is told as lost, and what it says stays is an upper bound, in
-// the closing message, the status line and the log, that holds what times out on the device.
-TEST_P(LostJoinAnswerTest, IsToldAsWhatMayStay)
+// The chassis goes right after it took the request that starts a join or a leave, before its answer: the
+// join or the leave went out, though the program cannot know it. The run is told as lost (after the test,
+// once the test had judged as many results as a run to its end does), and what it says stays is an upper
+// bound, in the closing message, the status line and the log, that holds what times out on the device.
+TEST_P(LostJoinOrLeaveAnswerTest, IsToldAsWhatMayStay)
 {
+    const RunEndCase &lost = GetParam();
     setShortRuns();
     app->ServerAddress = QStringLiteral("127.0.0.1");
+    qsizetype messages = prompter.messages().size();
+    bar->OnRunTest();
+    expectToldFinished(messages);
+    const qsizetype judgedInAWholeRun = judgements();
+    ASSERT_GT(judgedInAWholeRun, 0) << logText();
+    statuses.clear();
+    view->LogDlg->ClearLog();
+
+    messages = prompter.messages().size();
     bool armed = false;
     EngineHost::instance().setStatusText =
         [&, shown = EngineHost::instance().setStatusText](const QString &status) {
-            if (!armed && status == text("Stat_Send_Join"))
-                armed = simulator.server->dropAfterCall("Kv_TQModule_StartTxPkt", 1);
+            if (!armed && status == text(lost.lostAfterStatus))
+                armed = simulator.server->dropAfterCall(lost.lostCall, lost.lostNth);
             shown(status);
         };
     answerLost = true;
@@ -330,12 +341,35 @@ TEST_P(LostJoinAnswerTest, IsToldAsWhatMayStay)
     const LeftOnDevice left = expectToldWhatTimesOut();
     EXPECT_TRUE(left.upperBound) << logText();
     EXPECT_GE(view->ReportDlg->Results.LeftOnDevice.Unanswered, 1u);
-    EXPECT_EQ(prompter.messages().join(u'|').toStdString(),
-              left.box(text("Stat_Connection_Lost")).toStdString());
-    EXPECT_EQ(statusBarText().toStdString(), left.status(text("Stat_Connection_Lost")).toStdString());
+    const QString told = judgements() == judgedInAWholeRun
+                             ? text("Stat_Connection_Lost_After_Test").arg(testName(lost.test))
+                             : text("Stat_Connection_Lost");
+    EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(), left.box(told).toStdString());
+    EXPECT_EQ(statusBarText().toStdString(), left.status(told).toStdString());
 }
 
-INSTANTIATE_TEST_SUITE_P(JoinsOfOneAndOfManyGroups, LostJoinAnswerTest,
-                         testing::Values(RunEndCase{TestMixClass, 2, "LangEng.lng"},
-                                         RunEndCase{TestMixClass, 1, "LangChs.lng"},
-                                         RunEndCase{TestCapacity, 3, "LangChs.lng"}));
+// Each way a test's joins or leaves go out: a port's table start (the joins of one group, and of many, and
+// the per-port leaves), the global start of the reports armed in the tables (Aggregate's joins, the
+// many-group leaves), a single frame (Source Filter's reports and leaves) and a time-stamped single frame
+// (Join/Leave's).
+INSTANTIATE_TEST_SUITE_P(
+    EveryTestsJoinsAndLeaves, LostJoinOrLeaveAnswerTest,
+    testing::Values(
+        // The first port's join.
+        RunEndCase{TestMixClass, 2, "LangEng.lng", "Stat_Send_Join", "Kv_TQModule_StartTxPkt", 1},
+        RunEndCase{TestMixClass, 1, "LangChs.lng", "Stat_Send_Join", "Kv_TQModule_StartTxPkt", 1},
+        // The joins of the client and the source.
+        RunEndCase{TestAggregate, 2, "LangEng.lng", "Stat_Send_Join", "Kv_QMC4_GlobalCmd_StartTx", 1},
+        // The leaves of the 20 groups.
+        RunEndCase{TestScale, 3, "LangChs.lng", "Stat_Judgement_result", "Kv_QMC4_GlobalCmd_StartTx", 1},
+        // The second host's join; the source's leave.
+        RunEndCase{TestLatency, 2, "LangEng.lng", "Stat_Send_Join", "Kv_TQModule_StartTxPkt", 2},
+        RunEndCase{TestLatency, 3, "LangChs.lng", "Stat_Judgement_result", "Kv_TQModule_StartTxPkt", 1},
+        // The first port's joins of the 40 groups.
+        RunEndCase{TestCapacity, 3, "LangChs.lng", "Stat_Send_Join", "Kv_TQModule_StartTxPkt", 1},
+        // The source's time-stamped join; the first host's time-stamped leave, after the three joins.
+        RunEndCase{TestJoinLeave, 1, "LangEng.lng", "Stat_Send_Learning", "Kv_TQModule_NICModeSend", 1},
+        RunEndCase{TestJoinLeave, 3, "LangChs.lng", "Stat_Send_Learning", "Kv_TQModule_NICModeSend", 4},
+        // The host's report; its leave.
+        RunEndCase{TestSourceFilter, 3, "LangEng.lng", "Stat_Send_Join", "Kv_TQModule_NICModeSend", 1},
+        RunEndCase{TestSourceFilter, 3, "LangChs.lng", "Stat_Send_Leave", "Kv_TQModule_NICModeSend", 1}));
