@@ -223,6 +223,8 @@ void KvClient::disconnect()
         m_queuedBytes = 0;
     }
     m_input.clear();
+    // The next connection has no request waiting for its answer.
+    m_answered = m_sequence;
     if (fd >= 0)
         ::close(fd);
 }
@@ -269,26 +271,32 @@ uint16_t KvClient::call(Op op, const std::vector<uint8_t> &arguments, std::vecto
         // The first wait is the receive itself while the socket's receive timeout is the reply timeout.
         receiveWaits = m_socketTimeout == timeout && !serve;
     }
-    AwaitedReply reply;
-    reply.sequence = ++m_sequence;
-    reply.data = replyData;
-    std::vector<uint8_t> frame;
-    frame.reserve(10 + arguments.size());
-    Writer(frame)
-        .u32(static_cast<uint32_t>(6 + arguments.size()))
-        .u16(static_cast<uint16_t>(op))
-        .u32(reply.sequence)
-        .bytes(arguments.data(), arguments.size());
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    // A connection the server has closed already takes no request: such a call is known not done.
-    pollfd closing{fd, POLLRDHUP, 0};
-    const bool closedByServer =
-        ::poll(&closing, 1, 0) > 0 && (closing.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
-    bool intact = !closedByServer && sendAll(fd, frame.data(), frame.size());
-    const bool sent = intact;
+    // What arrived before the request is taken first: the messages of a connection that the server has
+    // closed since are kept, and the close is found after them; and an answer numbered for this request,
+    // come before the request went out, is not the server's. A connection the server has closed takes no
+    // request: such a call is known not done.
     size_t queued = 0;
+    ReadResult waiting = ReadResult::Data;
+    while (waiting == ReadResult::Data)
+        waiting = receive(fd, nullptr, queued, false);
+    bool intact = waiting != ReadResult::Broken;
+    bool sent = false;
+    AwaitedReply reply;
+    reply.data = replyData;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    if (intact) {
+        reply.sequence = ++m_sequence;
+        std::vector<uint8_t> frame;
+        frame.reserve(10 + arguments.size());
+        Writer(frame)
+            .u32(static_cast<uint32_t>(6 + arguments.size()))
+            .u16(static_cast<uint16_t>(op))
+            .u32(reply.sequence)
+            .bytes(arguments.data(), arguments.size());
+        sent = intact = sendAll(fd, frame.data(), frame.size());
+    }
     if (intact && receiveWaits)
-        intact = receive(fd, &reply, queued, true);
+        intact = receive(fd, &reply, queued, true) != ReadResult::Broken;
     // A server served here is served first, and again once what it sent has all been read: it waits
     // for the request (or for room to send the rest of its answer) itself.
     bool serveNow = static_cast<bool>(serve);
@@ -303,10 +311,14 @@ uint16_t KvClient::call(Op op, const std::vector<uint8_t> &arguments, std::vecto
         const int ready = ::poll(&readable, 1, serve ? 0 : static_cast<int>(left.count()));
         serveNow = ready == 0 && serve;
         if (ready > 0)
-            intact = receive(fd, &reply, queued, false);
+            intact = receive(fd, &reply, queued, false) != ReadResult::Broken;
         else if (ready < 0 && errno != EINTR)
             intact = false;
     }
+    // A frame begun but not ended when the reply timeout passed leaves the stream out of step: whether
+    // the rest of it is still to come, or the next frame starts in its place, cannot be told.
+    if (intact && !reply.arrived && !m_input.empty())
+        intact = false;
     const bool broke = !intact && markBroken();
     {
         std::lock_guard lock(m_mutex);
@@ -319,14 +331,15 @@ uint16_t KvClient::call(Op op, const std::vector<uint8_t> &arguments, std::vecto
     return reply.arrived ? reply.result : 0;
 }
 
-bool KvClient::receive(int socket, AwaitedReply *awaited, size_t &queued, bool wait)
+KvClient::ReadResult KvClient::receive(int socket, AwaitedReply *awaited, size_t &queued, bool wait)
 {
     uint8_t chunk[16384];
     const ssize_t got = ::recv(socket, chunk, sizeof chunk, wait ? 0 : MSG_DONTWAIT);
     if (got == 0)
-        return false;
+        return ReadResult::Broken;
     if (got < 0)
-        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? ReadResult::Empty
+                                                                         : ReadResult::Broken;
     // The frames are taken from the chunk itself unless a frame's start is waiting from before.
     const bool fromChunk = m_input.empty();
     if (!fromChunk)
@@ -337,18 +350,18 @@ bool KvClient::receive(int socket, AwaitedReply *awaited, size_t &queued, bool w
     while (size - used >= 4) {
         const uint32_t length = Reader(data + used, 4).u32();
         if (length == 0 || length > MaxFrameSize)
-            return false;
+            return ReadResult::Broken;
         if (size - used - 4 < length)
             break;
         if (!takeFrame(data + used + 4, length, awaited, queued))
-            return false;
+            return ReadResult::Broken;
         used += 4 + length;
     }
     if (fromChunk)
         m_input.assign(chunk + used, chunk + got);
     else
         m_input.erase(m_input.begin(), m_input.begin() + static_cast<long>(used));
-    return true;
+    return ReadResult::Data;
 }
 
 bool KvClient::takeFrame(const uint8_t *frame, size_t size, AwaitedReply *awaited, size_t &queued)
@@ -358,10 +371,13 @@ bool KvClient::takeFrame(const uint8_t *frame, size_t size, AwaitedReply *awaite
         Reader reader(frame + 1, size - 1);
         const uint32_t sequence = reader.u32();
         const uint16_t result = reader.u16();
-        // A reply to a request not yet sent is not the server's.
-        if (!reader.ok() || static_cast<int32_t>(sequence - m_sequence) > 0)
+        // The server answers each request once, in the order the requests went out: an answer is for a
+        // request after the one answered last, and not after the latest request sent.
+        if (!reader.ok() || static_cast<int32_t>(sequence - m_answered) <= 0 ||
+            static_cast<int32_t>(sequence - m_sequence) > 0)
             return false;
-        // A reply that comes after its caller gave up is dropped.
+        m_answered = sequence;
+        // The answer to a request whose call gave up waiting is dropped.
         if (!awaited || sequence != awaited->sequence)
             return true;
         awaited->arrived = true;
@@ -431,7 +447,7 @@ void KvClient::readBetweenCalls(int socket)
         // A closed or broken connection stays readable; it is not watched any longer.
         if (!current) {
             stopWatching();
-        } else if (!receive(socket, nullptr, queued, false)) {
+        } else if (receive(socket, nullptr, queued, false) == ReadResult::Broken) {
             broke = markBroken();
             stopWatching();
         }

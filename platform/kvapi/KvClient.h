@@ -44,7 +44,9 @@ public:
     bool isConnected() const;
 
     // Sends one request and waits for its result without using the processor; 0 when there is no
-    // connection, the connection breaks, or no answer comes within the reply timeout.
+    // connection, the connection breaks before the answer, or no answer comes within the reply timeout.
+    // What the server sent before is read first. An answer to no request sent and not yet answered
+    // breaks the connection, and so does a frame begun but not ended when the reply timeout passes.
     uint16_t call(KvProtocol::Op op, const std::vector<uint8_t> &arguments,
                   std::vector<uint8_t> *replyData = nullptr);
     // Whether the last call's request went out whole and no answer came (the connection broke after it,
@@ -75,14 +77,21 @@ private:
         uint16_t result = 0;
     };
 
+    // What one read of the socket found.
+    enum class ReadResult
+    {
+        Data,   // bytes, whose whole frames were taken
+        Empty,  // nothing yet
+        Broken, // the end of the connection, an error, or a server breaking the protocol
+    };
+
     KvClient() = default;
     // With m_socketMutex held: reads what the socket holds (with wait, waits for data up to the socket's
-    // receive timeout) and takes its whole frames; false when the connection is broken or the server
-    // breaks the protocol.
-    bool receive(int socket, AwaitedReply *awaited, size_t &queued, bool wait);
-    // Takes one frame: the awaited reply, or a message queued for delivery. False for a frame of
-    // another kind, one too short for its kind, a reply to a request never sent, or a message beyond
-    // the queue's bound.
+    // receive timeout) and takes its whole frames.
+    ReadResult receive(int socket, AwaitedReply *awaited, size_t &queued, bool wait);
+    // Takes one frame: the awaited reply, an answer to a request whose call gave up (dropped), or a
+    // message queued for delivery. False for a frame of another kind, one too short for its kind, an
+    // answer to no request sent and not yet answered, or a message beyond the queue's bound.
     bool takeFrame(const uint8_t *frame, size_t size, AwaitedReply *awaited, size_t &queued);
     // The user-interface thread's read of server messages between calls.
     void readBetweenCalls(int socket);
@@ -102,6 +111,9 @@ private:
     std::mutex m_socketMutex;
     std::vector<uint8_t> m_input; // the start of a frame not yet whole (m_socketMutex)
     uint32_t m_sequence = 0;      // of the latest request (m_socketMutex)
+    // Answers are for requests after this one: the latest answered on this connection, or the last
+    // request before it (m_socketMutex).
+    uint32_t m_answered = 0;
     int m_socket = -1;
     std::chrono::milliseconds m_socketTimeout{}; // the receive timeout the socket was given
     bool m_connected = false;

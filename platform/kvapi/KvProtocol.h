@@ -7,8 +7,9 @@
 //   kind Reply:   u32 sequence, u16 result, optional data (the version text of GetVerNum);
 //   kind Message: one server event message (big-endian fields, see MessageCode). An EEPROM answer
 //                 (0x1E00) echoes the request's selector in its u32 at offset 4.
-// A request's reply is sent before any message it causes for its caller; messages it causes for
-// other clients are sent before the reply.
+// Each request is answered by one reply, in the order the requests came. A request's reply is sent
+// before any message it causes for its caller; messages it causes for other clients are sent before
+// the reply.
 #pragma once
 
 #include <cstddef>

@@ -15,9 +15,11 @@
 #include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
 #include <memory>
 #include <netinet/in.h>
 #include <semaphore>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -58,6 +60,7 @@ protected:
     void TearDown() override
     {
         Kv_SYS_TerminateProcess();
+        KvClient::instance().setBrokenCallback(nullptr);
         KvClient::instance().setServerPort(0);
         KvClient::instance().setReplyTimeout(KvClient::DefaultReplyTimeout);
         server.reset();
@@ -429,14 +432,24 @@ TEST_F(KvClientTest, ServerPortVariableThatNamesNoPortIsNotReplacedByTheDefault)
 
 namespace {
 
-// A server that answers the greeting, then answers the next request with the given bytes (made from
-// its sequence number) and holds the connection until the client ends it.
+// A server that answers the greeting, may send bytes of its own, answers the requests that follow as
+// scripted, and holds the connection until the client ends it.
 class ScriptedServer
 {
 public:
     using Answer = std::function<std::vector<uint8_t>(uint32_t sequence)>;
+    struct Script
+    {
+        // Sent when sendEarly() asks, after the greeting, made from the sequence number the next request
+        // will carry.
+        Answer early = {};
+        bool closeAfterEarly = false; // then the server ends its side of the connection
+        // One for each request after the greeting, made from its sequence number; an empty one answers
+        // nothing.
+        std::vector<Answer> answers = {};
+    };
 
-    explicit ScriptedServer(Answer answer) : m_answer(std::move(answer))
+    explicit ScriptedServer(Script script) : m_script(std::move(script))
     {
         const LoopbackListener listener = listenOnLoopback(1);
         m_listener = listener.fd;
@@ -445,6 +458,7 @@ public:
     }
     ~ScriptedServer()
     {
+        m_sendEarly.release(); // in case the test ended before it asked
         ::shutdown(m_listener, SHUT_RDWR);
         if (m_peer >= 0)
             ::shutdown(m_peer, SHUT_RDWR);
@@ -455,6 +469,12 @@ public:
     }
     // True once the client ended the connection.
     bool clientEnded() const { return m_clientEnded; }
+    // Has the server send its early bytes; true once the client's side has received them.
+    bool sendEarly()
+    {
+        m_sendEarly.release();
+        return m_earlyReceived.try_acquire_for(std::chrono::milliseconds(kEventDeadlineMs));
+    }
 
     uint16_t port = 0;
 
@@ -485,23 +505,48 @@ private:
     {
         ::send(m_peer, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     }
+    // Waits until the client's side has acknowledged all that was sent, the end of this side included.
+    void waitUntilReceived() const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventDeadlineMs);
+        int unacknowledged = 0;
+        while (::ioctl(m_peer, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0 &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     void serve()
     {
         m_peer = ::accept(m_listener, nullptr, nullptr);
         if (m_peer < 0)
             return;
+        const uint32_t greeting = readRequest();
         std::vector<uint8_t> reply;
-        KvProtocol::Writer(reply).u32(7).u8(uint8_t(KvProtocol::FrameKind::Reply)).u32(readRequest()).u16(1);
+        KvProtocol::Writer(reply).u32(7).u8(uint8_t(KvProtocol::FrameKind::Reply)).u32(greeting).u16(1);
         send(reply);
-        if (const uint32_t sequence = readRequest())
-            send(m_answer(sequence));
+        if (m_script.early) {
+            m_sendEarly.acquire();
+            send(m_script.early(greeting + 1));
+            if (m_script.closeAfterEarly)
+                ::shutdown(m_peer, SHUT_WR);
+            waitUntilReceived();
+            m_earlyReceived.release();
+        }
+        for (const Answer &answer : m_script.answers) {
+            const uint32_t sequence = readRequest();
+            if (sequence == 0)
+                break;
+            if (answer && !m_script.closeAfterEarly)
+                send(answer(sequence));
+        }
         uint8_t rest[64];
         while (::recv(m_peer, rest, sizeof rest, 0) > 0) {
         }
         m_clientEnded = true;
     }
 
-    Answer m_answer;
+    Script m_script;
+    std::counting_semaphore<2> m_sendEarly{0};
+    std::binary_semaphore m_earlyReceived{0};
     int m_listener = -1;
     std::atomic<int> m_peer{-1};
     std::atomic<bool> m_clientEnded{false};
@@ -564,7 +609,7 @@ TEST_F(KvClientTest, MalformedAnswerOrFloodEndsTheConnectionAndTheCallAtOnce)
          }},
     };
     for (const auto &each : cases) {
-        ScriptedServer scripted(each.answer);
+        ScriptedServer scripted({.answers = {each.answer}});
         KvClient::instance().setServerPort(scripted.port);
         KvClient::instance().setReplyTimeout(std::chrono::milliseconds(kEventDeadlineMs));
         ASSERT_EQ(connect(), 1) << each.name;
@@ -575,5 +620,110 @@ TEST_F(KvClientTest, MalformedAnswerOrFloodEndsTheConnectionAndTheCallAtOnce)
         EXPECT_FALSE(KvClient::instance().isConnected()) << each.name;
         EXPECT_TRUE(QTest::qWaitFor([&] { return scripted.clientEnded(); }, kEventDeadlineMs)) << each.name;
         Kv_SYS_TerminateProcess();
+    }
+}
+
+// An answer is taken once, and only for a request that went out: any other breaks the connection, and the
+// loss is told. A call reads what came before it first, so that a close is acted on after the messages
+// that came before it. A frame left half sent when a call gives up breaks the connection: the stream is
+// out of step.
+TEST_F(KvClientTest, TakesOnlyAnswersToItsOwnRequestsOnceAndReadsWhatCameBeforeACall)
+{
+    using KvProtocol::FrameKind;
+    const auto reply = [](uint32_t sequence, uint16_t result) {
+        return serverFrame(FrameKind::Reply, replyBody(sequence, result));
+    };
+    const auto answer = [reply](uint16_t result) -> ScriptedServer::Answer {
+        return [reply, result](uint32_t sequence) { return reply(sequence, result); };
+    };
+    const auto joined = [](std::vector<uint8_t> first, const std::vector<uint8_t> &second) {
+        first.insert(first.end(), second.begin(), second.end());
+        return first;
+    };
+    std::vector<uint8_t> clientCount(4, 0);
+    KvProtocol::writeBigEndian16(clientCount.data(), KvProtocol::MsgClientCount);
+    struct Call
+    {
+        bool givesUp; // after a short reply timeout, not waiting for the server
+        uint16_t result;
+        bool unanswered;
+    };
+    const struct
+    {
+        const char *name;
+        ScriptedServer::Script script;
+        std::vector<Call> calls;
+        bool lost;       // the connection breaks, which is told once
+        size_t messages; // delivered
+    } cases[] = {
+        {"two answers to one call in one read",
+         {.answers = {[&](uint32_t sequence) { return joined(reply(sequence, 11), reply(sequence, 99)); }}},
+         {{false, 11, false}},
+         true,
+         0},
+        {"an answer numbered for the next call, before that call",
+         {.early = answer(66), .answers = {answer(12)}},
+         {{false, 0, false}},
+         true,
+         0},
+        {"the greeting's answer again, before the next call",
+         {.early = [&](uint32_t next) { return reply(next - 1, 1); }, .answers = {answer(12)}},
+         {{false, 0, false}},
+         true,
+         0},
+        {"a message, then the server's close, before a call",
+         {.early = [&](uint32_t) { return serverFrame(FrameKind::Message, clientCount); },
+          .closeAfterEarly = true},
+         {{false, 0, false}},
+         true,
+         1},
+        {"half a frame that never ends, then the answer to the next call",
+         {.early =
+              [&](uint32_t next) {
+                  std::vector<uint8_t> half = reply(next, 1);
+                  half.resize(5);
+                  return half;
+              },
+          .answers = {{}, answer(12)}},
+         {{true, 0, true}, {false, 0, false}},
+         true,
+         0},
+        {"an answer after its call gave up, with the next call's",
+         {.answers = {{},
+                      [&](uint32_t sequence) {
+                          return joined(reply(sequence - 1, 11), reply(sequence, 12));
+                      }}},
+         {{true, 0, true}, {false, 12, false}},
+         false,
+         0},
+    };
+    constexpr std::chrono::milliseconds waitsForTheServer{kEventDeadlineMs};
+    for (const auto &each : cases) {
+        g_received.clear();
+        int told = 0;
+        KvClient::instance().setBrokenCallback([&told] { ++told; });
+        ScriptedServer scripted(each.script);
+        KvClient::instance().setServerPort(scripted.port);
+        KvClient::instance().setReplyTimeout(waitsForTheServer);
+        ASSERT_EQ(connect(), 1) << each.name;
+        // No event is handled until the calls: they are the first to read what the server sent.
+        if (each.script.early) {
+            ASSERT_TRUE(scripted.sendEarly()) << each.name;
+        }
+        for (const Call &call : each.calls) {
+            KvClient::instance().setReplyTimeout(call.givesUp ? std::chrono::milliseconds(200)
+                                                              : waitsForTheServer);
+            EXPECT_EQ(Kv_TQModule_LinkStatus(1, 2, 1), call.result) << each.name;
+            EXPECT_EQ(KvClient::instance().lastCallUnanswered(), call.unanswered) << each.name;
+        }
+        EXPECT_EQ(KvClient::instance().isConnected(), !each.lost) << each.name;
+        EXPECT_EQ(told, each.lost ? 1 : 0) << each.name;
+        if (each.messages > 0) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return g_received.size() >= each.messages; }, kEventDeadlineMs))
+                << each.name;
+        }
+        EXPECT_EQ(g_received.size(), each.messages) << each.name;
+        Kv_SYS_TerminateProcess();
+        KvClient::instance().setBrokenCallback(nullptr);
     }
 }
