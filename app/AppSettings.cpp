@@ -24,10 +24,12 @@ int readSettingInt(const QString &path, QStringView section, QStringView key, in
     return IniFile::getInt(path, section, key, defaultValue);
 }
 
-SaveResult checkSettingsFile(const QString &path)
+SaveResult checkSettingsFile(const QString &path, QList<qsizetype> &linesRunTogether)
 {
     IniFile file;
-    return file.load(path);
+    const SaveResult read = file.load(path);
+    linesRunTogether = file.linesRunTogether();
+    return read;
 }
 
 SaveResult writeSetting(const QString &path, QStringView section, QStringView key, const QString &value)

@@ -3,6 +3,7 @@
 
 #include "platform/FileSave.h"
 
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -14,7 +15,9 @@ QString readSetting(const QString &path, QStringView section, QStringView key, c
                     int bufferChars);
 int readSettingInt(const QString &path, QStringView section, QStringView key, int defaultValue);
 // Whether the settings file can be read (a missing one can: it gives the defaults); else the reason.
-SaveResult checkSettingsFile(const QString &path);
+// linesRunTogether: the numbers of the file's lines that may be lines run together, whose settings are not
+// read (IniFile::linesRunTogether).
+SaveResult checkSettingsFile(const QString &path, QList<qsizetype> &linesRunTogether);
 
 // Writes a value with each line break stored as backslash-n (the rule the language texts are read
 // with). Fails when nothing was written.

@@ -295,9 +295,15 @@ bool CKvIGMPTQApp::InitInstance()
     }
     if (!languageProblem.isEmpty())
         startupMessage(languageProblem, MB_OK | MB_ICONEXCLAMATION);
-    // A settings file that is there but cannot be read is told once the language's texts are known.
-    if (const SaveResult settings = checkSettingsFile(settingsPath); !settings)
+    // A settings file that is there but cannot be read, or some of whose lines cannot, is told once the
+    // language's texts are known.
+    QList<qsizetype> settingsLinesRunTogether;
+    if (const SaveResult settings = checkSettingsFile(settingsPath, settingsLinesRunTogether); !settings)
         startupMessage(EngineHost::instance().saveFailureText(QStringLiteral("Setting_Read_Fail"), settings),
+                       MB_OK | MB_ICONEXCLAMATION);
+    else if (!settingsLinesRunTogether.isEmpty())
+        startupMessage(g_LangMag.GetString(QStringLiteral("Setting_Lines_Run_Together"))
+                           .arg(settingsPath, CLangMag::LineNumberList(settingsLinesRunTogether)),
                        MB_OK | MB_ICONEXCLAMATION);
     if (m_endRequested)
         return false;

@@ -41,15 +41,6 @@ QString firstFewNamed(const QStringList &items)
     return firstFewOf(items, items.size());
 }
 
-// Only the numbers named are written out: a file may hold millions of such lines.
-QString lineNumberList(const QList<qsizetype> &lines)
-{
-    QStringList numbers;
-    for (const qsizetype line : lines.first(std::min(lines.size(), kItemsNamed)))
-        numbers << QString::number(line);
-    return firstFewOf(numbers, lines.size());
-}
-
 // A text as the program shows it: cut to what the lookup buffer holds, each backslash-n pair a line break.
 QString shownLanguageText(QString text)
 {
@@ -77,6 +68,9 @@ constexpr BuiltInLanguageText kBuiltInLanguageTexts[] = {
      "The language file %1 holds texts longer than %2 characters, which are cut to their first %2: %3."},
     {"Lang_File_Not_Utf8", "The language file %1 holds bytes that are not UTF-8 text, on these lines: %2. A "
                            "text holding them shows \"\uFFFD\" in their place."},
+    {"Lang_File_Lines_Run_Together",
+     "The language file %1 holds a carriage return or a line feed inside these lines: %2. Each may be lines "
+     "run together, so their texts are not used."},
     {"Lang_Reason_Not_In_Folder", "it is not a file of the folder %1"},
     {"Lang_Reason_Not_Found", "the file does not exist"},
     {"Lang_Reason_Folder", "it is a folder"},
@@ -90,6 +84,9 @@ constexpr BuiltInLanguageText kBuiltInLanguageTexts[] = {
     {"Lang_Reason_No_Text", "the file holds no text"},
     {"Lang_Reason_No_Text_Not_Utf8",
      "the file holds no text, and bytes that are not UTF-8 text stand on these of its lines: %1"},
+    {"Lang_Reason_No_Text_Run_Together",
+     "the file holds no text that can be read, and a carriage return or a line feed stands inside these of "
+     "its lines: %1"},
 };
 
 QAction *findCommand(const QList<QAction *> &actions, int command)
@@ -194,7 +191,9 @@ bool CLangMag::SelectLanguage(const QString &folder, const QString &fileName, QS
         parts << text("Lang_File_Texts_Cut")
                      .arg(used, QString::number(kTextBufferChars - 1), firstFewNamed(m_cache.cutKeys));
     if (!m_cache.linesNotUtf8.isEmpty())
-        parts << text("Lang_File_Not_Utf8").arg(used, lineNumberList(m_cache.linesNotUtf8));
+        parts << text("Lang_File_Not_Utf8").arg(used, LineNumberList(m_cache.linesNotUtf8));
+    if (!m_cache.linesRunTogether.isEmpty())
+        parts << text("Lang_File_Lines_Run_Together").arg(used, LineNumberList(m_cache.linesRunTogether));
     problem = parts.join(u'\n');
     return true;
 }
@@ -213,13 +212,24 @@ QString CLangMag::BuiltInText(const QString &key)
     return QString();
 }
 
+QString CLangMag::LineNumberList(const QList<qsizetype> &lines)
+{
+    // Only the numbers named are written out: a file may hold millions of such lines.
+    QStringList numbers;
+    for (const qsizetype line : lines.first(std::min(lines.size(), kItemsNamed)))
+        numbers << QString::number(line);
+    return firstFewOf(numbers, lines.size());
+}
+
 CLangMag::Refusal CLangMag::noTextRefusal(const Cache &cache)
 {
     switch (cache.read.error) {
     case 0:
         // Bytes that are not UTF-8 may be what hides the texts: a section's name holding them.
         if (!cache.linesNotUtf8.isEmpty())
-            return {"Lang_Reason_No_Text_Not_Utf8", lineNumberList(cache.linesNotUtf8)};
+            return {"Lang_Reason_No_Text_Not_Utf8", LineNumberList(cache.linesNotUtf8)};
+        if (!cache.linesRunTogether.isEmpty())
+            return {"Lang_Reason_No_Text_Run_Together", LineNumberList(cache.linesRunTogether)};
         return {"Lang_Reason_No_Text", {}};
     case EFBIG:
         return {"Lang_Reason_Too_Large", QString::number(IniFile::kMaxFileSize)};
@@ -297,6 +307,7 @@ const QHash<QString, QString> &CLangMag::textsOf(const QString &path, Cache &cac
                 cache.cutKeys.append(key);
         }
         cache.linesNotUtf8 = file.linesNotUtf8();
+        cache.linesRunTogether = file.linesRunTogether();
         // An empty text counts as missing: the English text stands in for it.
         cache.texts.removeIf([](const auto &entry) { return entry.value().isEmpty(); });
     }

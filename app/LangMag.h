@@ -33,17 +33,20 @@ public:
     // Selects the file `fileName` of the language folder (a plain name: a path is not taken) with the
     // folder's English file behind it. A file that is missing, unreadable or holds no text gives way to
     // the English file. `problem` names the selected file and why it was not (wholly) used (the texts it
-    // lacks), and the texts too long to be taken whole and the lines holding bytes that are not UTF-8 of
-    // the file shown; it stays empty when there is nothing to tell. It is worded by a file that reads
-    // whole (no byte that is not UTF-8): the file then shown, else the file shown before, else the English
-    // file, else the built-in English texts. No name selects the English file without a word. False when
-    // no file of the folder holds any text: nothing is selected then.
+    // lacks), and the texts too long to be taken whole, the lines holding bytes that are not UTF-8 and
+    // the lines that may be lines run together (whose texts are not taken) of the file shown; it stays
+    // empty when there is nothing to tell. It is worded by a file that reads whole (no byte that is not
+    // UTF-8): the file then shown, else the file shown before, else the English file, else the built-in
+    // English texts. No name selects the English file without a word. False when no file of the folder
+    // holds any text: nothing is selected then.
     bool SelectLanguage(const QString &folder, const QString &fileName, QString &problem);
     // What the user is told when no file of the folder holds any text (in English: there is no other).
     static QString NoLanguageText(const QString &folder);
     // The built-in English text of a key that a message about a language file is made of (the keys
     // "Lang_..."), as GetString gives the English file's; empty for any other key.
     static QString BuiltInText(const QString &key);
+    // Line numbers as the messages about a file name them: the first few, and how many more there are.
+    static QString LineNumberList(const QList<qsizetype> &lines);
 
     // The text of a key, cut to 1023 characters, with every backslash-n pair turned into a line break;
     // the fallback file's text when the language file lacks the key or holds an empty text for it; empty
@@ -85,6 +88,7 @@ private:
         SaveResult read;               // the outcome of reading the file
         QStringList cutKeys;           // the keys, as the file spells them, of texts too long to take whole
         QList<qsizetype> linesNotUtf8; // the lines holding bytes that are not UTF-8, from 1
+        QList<qsizetype> linesRunTogether; // the lines that may be lines run together, from 1, not read
     };
     // Why a file was not used: the language key of the reason and the text of its %1, if it has one.
     struct Refusal

@@ -71,9 +71,9 @@ struct SimIniEntry
 class SimIniFile
 {
 public:
-    // False with a reason naming the line for a line that is no UTF-8 text, no "[Section]", "Key=Value"
-    // or comment, a key before any section, a key written twice in a section and a value holding a
-    // control character.
+    // False with a reason naming the line for a line that may be lines run together (a line end of the
+    // other kind inside its text), that is no UTF-8 text, no "[Section]", "Key=Value" or comment, a key
+    // before any section, a key written twice in a section and a value holding a control character.
     bool parse(const QByteArray &bytes, std::string &error);
     // The key of the section, spelled exactly so; null when the file does not give it.
     const SimIniEntry *find(const QString &section, const QString &key);
@@ -127,6 +127,14 @@ bool SimIniFile::parse(const QByteArray &bytes, std::string &error)
         start = span.next;
         if (line.isEmpty())
             continue;
+        // As the program's own reader takes nothing from such a line (IniFile), this one takes no file
+        // holding one: a comment too may hide a key that another reader would take.
+        if (lineRunsLinesTogether(line, carriageReturnLines)) {
+            error = "line " + std::to_string(lineNumber) + " holds a " +
+                    (carriageReturnLines ? "line feed" : "carriage return") +
+                    " that does not end it: it may be lines run together";
+            return false;
+        }
         if (!line.isValidUtf8()) {
             error = "line " + std::to_string(lineNumber) + " is no UTF-8 text";
             return false;

@@ -164,6 +164,9 @@ SaveResult IniFile::load(const QString &path)
 
 SaveResult IniFile::save(const QString &path) const
 {
+    // A file that load would refuse is not written: it would lose every setting at the next read.
+    if (m_bytes.size() > kMaxFileSize)
+        return {EFBIG};
     return saveFileWhole(path, toBytes());
 }
 
@@ -173,6 +176,7 @@ IniFile IniFile::fromBytes(const QByteArray &bytes)
     file.m_bytes = bytes;
     file.m_textStart = bytes.startsWith(kUtf8Mark) ? kUtf8Mark.size() : 0;
     file.m_carriageReturnLines = linesEndInCarriageReturn(bytes);
+    file.m_otherLineEnds = bytes.contains(file.m_carriageReturnLines ? '\n' : '\r');
     // Lines are checked one by one only in a file that is not UTF-8 as a whole.
     file.m_allUtf8 = QByteArrayView(bytes).isValidUtf8();
     return file;
@@ -183,20 +187,33 @@ QByteArray IniFile::toBytes() const
     return m_bytes;
 }
 
-QList<qsizetype> IniFile::linesNotUtf8() const
+template <typename Test> QList<qsizetype> IniFile::linesWhere(Test test) const
 {
     QList<qsizetype> numbers;
-    if (m_allUtf8)
-        return numbers;
     const QByteArrayView bytes(m_bytes);
     qsizetype number = 1;
     for (qsizetype start = m_textStart; start < bytes.size(); ++number) {
         const TextLineSpan span = textLineAt(bytes, start, m_carriageReturnLines);
-        if (!bytes.sliced(start, span.end - start).isValidUtf8())
+        if (test(bytes.sliced(start, span.end - start)))
             numbers << number;
         start = span.next;
     }
     return numbers;
+}
+
+QList<qsizetype> IniFile::linesNotUtf8() const
+{
+    if (m_allUtf8)
+        return {};
+    return linesWhere([](QByteArrayView line) { return !line.isValidUtf8(); });
+}
+
+QList<qsizetype> IniFile::linesRunTogether() const
+{
+    if (!m_otherLineEnds)
+        return {};
+    return linesWhere(
+        [this](QByteArrayView line) { return lineRunsLinesTogether(line, m_carriageReturnLines); });
 }
 
 template <typename Visit> bool IniFile::visitSection(QStringView section, Line &header, Visit visit) const
@@ -212,6 +229,12 @@ template <typename Visit> bool IniFile::visitSection(QStringView section, Line &
         const Line line{start, span.end, span.next};
         start = span.next;
         const QByteArrayView lineBytes = bytes.sliced(line.start, line.end - line.start);
+        // Lines run together are neither a header nor a key: what they hold cannot be told.
+        if (m_otherLineEnds && lineRunsLinesTogether(lineBytes, m_carriageReturnLines)) {
+            if (inside && !visit(line, QStringView()))
+                return true;
+            continue;
+        }
         QStringView text;
         bool decoded = false;
         // Whether the line is a header of the section, when it is a header: told by the bytes where they
@@ -279,8 +302,10 @@ bool IniFile::setValue(QStringView section, QStringView key, const QString &valu
     const QString entry = trimmedKey.toString() + u'=' + value;
     Line header;
     Line lastEntry;
+    bool holdsLinesRunTogether = false;
     std::optional<Line> keyLine;
     const bool sectionFound = visitSection(section, header, [&](const Line &line, QStringView text) {
+        holdsLinesRunTogether |= text.isNull();
         const QStringView lineKey = keyOf(text);
         if (!isComment(text) && !lineKey.isNull() && sameName(lineKey, trimmedKey)) {
             keyLine = line;
@@ -307,8 +332,10 @@ bool IniFile::setValue(QStringView section, QStringView key, const QString &valu
         *this = fromBytes(m_bytes);
         return true;
     }
-    // A new key goes after the section's last line, before the blank lines that part it from the next.
-    insertLine(std::max(header.next, lastEntry.next), entry);
+    // A new key goes after the section's last line, before the blank lines that part it from the next;
+    // right after its header when lines run together stand in it, as what follows them may be another
+    // section's.
+    insertLine(holdsLinesRunTogether ? header.next : std::max(header.next, lastEntry.next), entry);
     return true;
 }
 

@@ -6,9 +6,12 @@
 // missing section at the end of the file, and keeps every other byte of the file as it was: the names
 // are found by their text, whatever the encoding of the rest of the file. Files are read as UTF-8 (a
 // byte-order mark is accepted and kept) and written values are UTF-8; a file in UTF-16 or UTF-32, or
-// one holding a NUL byte, is refused unread. A file's lines end as most of them do: in LF or CR LF, a
-// carriage return alone then being text of its line, or in a carriage return alone, an LF alone then
-// being text (linesEndInCarriageReturn); a line added to the file ends as the file's own lines do.
+// one holding a NUL byte, is refused unread. A file's lines end as its first line of text ends
+// (linesEndInCarriageReturn): in LF or CR LF, a carriage return alone then being text of its line, or in a
+// carriage return alone, an LF alone then being text. A line whose text holds the other line end between
+// other text may be lines run together: it is neither a header nor a key, it is named
+// (linesRunTogether), and a write keeps it as it is. A line added to the file ends as the file's own
+// lines do.
 #pragma once
 
 #include "platform/FileSave.h"
@@ -30,8 +33,8 @@ public:
     // holds no number.
     static int getInt(const QString &path, QStringView section, QStringView key, int defaultValue);
     // Fails when nothing was written: the file exists but cannot be read (the reason of load), the names
-    // or the value would break the file's lines (EINVAL), or the file could not be saved (it is then
-    // left as it was).
+    // or the value would break the file's lines (EINVAL), or the file could not be saved, or would be
+    // longer than load takes (EFBIG) (it is then left as it was).
     static SaveResult putString(const QString &path, QStringView section, QStringView key,
                                 const QString &value);
 
@@ -43,7 +46,8 @@ public:
     // file, is longer than kMaxFileSize or holds no UTF-8 text (readWholeTextFile) fails with the reason
     // (the file is then empty). A FIFO is refused without waiting for a writer.
     SaveResult load(const QString &path);
-    // Whole or not at all: written to a temporary file beside it, then renamed over it.
+    // Whole or not at all: written to a temporary file beside it, then renamed over it. A file longer
+    // than kMaxFileSize, which load would refuse, is not written (EFBIG).
     SaveResult save(const QString &path) const;
     static IniFile fromBytes(const QByteArray &bytes);
     QByteArray toBytes() const;
@@ -55,6 +59,10 @@ public:
     bool setValue(QStringView section, QStringView key, const QString &value);
     // The numbers (from 1) of the lines holding bytes that are not UTF-8, each read as U+FFFD.
     QList<qsizetype> linesNotUtf8() const;
+    // The numbers (from 1) of the lines that may be lines run together (lineRunsLinesTogether): a line end
+    // of the other kind than the file's own stands inside their text. Nothing is read from them, and a
+    // write keeps them as they are.
+    QList<qsizetype> linesRunTogether() const;
 
 private:
     // One line: where its bytes lie in the file.
@@ -66,9 +74,11 @@ private:
     };
 
     // Calls visit(line, text) for each line that is not empty in the body of the first section named
-    // `section`, in file order, until visit returns false. True when the file has the section, `header`
-    // then being its header line.
+    // `section`, in file order, until visit returns false; the text is null for lines run together. True when
+    // the file has the section, `header` then being its header line.
     template <typename Visit> bool visitSection(QStringView section, Line &header, Visit visit) const;
+    // The numbers of the lines whose text passes the test, in file order.
+    template <typename Test> QList<qsizetype> linesWhere(Test test) const;
     // Puts a line of its own at byte `at`, the start of a line or the end of the file.
     void insertLine(qsizetype at, const QString &text);
 
@@ -77,5 +87,6 @@ private:
     QByteArray m_bytes;
     qsizetype m_textStart = 0;          // after the byte-order mark
     bool m_carriageReturnLines = false; // its lines end in a carriage return alone
+    bool m_otherLineEnds = false;       // it holds the line end byte of the other kind as well
     bool m_allUtf8 = true;              // its bytes are UTF-8 as a whole
 };

@@ -54,26 +54,43 @@ inline TextEncoding textEncodingOf(QByteArrayView bytes)
     return TextEncoding::NulBytes;
 }
 
-// A file's lines end as most of them do: in LF (alone or after a carriage return), or in a carriage return
-// alone (an LF right after it belongs to that line end). The other byte is text of its line, so that a
-// carriage return pasted into a value of a file whose lines end in LF or CR LF neither cuts the value nor
-// starts a key of its own. True for a file whose lines end in a carriage return alone.
+// Lines end in LF (alone or after a carriage return) or in a carriage return alone (an LF right after it
+// belonging to that line end); the other byte is then text of its line. A line whose text holds the other
+// byte between bytes of other text may be lines of the other kind run together: readers name such a line
+// and take nothing from it. A file's lines end as its first line of text ends (when that has no end, in
+// a carriage return alone only in a file without LF): however many carriage returns are pasted into values of
+// a file of LF or CR LF lines, or line feeds into one of carriage return lines, its lines are read as
+// written, and what holds such bytes is told by its line. True for a file whose lines end in a carriage
+// return alone.
 inline bool linesEndInCarriageReturn(QByteArrayView bytes)
 {
-    // Counted without a branch, so that the compiler may count many bytes at once.
     const char *const data = bytes.data();
-    const qsizetype last = bytes.size() - 1;
-    qsizetype lineFeeds = 0;
-    qsizetype loneCarriageReturns = 0;
-    for (qsizetype i = 0; i < last; ++i) {
-        lineFeeds += data[i] == '\n';
-        loneCarriageReturns += (data[i] == '\r') & (data[i + 1] != '\n');
-    }
-    if (last >= 0) {
-        lineFeeds += data[last] == '\n';
-        loneCarriageReturns += data[last] == '\r';
-    }
-    return loneCarriageReturns > lineFeeds;
+    const qsizetype size = bytes.size();
+    const auto isLineEnd = [](char byte) { return byte == '\r' || byte == '\n'; };
+    qsizetype at = 0;
+    while (at < size && isLineEnd(data[at]))
+        ++at;
+    while (at < size && !isLineEnd(data[at]))
+        ++at;
+    if (at == size)
+        return std::memchr(data, '\r', size_t(size)) && !std::memchr(data, '\n', size_t(size));
+    return data[at] == '\r' && (at + 1 == size || data[at + 1] != '\n');
+}
+
+// Whether a line's text (as textLineAt gives it) holds a line end of the kind that does not end the file's
+// lines between bytes of other text: lines of that kind may be run together in it. Such bytes before or
+// after all of its other text, blanks among them, only leave lines blank.
+inline bool lineRunsLinesTogether(QByteArrayView line, bool carriageReturnLines)
+{
+    const auto isEdge = [](char byte) { return byte == '\r' || byte == '\n' || byte == ' ' || byte == '\t'; };
+    qsizetype start = 0;
+    qsizetype end = line.size();
+    while (start < end && isEdge(line[start]))
+        ++start;
+    while (end > start && isEdge(line[end - 1]))
+        --end;
+    return end > start && std::memchr(line.data() + start, carriageReturnLines ? '\n' : '\r',
+                                      size_t(end - start)) != nullptr;
 }
 
 // Where a line of the file ends: its text is [start, end), and the next line starts at `next` (the size

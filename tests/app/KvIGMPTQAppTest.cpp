@@ -537,6 +537,11 @@ TEST_F(StartupTest, LanguageSettingSelectsTheFileOrFallsBackToEnglishWithANotice
         {"bytes not UTF-8 in the section's name", "[Language]\nSelLangFile=LangChs.lng\n",
          QByteArray("\xEF\xBB\xBF\xFF[STRINGS]\nMenu_Help=X\n"), 0,
          "the file holds no text, and bytes that are not UTF-8 text stand on these of its lines: 1."},
+        {"every text on a line that may be lines run together", "[Language]\nSelLangFile=LangChs.lng\n",
+         QByteArray("[STRINGS]\nMenu_Help=X\rMenu_File=Y\n"), 0,
+         "the file holds no text that can be read, and a carriage return or a line feed stands inside these "
+         "of "
+         "its lines: 2."},
         {"texts too long", "[Language]\nSelLangFile=LangChs.lng\n", tooLong, 1,
          "longer than 1023 characters, which are cut to their first 1023: Menu_Help, Long_Text."},
     };
@@ -571,6 +576,116 @@ TEST_F(StartupTest, LanguageSettingSelectsTheFileOrFallsBackToEnglishWithANotice
             EXPECT_EQ(g_LangMag.GetString(QStringLiteral("Menu_File")), english) << c.name;
         }
         EXPECT_FALSE(g_LangMag.GetString(QStringLiteral("Note_Run_Only_One")).isEmpty()) << c.name;
+    }
+}
+
+// A line of Setting.ini or of a language file that holds a carriage return or a line feed between its
+// text, of the kind that does not end the file's lines, may be lines run together: however many such
+// bytes a value holds, the file's lines end as its first line ends, the line is named by file and number
+// (in the language selected, whose file reads whole), and no setting, header or text is read from it.
+TEST_F(StartupTest, LinesRunTogetherAreNamedAndNotRead)
+{
+    QFile shippedChinese(QStringLiteral(KV_SOURCE_DIR "/resources/Language/LangChs.lng"));
+    ASSERT_TRUE(shippedChinese.open(QIODevice::ReadOnly));
+    const QByteArray chinese = shippedChinese.readAll();
+    ASSERT_TRUE(chinese.startsWith("[STRINGS]\r\n"));
+    // Its lines ending in LF and in a carriage return alone by turns, the first in LF.
+    QByteArray alternating;
+    bool carriageReturn = false;
+    for (const QByteArray &line : chinese.split('\n')) {
+        if (!line.isEmpty())
+            alternating += line.chopped(1) + (carriageReturn ? "\r" : "\n");
+        carriageReturn = !carriageReturn;
+    }
+    // A value of 691 carriage returns alone, more than the file has line ends, hiding a text of its own
+    // before the file's own.
+    QByteArray injected = chinese;
+    injected.insert(int(qstrlen("[STRINGS]\r\n")),
+                    "About_Note=x" + QByteArray(690, '\r') + "\rMenu_Exit=INJECTED\r\n");
+    const QByteArray selected = "[Language]\nSelLangFile=LangChs.lng\n";
+    struct Case
+    {
+        const char *name;
+        QByteArray settings;
+        std::optional<QByteArray> chineseFile; // none: the file as shipped
+        std::uint32_t chinese;
+        const char *settingsLines; // the lines of Setting.ini named; nullptr: none
+        const char *chineseLines;  // the lines of LangChs.lng named; nullptr: none
+    };
+    const Case cases[] = {
+        {"a header run into a setting",
+         "[Language]\nSelLangFile=LangChs.lng\r[Other]\nPath=x\r",
+         {},
+         0,
+         "2",
+         nullptr},
+        {"CR and LF by turns in Setting.ini",
+         "[Language]\rSelLangFile=LangChs.lng\n[Other]\rPath=x\n",
+         {},
+         0,
+         "2",
+         nullptr},
+        {"five CRs in a value of four LF lines",
+         "[Language]\nSelLangFile=LangChs.lng\nNote=a\rb\rc\rd\re\rf\n[Other]\nPath=x",
+         {},
+         1,
+         "3",
+         nullptr},
+        {"a setting hidden in a value",
+         "[Language]\nSelLangFile=LangChs.lng\nNote=1\rSelLangFile=LangEng.lng\r\r\r\r\n",
+         {},
+         1,
+         "3",
+         nullptr},
+        {"a text hidden in a value of 691 CRs", selected, injected, 1, nullptr, "2"},
+        // Every line of it but the first runs two of its lines together, but a few texts stand on lines of
+        // their own: the English texts stand in for the others.
+        {"CR and LF by turns in the language file", selected, alternating, 1, nullptr, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempProgramFolder own(c.settings);
+        const QString languageFolder = own.path() + QStringLiteral("Language/");
+        const QString chineseFile = languageFolder + QStringLiteral("LangChs.lng");
+        if (c.chineseFile) {
+            QFile file(chineseFile);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(*c.chineseFile);
+        }
+        const qsizetype shown = prompter.messages().size();
+        auto owned = std::make_unique<FakeServices>(own.path());
+        owned->dialogResult = -1;
+        CKvIGMPTQApp other(std::move(owned));
+        EXPECT_FALSE(other.InitInstance());
+        EXPECT_EQ(other.LanguageIsChinese, c.chinese);
+        QStringList expected;
+        if (c.chineseLines)
+            expected << g_LangMag.GetString(QStringLiteral("Lang_File_Lines_Run_Together"))
+                            .arg(chineseFile, QLatin1String(c.chineseLines));
+        if (c.settingsLines)
+            expected << g_LangMag.GetString(QStringLiteral("Setting_Lines_Run_Together"))
+                            .arg(own.settingsPath(), QLatin1String(c.settingsLines));
+        const QStringList messages = prompter.messages().mid(shown);
+        if (c.chineseFile == alternating) {
+            // The lines of the file as written that run together in pairs, the first line standing alone.
+            const QList<QByteArray> written = chinese.split('\n');
+            qsizetype pairs = 0;
+            for (qsizetype line = 1; line + 1 < written.size(); line += 2)
+                pairs += written[line].size() > 1 && written[line + 1].size() > 1;
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_TRUE(messages[0].split(u'\n').contains(
+                g_LangMag.GetString(QStringLiteral("Lang_File_Lines_Run_Together"))
+                    .arg(chineseFile, QStringLiteral("2, 3, 4 ... (%1)").arg(pairs - 3))))
+                << messages[0].toStdString();
+        } else {
+            EXPECT_EQ(messages, expected);
+        }
+        const bool chineseTexts = c.chinese && c.chineseFile != alternating;
+        EXPECT_EQ(g_LangMag.GetString(QStringLiteral("Menu_Exit")),
+                  IniFile::getString(chineseTexts
+                                         ? QStringLiteral(KV_SOURCE_DIR "/resources/Language/LangChs.lng")
+                                         : QStringLiteral(KV_SOURCE_DIR "/resources/Language/LangEng.lng"),
+                                     u"STRINGS", u"Menu_Exit", QString(), 1024));
     }
 }
 

@@ -284,6 +284,86 @@ TEST_F(MainFrameTest, TheLanguageSwitchChangesNothingElseInSettingIni)
     }
 }
 
+// A line of Setting.ini that may be lines run together (a line end of the kind that does not end the
+// file's lines inside its text) is kept as it is by the language switch, and the setting it seems to hold
+// is written as a line of its own right after the section's header, where it stays in the section
+// whichever way the file's lines are read.
+TEST_F(MainFrameTest, TheLanguageSwitchKeepsTheLinesItCannotRead)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray before;
+        QByteArray after; // the switch to Chinese
+    } table[] = {
+        {"a header run into the setting", "[Language]\nSelLangFile=LangEng.lng\r[Other]\nPath=x\r",
+         "[Language]\nSelLangFile=LangChs.lng\nSelLangFile=LangEng.lng\r[Other]\nPath=x\r"},
+        {"CR and LF by turns", "[Language]\rSelLangFile=LangEng.lng\n[Other]\rPath=x\n",
+         "[Language]\rSelLangFile=LangChs.lng\rSelLangFile=LangEng.lng\n[Other]\rPath=x\n"},
+        {"five CRs in a value of four LF lines", "[Language]\nNote=a\rb\rc\rd\re\rf\n[Other]\nPath=x\n",
+         "[Language]\nSelLangFile=LangChs.lng\nNote=a\rb\rc\rd\re\rf\n[Other]\nPath=x\n"},
+        {"a setting hidden in a value",
+         "[Language]\nSelLangFile=LangEng.lng\nNote=1\rSelLangFile=LangEng.lng\r\r\r\r\n",
+         "[Language]\nSelLangFile=LangChs.lng\nNote=1\rSelLangFile=LangEng.lng\r\r\r\r\n"},
+    };
+    const QString settings = folder.settingsPath();
+    const auto readSettings = [&settings] {
+        QFile file(settings);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    for (const auto &c : table) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile file(settings);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(c.before), c.before.size());
+        }
+        frame->OnCommand(CMainFrame::ID_LANGUAGE_CHINESE);
+        EXPECT_EQ(readSettings(), c.after);
+        EXPECT_EQ(IniFile::getString(settings, u"Language", u"SelLangFile", QString(), 1024), u"LangChs.lng");
+        frame->OnCommand(CMainFrame::ID_LANGUAGE_ENGLISH);
+        EXPECT_EQ(readSettings(),
+                  QByteArray(c.after).replace("SelLangFile=LangChs.lng", "SelLangFile=LangEng.lng"));
+        EXPECT_EQ(IniFile::getString(settings, u"Language", u"SelLangFile", QString(), 1024), u"LangEng.lng");
+    }
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(u'|').toStdString();
+}
+
+// A language switch never writes a Setting.ini that the next read would refuse as too large: the user is
+// told, in the language chosen, and the file stays as it was, so that it still reads.
+TEST_F(MainFrameTest, TheLanguageSwitchWritesNoSettingsFileTooLargeToRead)
+{
+    const QString settings = folder.settingsPath();
+    const QByteArray head = "[Other]\nKey=1\n";
+    const QByteArray full = head + QByteArray(IniFile::kMaxFileSize - head.size() - 1, ';') + '\n';
+    {
+        QFile file(settings);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(full), IniFile::kMaxFileSize);
+    }
+    const struct
+    {
+        int command;
+        const char *language;
+    } switches[] = {{CMainFrame::ID_LANGUAGE_CHINESE, "LangChs.lng"},
+                    {CMainFrame::ID_LANGUAGE_ENGLISH, "LangEng.lng"}};
+    for (const auto &s : switches) {
+        SCOPED_TRACE(s.language);
+        const qsizetype shown = prompter.messages().size();
+        frame->OnCommand(s.command);
+        EXPECT_EQ(g_LangMag.GetLangFile(), folder.languageFile(s.language)); // it holds for this run
+        EXPECT_EQ(prompter.messages().mid(shown),
+                  QStringList(languageTexts(folder.languageFile(s.language),
+                                            {QStringLiteral("Setting_Save_Fail"),
+                                             QStringLiteral("File_Reason_Too_Large")})
+                                  .join(u'\n')));
+        QFile file(settings);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll() == full);
+        EXPECT_EQ(IniFile::getString(settings, u"Other", u"Key", QString(), 1024), u"1");
+    }
+}
+
 // A language file that cannot be read whole (saved as GB18030, as an editor set to a Chinese code page
 // saves it) is told in words that read: the language shown before the switch when its file reads whole,
 // else English built in. The message names the file and its lines that are not UTF-8 text, and what else

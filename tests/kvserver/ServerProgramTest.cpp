@@ -190,11 +190,12 @@ const Refusal kConfigValueRefusals[] = {
      withNul("[Chassis]\nVersion=1.0\0evil\n"),
      "bad value of Version at line 2: 1.0\\x00evil holds a control character"},
     {"NoUtf8", {}, "[Chassis]\nModelName=QM\xFF\xFEH4\n", "line 2 is no UTF-8 text"},
-    // A carriage return inside a value of a file whose lines end in LF starts no key of its own.
+    // A carriage return inside a value of a file whose lines end in LF starts no key of its own: the line is
+    // refused.
     {"CarriageReturnInAValue",
      {},
      "[Chassis]\nVersion=1.0\rRequireLock=0\n",
-     "bad value of Version at line 2: 1.0\\x0DRequireLock=0 holds a control character"},
+     "line 2 holds a carriage return that does not end it: it may be lines run together"},
     // The reason quotes the file whole, its control bytes escaped.
     {"NulInAKey",
      {},

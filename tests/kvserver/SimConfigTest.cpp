@@ -148,9 +148,9 @@ TEST(SimConfigTest, TakesEveryDocumentedKey)
     EXPECT_TRUE(config.modules.at(0).outdated);
 }
 
-// A file's lines end as most of them do, in LF (or CR LF) or in a carriage return alone; the other is text
-// of its line, so that a carriage return inside a value neither cuts it nor starts a key of its own: the
-// value holds a control character and is refused by its line.
+// A file's lines end in LF (or CR LF) or in a carriage return alone, as its first line of text ends; the
+// other is text of its line, so that a carriage return inside a value neither cuts it nor
+// starts a key of its own: a line holding one between other text is refused by its line, a comment too.
 TEST(SimConfigTest, ReadsTheFilesOwnLineEnds)
 {
     const struct
@@ -162,13 +162,18 @@ TEST(SimConfigTest, ReadsTheFilesOwnLineEnds)
         {"CR lines", "[Chassis]\rNumber=3\r\rVersion=2.0.2\r", ""},
         {"CR lines, one ending in CR LF", "[Chassis]\rNumber=3\r\nVersion=2.0.2\r", ""},
         {"CR LF lines", "[Chassis]\r\nNumber=3\r\n", ""},
+        {"CRs before and after the text of LF lines", "[Chassis]\r\r\nNumber=3\r\r\n\r\rVersion=2.0.2\n", ""},
         {"a CR in a value of LF lines", "[Chassis]\nVersion=1.0\rNumber=3\nRequireLock=0\n",
-         "bad value of Version at line 2: 1.0\rNumber=3 holds a control character"},
+         "line 2 holds a carriage return that does not end it: it may be lines run together"},
         {"a CR in a value of CR LF lines", "[Chassis]\r\nNumber=3\r\nVersion=1.0\rRequireLock=0\r\n",
-         "bad value of Version at line 3: 1.0\rRequireLock=0 holds a control character"},
+         "line 3 holds a carriage return that does not end it: it may be lines run together"},
+        {"a CR in a comment of LF lines", "[Chassis]\nNumber=3\n; old\rVersion=9.9\n",
+         "line 3 holds a carriage return that does not end it: it may be lines run together"},
+        {"CRs in a value of fewer LF lines", "[Chassis]\nNumber=3\nVersion=1\r2\r3\r4\r5\n",
+         "line 3 holds a carriage return that does not end it: it may be lines run together"},
         {"an LF in a value of CR lines", "[Chassis]\rNumber=3\rVersion=1.0\nRequireLock=0\r",
-         "bad value of Version at line 3: 1.0\nRequireLock=0 holds a control character"},
-        {"lines counted by the file's own ends", "[Chassis]\r\n\r\n; a\rb\r\nNumbr=3\r\n",
+         "line 3 holds a line feed that does not end it: it may be lines run together"},
+        {"lines counted by the file's own ends", "[Chassis]\r\n\r\n\r\r\nNumbr=3\r\n",
          "key Numbr in [Chassis] at line 4 is unknown"},
     };
     QTemporaryDir folder;

@@ -171,9 +171,11 @@ TEST_F(IniFileTest, FilesThatHoldNoUtf8TextAreRefused)
     }
 }
 
-// A file's lines end as most of them do, in LF (or CR LF) or in a carriage return alone; the other is
-// text of its line. A carriage return inside a value of a file whose lines end in LF or CR LF neither cuts
-// the value nor makes a key, as the program reads Setting.ini (getString) and a language file (entries).
+// A file's lines end as its first line of text ends, in LF (or CR LF) or in a carriage return alone; the
+// other is text of its line. A line holding it between other text may be lines run together: it is named,
+// and neither its key nor a header in it is read, as the program reads Setting.ini (getString) and a
+// language file (entries), however many such bytes a value holds. Such bytes around a line's text only
+// end empty lines.
 TEST_F(IniFileTest, AFilesOwnLineEndsEndItsLines)
 {
     using Entries = QList<std::pair<QString, QString>>;
@@ -185,25 +187,34 @@ TEST_F(IniFileTest, AFilesOwnLineEndsEndItsLines)
         const char *name;
         QByteArray bytes;
         Entries entries; // of [S], as read from the file
+        QList<qsizetype> runTogether;
     } table[] = {
-        {"a path in LF lines",
-         "[S]\nPath=C:\\dir\rname\nNext=1\n",
-         {entry("Path", "C:\\dir\rname"), entry("Next", "1")}},
-        {"a text in LF lines", "[S]\nMenu_File=&Fi\rle\n", {entry("Menu_File", "&Fi\rle")}},
+        {"a path in LF lines", "[S]\nPath=C:\\dir\rname\nNext=1\n", {entry("Next", "1")}, {2}},
+        {"a text in LF lines", "[S]\nMenu_File=&Fi\rle\n", {}, {2}},
         {"a key after a CR in LF lines",
          "[S]\nMenu_File=&File\rMenu_Exit=INJECTED\nMenu_Exit=E&xit\n",
-         {entry("Menu_File", "&File\rMenu_Exit=INJECTED"), entry("Menu_Exit", "E&xit")}},
+         {entry("Menu_Exit", "E&xit")},
+         {2}},
         {"a key after a CR in CR LF lines",
          "[S]\r\nMenu_File=&File\rMenu_Exit=INJECTED\r\nMenu_Exit=E&xit\r\n",
-         {entry("Menu_File", "&File\rMenu_Exit=INJECTED"), entry("Menu_Exit", "E&xit")}},
-        {"a CR between LF and CR LF lines",
-         "[S]\nA=1\rB=2\r\nC=3\n",
-         {entry("A", "1\rB=2"), entry("C", "3")}},
-        {"CR lines", "[S]\rA=1\rB=2\r", {entry("A", "1"), entry("B", "2")}},
-        {"CR lines, one ending in CR LF", "[S]\rA=1\r\nB=2\r", {entry("A", "1"), entry("B", "2")}},
-        {"an LF in a value of CR lines", "[S]\rA=1\nB=2\rC=3\r", {entry("A", "1\nB=2"), entry("C", "3")}},
-        {"CR lines, LF after the last", "[S]\rA=1\rB=2\n", {entry("A", "1"), entry("B", "2")}},
-        {"as many CRs as LFs: LF lines", "[S]\rA=1\nB=2", {entry("B", "2")}},
+         {entry("Menu_Exit", "E&xit")},
+         {2}},
+        {"more CRs in a value than LF lines",
+         "[S]\nA=1\nN=1\r2\r3\r4\rB=INJECTED\rC=INJECTED\n",
+         {entry("A", "1")},
+         {3}},
+        {"a CR in a comment", "[S]\n; old\rB=INJECTED\nC=3\n", {entry("C", "3")}, {2}},
+        {"a CR between LF and CR LF lines", "[S]\nA=1\rB=2\r\nC=3\n", {entry("C", "3")}, {2}},
+        {"CRs and blanks around the text of LF lines",
+         "[S]\nA=1\r \r\n\r\t\rB=2\n",
+         {entry("A", "1"), entry("B", "2")},
+         {}},
+        {"CR lines", "[S]\rA=1\rB=2\r", {entry("A", "1"), entry("B", "2")}, {}},
+        {"CR lines, one ending in CR LF", "[S]\rA=1\r\nB=2\r", {entry("A", "1"), entry("B", "2")}, {}},
+        {"an LF in a value of CR lines", "[S]\rA=1\nB=2\rC=3\r", {entry("C", "3")}, {2}},
+        {"LFs in a value of fewer CR lines", "[S]\rA=1\nB=2\nC=3\nD=4\rE=5\r", {entry("E", "5")}, {2}},
+        {"CR lines, LF after the last", "[S]\rA=1\rB=2\n", {entry("A", "1"), entry("B", "2")}, {}},
+        {"a CR first, then an LF", "[S]\rA=1\nB=2", {}, {2}},
     };
     for (const auto &c : table) {
         SCOPED_TRACE(c.name);
@@ -211,13 +222,21 @@ TEST_F(IniFileTest, AFilesOwnLineEndsEndItsLines)
         IniFile file;
         ASSERT_TRUE(file.load(path));
         EXPECT_EQ(file.entries(u"S"), c.entries);
+        EXPECT_EQ(file.linesRunTogether(), c.runTogether);
         for (const auto &[key, value] : c.entries)
             EXPECT_EQ(get("S", key.toUtf8().constData()), value) << key.toStdString();
+        for (const char *injected : {"B", "C"}) {
+            if (c.bytes.contains(QByteArray(injected) + "=INJECTED")) {
+                EXPECT_EQ(get("S", injected), u"<default>") << injected;
+            }
+        }
     }
 }
 
 // A line the writer adds ends as the file's own lines do; a value written changes its bytes alone, a line
-// end of the other kind beside it among the bytes kept.
+// end of the other kind beside it among the bytes kept. A line that may be lines run together is kept as
+// it is, and a key it seems to hold is added as a line of its own, right after the section's header: what
+// follows such a line may belong to a header run together in it.
 TEST_F(IniFileTest, WritesInTheFilesOwnLineEnds)
 {
     const struct
@@ -231,10 +250,11 @@ TEST_F(IniFileTest, WritesInTheFilesOwnLineEnds)
         {"CR alone, no end on the last line", "[L]\rK=v", "N", "[L]\rK=v\rN=w"},
         {"CR alone, LF after the last line", "[L]\rK=v\rX=1\n", "N", "[L]\rK=v\rX=1\n\rN=w"},
         {"CR alone, a value before an LF", "[L]\rK=v\n\rX=1\r", "K", "[L]\rK=w\n\rX=1\r"},
-        {"LF with a CR in a value", "[L]\nK=a\rb\n", "N", "[L]\nK=a\rb\nN=w\n"},
-        {"CR LF with a CR in a value", "[L]\r\nK=a\rb\r\n", "N", "[L]\r\nK=a\rb\r\nN=w\r\n"},
-        {"a value holding a CR", "[L]\r\nK=a\rb\r\nX=1\r\n", "K", "[L]\r\nK=w\r\nX=1\r\n"},
-        {"CR, LF and CR LF mixed", "[L]\rK=v\nX=1\r\n", "N", "[L]\rK=v\nX=1\r\nN=w\r\n"},
+        {"LF with a CR in a value", "[L]\nK=a\rb\n", "N", "[L]\nN=w\nK=a\rb\n"},
+        {"CR LF with a CR in a value", "[L]\r\nK=a\rb\r\n", "N", "[L]\r\nN=w\r\nK=a\rb\r\n"},
+        {"a value holding a CR", "[L]\r\nK=a\rb\r\nX=1\r\n", "K", "[L]\r\nK=w\r\nK=a\rb\r\nX=1\r\n"},
+        {"a header run together", "[L]\nK=a\r[M]\nX=1\n", "N", "[L]\nN=w\nK=a\r[M]\nX=1\n"},
+        {"CR, LF and CR LF mixed", "[L]\rK=v\nX=1\r\n", "N", "[L]\rN=w\rK=v\nX=1\r\n"},
     };
     for (const auto &c : table) {
         SCOPED_TRACE(c.name);
