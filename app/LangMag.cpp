@@ -62,6 +62,7 @@ struct BuiltInLanguageText
 };
 constexpr BuiltInLanguageText kBuiltInLanguageTexts[] = {
     {"Lang_File_Unusable", "The language file %1 cannot be used: %2.\nThe English texts are shown."},
+    {"Lang_File_Not_Taken", "The language file %1 cannot be used: %2.\nThe language shown stays."},
     {"Lang_File_Lacks_Texts",
      "The language file %1 lacks %2 of the English texts (among them %3): they are shown in English."},
     {"Lang_File_Texts_Cut",
@@ -82,6 +83,8 @@ constexpr BuiltInLanguageText kBuiltInLanguageTexts[] = {
     {"Lang_Reason_Utf32", "the file is in UTF-32, and only UTF-8 text is read"},
     {"Lang_Reason_Nul_Bytes", "the file holds NUL bytes, which UTF-8 text never holds"},
     {"Lang_Reason_No_Text", "the file holds no text"},
+    {"Lang_Reason_Mostly_Not_Utf8",
+     "most of its texts hold bytes that are not UTF-8 text and would not read, on these lines: %1"},
     {"Lang_Reason_No_Text_Not_Utf8",
      "the file holds no text, and bytes that are not UTF-8 text stand on these of its lines: %1"},
     {"Lang_Reason_No_Text_Run_Together",
@@ -139,9 +142,18 @@ bool CLangMag::SelectLanguage(const QString &folder, const QString &fileName, QS
             refusal.key = "Lang_Reason_Unreadable";
         else if ((isEnglish ? chosenCache.texts : textsOf(info.filePath(), chosenCache)).isEmpty())
             refusal = noTextRefusal(chosenCache);
+        else if (!usable(chosenCache))
+            refusal = {"Lang_Reason_Mostly_Not_Utf8", LineNumberList(chosenCache.linesNotUtf8)};
     }
     const bool taken = refusal.key == nullptr;
-    if (!taken && englishTexts.isEmpty())
+    // The file shown until now, which stays when the selected one is not used, and may word what is told
+    // about the one shown next.
+    const QString shownBefore = LangFile;
+    Cache shownBeforeCache = m_cache;
+    textsOf(shownBefore, shownBeforeCache);
+    const bool keepShown =
+        !taken && QFileInfo(shownBefore).path() + u'/' == folder && usable(shownBeforeCache);
+    if (!taken && !keepShown && !usable(englishCache))
         return false;
     int missing = 0;
     QString example;
@@ -153,19 +165,15 @@ bool CLangMag::SelectLanguage(const QString &folder, const QString &fileName, QS
                 example = it.key();
         }
     }
-    const QString used = taken ? folder + name : englishFile;
-    // The file shown until now, which may word what is told about the one shown next.
-    const QString shownBefore = LangFile;
-    Cache shownBeforeCache = m_cache;
+    const QString used = taken ? folder + name : keepShown ? shownBefore : englishFile;
     SetLangFile(used);
     m_fallbackFile = englishFile;
     // The files just read need no second reading.
-    m_cache = taken ? chosenCache : englishCache;
+    m_cache = taken ? chosenCache : keepShown ? shownBeforeCache : englishCache;
     m_fallbackCache = englishCache;
 
     // Told in the language now shown when its file reads whole: words read from bytes that are not UTF-8
     // would not be readable. Else in the language shown before, or in English.
-    textsOf(shownBefore, shownBeforeCache);
     const Cache *wording = nullptr;
     for (const Cache *candidate : {&m_cache, &shownBeforeCache, &englishCache}) {
         if (readsWhole(*candidate)) {
@@ -183,7 +191,8 @@ bool CLangMag::SelectLanguage(const QString &folder, const QString &fileName, QS
     if (!taken) {
         const QString reason =
             refusal.argument.isNull() ? text(refusal.key) : text(refusal.key).arg(refusal.argument);
-        parts << text("Lang_File_Unusable").arg(folder + name, reason);
+        parts << text(used == englishFile ? "Lang_File_Unusable" : "Lang_File_Not_Taken")
+                     .arg(folder + name, reason);
     }
     if (missing > 0)
         parts << text("Lang_File_Lacks_Texts").arg(folder + name, QString::number(missing), example);
@@ -201,6 +210,11 @@ bool CLangMag::SelectLanguage(const QString &folder, const QString &fileName, QS
 bool CLangMag::readsWhole(const Cache &cache)
 {
     return cache.read && !cache.texts.isEmpty() && cache.linesNotUtf8.isEmpty();
+}
+
+bool CLangMag::usable(const Cache &cache)
+{
+    return !cache.texts.isEmpty() && cache.textsNotUtf8 * 2 <= cache.texts.size();
 }
 
 QString CLangMag::BuiltInText(const QString &key)
@@ -310,6 +324,11 @@ const QHash<QString, QString> &CLangMag::textsOf(const QString &path, Cache &cac
         cache.linesRunTogether = file.linesRunTogether();
         // An empty text counts as missing: the English text stands in for it.
         cache.texts.removeIf([](const auto &entry) { return entry.value().isEmpty(); });
+        // A byte that is not UTF-8 reads as U+FFFD; a file whose bytes are all UTF-8 may hold that
+        // character as text.
+        if (!cache.linesNotUtf8.isEmpty())
+            cache.textsNotUtf8 = std::ranges::count_if(
+                cache.texts, [](const QString &text) { return text.contains(QChar::ReplacementCharacter); });
     }
     return cache.texts;
 }

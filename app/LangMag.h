@@ -31,16 +31,18 @@ public:
     static constexpr const char *kEnglishFileName = "LangEng.lng";
 
     // Selects the file `fileName` of the language folder (a plain name: a path is not taken) with the
-    // folder's English file behind it. A file that is missing, unreadable or holds no text gives way to
-    // the English file. `problem` names the selected file and why it was not (wholly) used (the texts it
-    // lacks), and the texts too long to be taken whole, the lines holding bytes that are not UTF-8 and
-    // the lines that may be lines run together (whose texts are not taken) of the file shown; it stays
-    // empty when there is nothing to tell. It is worded by a file that reads whole (no byte that is not
-    // UTF-8): the file then shown, else the file shown before, else the English file, else the built-in
-    // English texts. No name selects the English file without a word. False when no file of the folder
-    // holds any text: nothing is selected then.
+    // folder's English file behind it. A file that is missing, unreadable, holds no text or holds mostly
+    // texts that are not UTF-8 (read as U+FFFD, they would not read) is not used: the file shown until now
+    // stays when it is still usable, so that a switch keeps the language on show; else the English file is
+    // shown. `problem` names the selected file and why it was not (wholly) used (the texts it lacks), and
+    // the texts too long to be taken whole, the lines holding bytes that are not UTF-8 and the lines that
+    // may be lines run together (whose texts are not taken) of the file shown; it stays empty when there is
+    // nothing to tell. It is worded by a file that reads whole (no byte that is not UTF-8): the file then
+    // shown, else the file shown before, else the English file, else the built-in English texts. No name
+    // selects the English file without a word. False when the selected file is not used and neither the
+    // file shown nor the English file is usable: nothing is selected then.
     bool SelectLanguage(const QString &folder, const QString &fileName, QString &problem);
-    // What the user is told when no file of the folder holds any text (in English: there is no other).
+    // What the user is told when no file of the folder is usable (in English: there is no other).
     static QString NoLanguageText(const QString &folder);
     // The built-in English text of a key that a message about a language file is made of (the keys
     // "Lang_..."), as GetString gives the English file's; empty for any other key.
@@ -89,6 +91,7 @@ private:
         QStringList cutKeys;           // the keys, as the file spells them, of texts too long to take whole
         QList<qsizetype> linesNotUtf8; // the lines holding bytes that are not UTF-8, from 1
         QList<qsizetype> linesRunTogether; // the lines that may be lines run together, from 1, not read
+        qsizetype textsNotUtf8 = 0;        // the texts holding such bytes
     };
     // Why a file was not used: the language key of the reason and the text of its %1, if it has one.
     struct Refusal
@@ -99,6 +102,8 @@ private:
     static const QHash<QString, QString> &textsOf(const QString &path, Cache &cache);
     // The file held texts and every byte of it was UTF-8.
     static bool readsWhole(const Cache &cache);
+    // The file held texts, no more than half of them holding bytes that are not UTF-8.
+    static bool usable(const Cache &cache);
     // Why a regular file gave no text.
     static Refusal noTextRefusal(const Cache &cache);
     void loadQtTranslation();

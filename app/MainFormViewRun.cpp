@@ -468,7 +468,7 @@ void CMainFormView::tellRunEnd()
         if (!Run.FailedStep.isEmpty())
             failure += QLatin1Char('\n') + Run.FailedStep;
         status = Run.FailedStep.isEmpty() ? failure : Run.FailedStep;
-        logLine(QString(failure).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        logLine(sentencesOnOneLine(failure));
         closingMessage = failure;
         break;
     }
@@ -477,7 +477,7 @@ void CMainFormView::tellRunEnd()
             // The tests finished; a step after them failed, the status line names it.
             closingMessage = languageText("Note_Closing_Step_Failed") + QLatin1Char('\n') + Run.EndFailure;
             status = Run.EndFailure;
-            logLine(QString(closingMessage).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+            logLine(sentencesOnOneLine(closingMessage));
         } else if (Run.ChassisLost) {
             closingMessage = languageText("Note_Finished_Connection_Lost");
             logLine(closingMessage);

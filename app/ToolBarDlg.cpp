@@ -10,6 +10,7 @@
 #include "controls/widgets/PictureEx.h"
 #include "controls/widgets/TransparentImage.h"
 #include "platform/Prompter.h"
+#include "ports/SysInfoDlg.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -228,6 +229,9 @@ void CToolBarDlg::OnReconnect()
     if (g_MainView) {
         g_MainView->BuildTree();
         g_MainView->CreatePages();
+        // The system page fills itself as it is shown: it may hold what was read while no server was
+        // connected. It names the chassis connected now, for the reports that copy it too.
+        g_MainView->SysInfoPage->FillValues();
         g_MainView->LayoutPages();
         g_MainView->OnShowHomePage();
     }

@@ -599,11 +599,11 @@ std::uint16_t CIGMPTestPlan::leaveRecordedMemberships(const char *leavingKey)
         QStringList ports;
         for (const UtPortId &port : portsWithoutLeave)
             ports << portText(port);
+        // Why they stay, and until when, is told with what the run leaves on the device.
         log(QStringLiteral("* ") +
             languageText("Log_Memberships_Without_Leave")
                 .arg(withoutLeave)
-                .arg(ports.join(QStringLiteral(", ")))
-                .arg(qint64(MembershipRecord::kMembershipInterval.count())) +
+                .arg(ports.join(QStringLiteral(", "))) +
             QLatin1Char('\n'));
     }
     if (toLeave.empty())

@@ -13,11 +13,11 @@ QString MembershipsLeftText(const MembershipsLeft &left)
                                             : "Note_Memberships_Left_Up_To";
     QString text = languageText(key).arg(left.Count).arg(ports);
     if (left.IsUpperBound() && left.Sure > 0)
-        text += QLatin1Char(' ') + languageText("Note_Memberships_Sure").arg(left.Sure);
+        text = joinSentences(text, languageText("Note_Memberships_Sure").arg(left.Sure));
     if (left.WithoutLeave > 0)
-        text += QLatin1Char(' ') + languageText("Note_Memberships_Without_Leave")
+        text = joinSentences(text, languageText("Note_Memberships_Without_Leave")
                                        .arg(left.WithoutLeave)
-                                       .arg(qint64(MembershipRecord::kMembershipInterval.count()));
+                                       .arg(qint64(MembershipRecord::kMembershipInterval.count())));
     return text;
 }
 

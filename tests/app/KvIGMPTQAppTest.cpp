@@ -467,10 +467,11 @@ TEST_F(StartupTest, ControllerOfModelTwoOrThreeShowsNoStartupChoice)
 
 // The language file named in Setting.ini, taken only from the program's Language folder: a file that
 // cannot be used gives way to the English file and the user is told once, naming the file and why (each
-// cause in its own words: a file in UTF-16 or UTF-32, with a byte-order mark or without, or holding NUL
-// bytes among them); a file that lacks texts shows those in English; texts too long to be taken whole and
-// lines holding bytes that are not UTF-8 are named, in the language on show when its file reads whole,
-// else in English. Lines may end in a carriage return alone.
+// cause in its own words: a file in UTF-16 or UTF-32, with a byte-order mark or without, holding NUL
+// bytes, or most of whose texts hold bytes that are not UTF-8 among them); a file that lacks texts shows
+// those in English; texts too long to be taken whole and lines holding bytes that are not UTF-8 are named,
+// in the language on show when its file reads whole, else in English. Lines may end in a carriage return
+// alone.
 TEST_F(StartupTest, LanguageSettingSelectsTheFileOrFallsBackToEnglishWithANotice)
 {
     CLangMag shipped;
@@ -492,7 +493,9 @@ TEST_F(StartupTest, LanguageSettingSelectsTheFileOrFallsBackToEnglishWithANotice
     const QString someTexts = QStringLiteral("[STRINGS]\r\nMenu_Help=X\r\n");
     QFile shippedChinese(QStringLiteral(KV_SOURCE_DIR "/resources/Language/LangChs.lng"));
     ASSERT_TRUE(shippedChinese.open(QIODevice::ReadOnly));
-    const QByteArray chineseWithLatin1 = shippedChinese.readAll() + "; caf\xE9\r\n";
+    const QByteArray chineseBytes = shippedChinese.readAll();
+    const QByteArray chineseWithLatin1 = chineseBytes + "; caf\xE9\r\n";
+    const QByteArray chineseInGb18030 = QStringEncoder("GB18030")(QString::fromUtf8(chineseBytes));
     struct Case
     {
         const char *name;
@@ -527,10 +530,15 @@ TEST_F(StartupTest, LanguageSettingSelectsTheFileOrFallsBackToEnglishWithANotice
          encodedText(someTexts, QStringConverter::Utf16LE, false), 0, "in UTF-16"},
         {"UTF-32 without a mark", "[Language]\nSelLangFile=LangChs.lng\n",
          encodedText(someTexts, QStringConverter::Utf32BE, false), 0, "in UTF-32"},
-        {"bytes not UTF-8", "[Language]\nSelLangFile=LangChs.lng\n",
-         QByteArray("[STRINGS]\nMenu_Help=caf\xE9\n; \xFF\xFE\nA=1\nB=\xC3\nC=\xE4\xB8\nD=\x80\n"), 1,
+        {"bytes not UTF-8 in a few texts", "[Language]\nSelLangFile=LangChs.lng\n",
+         QByteArray(
+             "[STRINGS]\nMenu_Help=caf\xE9\n; \xFF\xFE\nA=1\nB=\xC3\nC=\xE4\xB8\nD=\x80\nE=2\nF=3\nG=4\n"),
+         1,
          "holds bytes that are not UTF-8 text, on these lines: 2, 3, 5 ... (2). A text holding them shows "
          "\"\xEF\xBF\xBD\" in their place."},
+        {"bytes not UTF-8 in most texts: the Chinese file saved in GB18030",
+         "[Language]\nSelLangFile=LangChs.lng\n", chineseInGb18030, 0,
+         "most of its texts hold bytes that are not UTF-8 text and would not read, on these lines: "},
         {"bytes not UTF-8 in a comment of the Chinese file, told in English, which reads whole",
          "[Language]\nSelLangFile=LangChs.lng\n", chineseWithLatin1, 1,
          "holds bytes that are not UTF-8 text, on these lines: "},

@@ -367,14 +367,18 @@ TEST_F(MainFrameTest, TheLanguageSwitchWritesNoSettingsFileTooLargeToRead)
 // A language file that cannot be read whole (saved as GB18030, as an editor set to a Chinese code page
 // saves it) is told in words that read: the language shown before the switch when its file reads whole,
 // else English built in. The message names the file and its lines that are not UTF-8 text, and what else
-// the switch tells (a text the file lacks, a file refused for UTF-16 or a NUL byte) is worded so too.
+// the switch tells (a text the file lacks, a file refused for UTF-16 or a NUL byte) is worded so too. A file
+// most of whose texts are not UTF-8 is not used: the language shown stays, and the setting with it.
 TEST_F(MainFrameTest, ALanguageFileThatCannotBeReadWholeIsToldInWordsThatRead)
 {
     enum class Damage
     {
         None,
         Gb18030,
-        Gb18030WithoutMenuHelp,
+        // Menu_Help's line taken out, and a comment and a text in GB18030 added: a few lines not UTF-8.
+        Gb18030LinesWithoutMenuHelp,
+        // Every text ends in a Latin-1 byte.
+        Latin1EveryText,
         Utf16,
         NulByte
     };
@@ -386,18 +390,27 @@ TEST_F(MainFrameTest, ALanguageFileThatCannotBeReadWholeIsToldInWordsThatRead)
     };
     const auto damaged = [&](const char *name, Damage damage) {
         QByteArray bytes = shippedBytes(name);
+        QStringEncoder gb18030("GB18030");
+        EXPECT_TRUE(gb18030.isValid());
         switch (damage) {
         case Damage::None:
             break;
-        case Damage::Gb18030WithoutMenuHelp: {
+        case Damage::Gb18030LinesWithoutMenuHelp: {
             const qsizetype line = bytes.indexOf("\nMenu_Help=");
             bytes.remove(line, bytes.indexOf('\n', line + 1) - line);
-            [[fallthrough]];
+            bytes += gb18030(QStringLiteral("; 以 GB18030 保存\r\nExtra_Text=文本\r\n"));
+            break;
         }
-        case Damage::Gb18030: {
-            QStringEncoder gb18030("GB18030");
-            EXPECT_TRUE(gb18030.isValid());
+        case Damage::Gb18030:
             bytes = gb18030(QString::fromUtf8(bytes));
+            break;
+        case Damage::Latin1EveryText: {
+            QList<QByteArray> lines = bytes.split('\n');
+            for (QByteArray &line : lines) {
+                if (line.contains('='))
+                    line.insert(line.indexOf('\r'), '\xE9');
+            }
+            bytes = lines.join('\n');
             break;
         }
         case Damage::Utf16:
@@ -426,6 +439,9 @@ TEST_F(MainFrameTest, ALanguageFileThatCannotBeReadWholeIsToldInWordsThatRead)
     };
     const QString english = folder.languageFile("LangEng.lng");
     const QString chinese = folder.languageFile("LangChs.lng");
+    const auto mostlyNotUtf8 = [&](const auto &text, const char *name, Damage damage) {
+        return text("Lang_Reason_Mostly_Not_Utf8").arg(linesNotUtf8(damaged(name, damage)));
+    };
     const struct
     {
         const char *name;
@@ -433,44 +449,57 @@ TEST_F(MainFrameTest, ALanguageFileThatCannotBeReadWholeIsToldInWordsThatRead)
         Damage englishDamage;
         Damage chineseDamage;
         int selected;
-        const char *wordedBy; // the shipped file whose texts the message takes
+        const char *shownAfter; // the file shown and named in Setting.ini after the switch
+        const char *wordedBy;   // the shipped file whose texts the message takes
         std::function<QString(const std::function<QString(const char *)> &)> message;
     } cases[] = {
         {"English shown, Chinese in GB18030", CMainFrame::ID_LANGUAGE_ENGLISH, Damage::None, Damage::Gb18030,
-         CMainFrame::ID_LANGUAGE_CHINESE, "LangEng.lng",
+         CMainFrame::ID_LANGUAGE_CHINESE, "LangEng.lng", "LangEng.lng",
          [&](const auto &text) {
-             return text("Lang_File_Not_Utf8")
-                 .arg(chinese, linesNotUtf8(damaged("LangChs.lng", Damage::Gb18030)));
+             return text("Lang_File_Unusable")
+                 .arg(chinese, mostlyNotUtf8(text, "LangChs.lng", Damage::Gb18030));
          }},
         {"Chinese shown, English in GB18030", CMainFrame::ID_LANGUAGE_CHINESE, Damage::Gb18030, Damage::None,
-         CMainFrame::ID_LANGUAGE_ENGLISH, "LangChs.lng",
+         CMainFrame::ID_LANGUAGE_ENGLISH, "LangEng.lng", "LangChs.lng",
          [&](const auto &text) {
              return text("Lang_File_Not_Utf8")
                  .arg(english, linesNotUtf8(damaged("LangEng.lng", Damage::Gb18030)));
          }},
-        {"English shown, Chinese in GB18030 lacking a text", CMainFrame::ID_LANGUAGE_ENGLISH, Damage::None,
-         Damage::Gb18030WithoutMenuHelp, CMainFrame::ID_LANGUAGE_CHINESE, "LangEng.lng",
+        {"Chinese shown, English with a Latin-1 byte in every text", CMainFrame::ID_LANGUAGE_CHINESE,
+         Damage::Latin1EveryText, Damage::None, CMainFrame::ID_LANGUAGE_ENGLISH, "LangChs.lng", "LangChs.lng",
+         [&](const auto &text) {
+             return text("Lang_File_Not_Taken")
+                 .arg(english, mostlyNotUtf8(text, "LangEng.lng", Damage::Latin1EveryText));
+         }},
+        {"English shown, Chinese with a few lines in GB18030 lacking a text", CMainFrame::ID_LANGUAGE_ENGLISH,
+         Damage::None, Damage::Gb18030LinesWithoutMenuHelp, CMainFrame::ID_LANGUAGE_CHINESE, "LangChs.lng",
+         "LangEng.lng",
          [&](const auto &text) {
              return text("Lang_File_Lacks_Texts")
                         .arg(chinese, QStringLiteral("1"), QStringLiteral("menu_help")) +
                     u'\n' +
                     text("Lang_File_Not_Utf8")
-                        .arg(chinese, linesNotUtf8(damaged("LangChs.lng", Damage::Gb18030WithoutMenuHelp)));
+                        .arg(chinese,
+                             linesNotUtf8(damaged("LangChs.lng", Damage::Gb18030LinesWithoutMenuHelp)));
          }},
         {"English shown and in GB18030, Chinese in UTF-16", CMainFrame::ID_LANGUAGE_ENGLISH, Damage::Gb18030,
-         Damage::Utf16, CMainFrame::ID_LANGUAGE_CHINESE, "LangEng.lng",
+         Damage::Utf16, CMainFrame::ID_LANGUAGE_CHINESE, "LangEng.lng", "LangEng.lng",
          [&](const auto &text) {
              return text("Lang_File_Unusable").arg(chinese, text("Lang_Reason_Utf16")) + u'\n' +
                     text("Lang_File_Not_Utf8")
                         .arg(english, linesNotUtf8(damaged("LangEng.lng", Damage::Gb18030)));
          }},
         {"Chinese shown and holding a NUL byte, English in GB18030", CMainFrame::ID_LANGUAGE_CHINESE,
-         Damage::Gb18030, Damage::NulByte, CMainFrame::ID_LANGUAGE_CHINESE, "LangEng.lng",
+         Damage::Gb18030, Damage::NulByte, CMainFrame::ID_LANGUAGE_CHINESE, "LangEng.lng", "LangEng.lng",
          [&](const auto &text) {
              return text("Lang_File_Unusable").arg(chinese, text("Lang_Reason_Nul_Bytes")) + u'\n' +
                     text("Lang_File_Not_Utf8")
                         .arg(english, linesNotUtf8(damaged("LangEng.lng", Damage::Gb18030)));
          }},
+        {"English shown and with a Latin-1 byte in every text, Chinese in GB18030: no file is usable",
+         CMainFrame::ID_LANGUAGE_ENGLISH, Damage::Latin1EveryText, Damage::Gb18030,
+         CMainFrame::ID_LANGUAGE_CHINESE, "LangEng.lng", "LangEng.lng",
+         [&](const auto &) { return CLangMag::NoLanguageText(folder.languageFile("")); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -490,6 +519,11 @@ TEST_F(MainFrameTest, ALanguageFileThatCannotBeReadWholeIsToldInWordsThatRead)
         const QString expected = c.message(
             [&](const char *key) { return languageTexts(wordingFile, {QLatin1String(key)}).first(); });
         EXPECT_EQ(prompter.messages().mid(shown).join(u'|').toStdString(), expected.toStdString());
+        EXPECT_EQ(g_LangMag.GetLangFile(), folder.languageFile(c.shownAfter));
+        EXPECT_EQ(IniFile::getString(folder.settingsPath(), u"Language", u"SelLangFile", QString(), 1024),
+                  QLatin1String(c.shownAfter));
+        EXPECT_FALSE(menuTexts().join(u'|').contains(QChar::ReplacementCharacter))
+            << menuTexts().join(u'|').toStdString();
     }
 }
 

@@ -52,6 +52,13 @@ protected:
         view = frame->View();
     }
 
+    // Two sentences of a message told on one line, as each language writes them: a blank after an English
+    // sentence, none after a Chinese one.
+    static QString sentences(const QString &first, const QString &second)
+    {
+        return first.endsWith(u'。') ? first + second : first + u' ' + second;
+    }
+
     // The language's own texts of a failed step: every failure the status line may show.
     QStringList failureTexts() const
     {

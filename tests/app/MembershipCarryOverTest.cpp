@@ -147,7 +147,7 @@ protected:
     {
         QString note = text("Note_Memberships_Left").arg(count).arg(ports.join(QStringLiteral(", ")));
         if (igmpV1)
-            note += u' ' + text("Note_Memberships_Without_Leave").arg(count).arg(260);
+            note = sentences(note, text("Note_Memberships_Without_Leave").arg(count).arg(260));
         return note;
     }
     // The .xls and PDF reports of the run both hold the note.
@@ -240,9 +240,22 @@ TEST_P(IgmpV1RunEndTest, SaysWhatStaysAndWhy)
     EXPECT_EQ(toldLeft().Sure, 3u);
     EXPECT_EQ(toldLeft().WithoutLeave, 3u);
     EXPECT_TRUE(logLines().contains("* " + note)) << logText();
-    const QString withoutLeave =
-        "* " + text("Log_Memberships_Without_Leave").arg(3).arg(ports.join(", ")).arg(260);
+    const QString withoutLeave = "* " + text("Log_Memberships_Without_Leave").arg(3).arg(ports.join(", "));
     EXPECT_EQ(logLines().contains(withoutLeave), end != V1RunEnd::Lost) << logText();
+    // Why they stay is told once, by the note; in Chinese its sentences follow one another without a
+    // blank, and what stays reads right for any count.
+    const bool chinese = QLatin1String(GetParam().language) == u"LangChs.lng";
+    EXPECT_EQ(view->LogDlg->text().count(chinese ? QStringLiteral("IGMPv1 没有离开报文")
+                                                 : QStringLiteral("IGMPv1 has no leave")),
+              1)
+        << logText();
+    if (chinese) {
+        EXPECT_EQ(
+            note.toStdString(),
+            "设备上仍有 3 个组成员关系（端口 (  1, 2,1), (  1, 2,2), (  1, 2,3)），直至设备的成员关系超时"
+            "将其清除。其中 3 个无法离开：IGMPv1 没有离开报文，设备对由 IGMPv1 报告加入的组忽略离开报文。"
+            "这类组成员关系将保留至设备的成员关系超时，按默认值取最后一次报告后 260 秒。");
+    }
     const QString endText = end == V1RunEnd::Finished  ? text("Stat_Finshed")
                             : end == V1RunEnd::Stopped ? text("Stat_Test_Stopped")
                                                        : text("Stat_Connection_Lost");
@@ -320,14 +333,19 @@ TEST_P(GroupTablePastItsSizeTest, CapacityNeverClaimsMoreThanStays)
     const QStringList ports = {"(  1, 2,1)", "(  1, 2,2)", "(  1, 2,3)"};
     EXPECT_EQ(toldLeft().Count, 12300u);
     EXPECT_EQ(toldLeft().Sure, 12000u);
-    const QString note = text("Note_Memberships_Left_Up_To").arg(12300).arg(ports.join(", ")) + u' ' +
-                         text("Note_Memberships_Sure").arg(12000);
+    const QString note = sentences(text("Note_Memberships_Left_Up_To").arg(12300).arg(ports.join(", ")),
+                                   text("Note_Memberships_Sure").arg(12000));
     EXPECT_TRUE(logLines().contains("* " + note)) << logText();
     EXPECT_EQ(closingMessages().toStdString(), (text("Stat_Connection_Lost") + u'\n' + note).toStdString());
     EXPECT_EQ(statusBarText().toStdString(),
               text("Stat_Memberships_Left")
                   .arg(text("Stat_Connection_Lost"), text("Stat_Up_To").arg(12300))
                   .toStdString());
+    // In Chinese as the closing message has it: "最多" before the count of what stays, and no blank
+    // between two sentences.
+    EXPECT_EQ(statusBarText().toStdString(),
+              "与机箱的连接已断开，测试未完成。最多 12300 个组成员关系仍留在设备上，直至超时。");
+    EXPECT_TRUE(note.endsWith(QStringLiteral("（组表已满）。其中 12000 个确定仍在。"))) << note.toStdString();
     const QStringList timedOut = membershipsTimingOut();
     EXPECT_EQ(timedOut.size(), 12288);
     EXPECT_EQ(portsOf(timedOut), ports);

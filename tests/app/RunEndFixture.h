@@ -184,8 +184,8 @@ protected:
     // The log lines that tell what the record held at the end of a test that no leave can end (IGMPv1).
     QStringList withoutLeaveLines() const
     {
-        return logLines().filter(QRegularExpression(
-            "^\\* " + patternOf("Log_Memberships_Without_Leave", {"\\d+", ".+", "\\d+"}) + "$"));
+        return logLines().filter(
+            QRegularExpression("^\\* " + patternOf("Log_Memberships_Without_Leave", {"\\d+", ".+"}) + "$"));
     }
     // The pattern of a text of the language, its placeholders %1, %2... matched by the patterns given.
     static QString patternOf(const char *key, const QStringList &arguments)
@@ -488,9 +488,10 @@ protected:
                                                 : "Note_Memberships_Left_Up_To";
         left.note = text(key).arg(left.count).arg(ports);
         if (left.upperBound && told.Sure > 0)
-            left.note += u' ' + text("Note_Memberships_Sure").arg(told.Sure);
+            left.note = sentences(left.note, text("Note_Memberships_Sure").arg(told.Sure));
         if (left.withoutLeave)
-            left.note += u' ' + text("Note_Memberships_Without_Leave").arg(told.WithoutLeave).arg(260);
+            left.note =
+                sentences(left.note, text("Note_Memberships_Without_Leave").arg(told.WithoutLeave).arg(260));
         return left;
     }
     // The device's membership time-out passes after a run: what the run says stays on the device (the

@@ -96,7 +96,8 @@ TEST_P(RefusedClosingLeaveTest, IsToldAsAFailureOfTheRunsEnd)
     EXPECT_EQ(prompter.messages().join(u'|').toStdString(), message.toStdString()) << logText();
     EXPECT_EQ(statusBarText().toStdString(), failure.toStdString());
     ASSERT_FALSE(logLines().isEmpty());
-    EXPECT_EQ(logLines().last().toStdString(), ("* " + QString(message).replace(u'\n', u' ')).toStdString());
+    EXPECT_EQ(logLines().last().toStdString(),
+              ("* " + sentences(text("Note_Closing_Step_Failed"), failure)).toStdString());
     expectResultEnd(test, ResultEnd::Whole);
     EXPECT_EQ(expectToldWhatTimesOut().note.toStdString(), "");
 }
@@ -147,6 +148,15 @@ protected:
         EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(),
                   failureMessage(step).toStdString())
             << logText();
+        // The log tells the message on one line, its sentences joined as the language joins them; in
+        // Chinese, the test's name and the sentence it starts stand without a blank between.
+        EXPECT_TRUE(logLines().contains(
+            "* " + sentences(text("Note_Test_Step_Failed").arg(testName(step.test)), text(step.failureKey))))
+            << logText();
+        if (QLatin1String(GetParam().language) == u"LangChs.lng") {
+            EXPECT_TRUE(failureMessage(step).startsWith(testName(step.test) + QStringLiteral("未完成：")))
+                << failureMessage(step).toStdString();
+        }
         EXPECT_EQ(statusBarText().toStdString(), text(step.failureKey).toStdString());
         expectResultEnd(step.test, ResultEnd::Failed);
     }

@@ -2,9 +2,12 @@
 // as the server program that start-up launches itself.
 #include "ShellTestSupport.h"
 #include "common/EventDeadline.h"
+#include "common/PdfReadBack.h"
+#include "common/XlsReadBack.h"
 
 #include "app/KvIGMPTQApp.h"
 #include "app/MMStatusBar.h"
+#include "app/MainFormView.h"
 #include "app/MainFrame.h"
 #include "app/SelectConfigDlg.h"
 #include "app/ToolBarDlg.h"
@@ -17,8 +20,12 @@
 #include "platform/ServerConnectDialog.h"
 #include "platform/ServerProbe.h"
 #include "platform/kvapi/KvClient.h"
+#include "ports/SysInfoDlg.h"
+#include "reports/CounterLog.h"
+#include "run/TestReportDlg.h"
 
 #include <QDeadlineTimer>
+#include <QJsonDocument>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTest>
@@ -307,9 +314,29 @@ TEST_F(ServerStartupTest, TerminationSignalDuringTheStartupChoiceEndsTheProgramA
 }
 
 // A server that goes away leaves the program disconnected with Reconnect on offer; pressing it connects
-// again, takes the program's ports back and says so.
+// again, takes the program's ports back and says so. The System Information page, shown while no server
+// was connected (the hardware library then names its own version), and the .xls and PDF reports that copy
+// it name the connected server's version again after Reconnect.
 TEST_F(ServerStartupTest, LostConnectionOffersReconnectWhichConnectsAgain)
 {
+    const QString serverVersion = QStringLiteral("v2.0.1");
+    const QString libraryVersion = QStringLiteral("v1.0.3");
+    // The API version of the page, and whether each report names it.
+    const auto apiVersionTold = [this] {
+        CSysInfoDlg *page = g_MainView->SysInfoPage;
+        const QString version = page->valueText(CSysInfoDlg::ApiVersion);
+        const QString file = folder.path() + QStringLiteral("report");
+        CCounterLog *counters = g_MainView->ReportDlg->CounterPage;
+        EXPECT_TRUE(counters->SaveExcelReport(file));
+        const QString book = QString::fromUtf8(QJsonDocument(readXlsBack(file)).toJson());
+        EXPECT_TRUE(counters->SavePdfReport(file));
+        QString pdfText;
+        for (const PdfWord &word : readPdfBack(file).Words)
+            pdfText += word.Text;
+        EXPECT_TRUE(book.contains(version)) << version.toStdString();
+        EXPECT_TRUE(pdfText.contains(version)) << version.toStdString();
+        return version;
+    };
     auto server = std::make_unique<KvServer>();
     std::string error;
     ASSERT_TRUE(server->listen(0, "127.0.0.1", error)) << error;
@@ -325,11 +352,14 @@ TEST_F(ServerStartupTest, LostConnectionOffersReconnectWhichConnectsAgain)
     EXPECT_FALSE(bar->Reconnect->isEnabled());
     g_Session.LockedFlags[0] = 1;
     ASSERT_NE(Kv_LockPortStatus(BuildLockedPortSets(g_Session).Sets().begin()->second.Set), 0);
+    EXPECT_EQ(apiVersionTold().toStdString(), serverVersion.toStdString());
 
     server->stop();
     server.reset();
     ASSERT_TRUE(eventuallyTrue([&] { return bar->Reconnect->isEnabled(); }));
     EXPECT_EQ(frame->StatusBar->PaneText(1), QStringLiteral("Disconnected"));
+    g_MainView->ShowSystemInfoPage();
+    ASSERT_EQ(apiVersionTold().toStdString(), libraryVersion.toStdString());
 
     // Pressed while no server answers: it says so and stays on offer.
     KvClient::instance().setReplyTimeout(std::chrono::milliseconds(200));
@@ -348,6 +378,9 @@ TEST_F(ServerStartupTest, LostConnectionOffersReconnectWhichConnectsAgain)
     EXPECT_TRUE(KvClient::instance().isConnected());
     EXPECT_EQ(g_Session.LockedFlags[0], 1) << "the port is this program's again";
     EXPECT_EQ(again.clientCount(), 1);
+    EXPECT_EQ(apiVersionTold().toStdString(), serverVersion.toStdString());
+    g_MainView->ShowSystemInfoPage();
+    EXPECT_EQ(apiVersionTold().toStdString(), serverVersion.toStdString());
     KvClient::instance().setReplyTimeout(KvClient::DefaultReplyTimeout);
     Kv_SYS_TerminateProcess();
     again.stop();

@@ -512,7 +512,7 @@ TEST_F(MembershipRecordTest, LeavesNoneOfTheGroupsAnIgmpV1ReportHolds)
     server->clear();
     EXPECT_EQ(plan.LeaveRecordedMemberships(), 1);
     EXPECT_EQ(log.join(QString()).toStdString(),
-              "* Log_Memberships_Without_Leave 2|(  1, 2,2), (  1, 2,3)|260\n"
+              "* Log_Memberships_Without_Leave 2|(  1, 2,2), (  1, 2,3)|%3\n"
               "* Log_Leaving_Memberships 1|%2|%3\n");
     const std::vector<RecordedCall> sent = server->calls(Op::Kv_TQModule_NICModeSend);
     ASSERT_EQ(sent.size(), 1u);
