@@ -66,18 +66,21 @@ public:
     std::uint16_t StopGroupCounters(std::uint32_t selector);
     std::uint16_t ReadGroupCounters(std::uint32_t selector);
 
-    // Joins and leaves.
+    // Joins and leaves. The single-frame joins (the Nic senders) end with 0 at the first port whose join
+    // the chassis refused: a refused mode set is a failed step told here with its own text, a refused
+    // frame is told by the caller as a refused join.
     std::uint16_t SendJoinPerPort();
     std::uint16_t SendJoinNicLatency();
     std::uint16_t SendJoinAggregate(std::uint8_t clients);
     std::uint16_t SendJoinNicAggregate(std::uint8_t clients);
     std::uint16_t SendJoinNic(std::uint32_t groups);
     std::uint16_t SendJoinAll(std::uint32_t groups);
-    // The Source Filter reports of every port: joins (operation 0) end at a Stop, leaves go out whole.
+    // The Source Filter reports of every port: joins (operation 0) end at a Stop, leaves go out whole (0
+    // when the chassis refused one).
     std::uint16_t SendV3ReportNic(std::uint32_t operation);
-    // The time-stamped joins and leaves of the Join/Leave delay test, one single frame each. A frame or a
-    // transmit time stamp the chassis refused is a failed step, told with its own text: the senders end
-    // there with false (0), as the leaves do at a Stop.
+    // The time-stamped joins and leaves of the Join/Leave delay test, one single frame each. A mode set, a
+    // frame or a transmit time stamp the chassis refused is a failed step, told with its own text: the
+    // senders end there with false (0), as the leaves do at a Stop.
     bool SendJoinTimestamped(const UtTestPort &port, std::uint32_t list);
     bool SendLeaveTimestamped(const UtTestPort &port);
     std::uint16_t SendTimestampedJoinsFromSources();
@@ -92,8 +95,8 @@ public:
     // test that ended otherwise than by its own leaves (a Stop, a failed step, a link down) left joined.
     // Sends no leave that the device would ignore (the group of an IGMPv1 report) and logs that those
     // stay until its membership time-out. 1 when the chassis accepted every leave sent (the record then
-    // holds only what cannot be left); 0 when it refused one, whose membership stays on record, or is
-    // gone.
+    // holds only what cannot be left); 0 when it refused one, or a port's single-frame mode (whose
+    // memberships then get no leave), each staying on record, or is gone.
     std::uint16_t LeaveRecordedMemberships();
     // The same before a run's first test, of what earlier runs left on the device, logged as theirs.
     std::uint16_t LeaveEarlierRunsMemberships();
@@ -235,9 +238,12 @@ private:
     // The global start over every test port; the armed reports go out with it and are noted when the
     // chassis accepts it, and their bursts have ended on return.
     void startArmedReports(const std::vector<ArmedReport> &armed);
-    // One port on the single-frame path.
-    void sendIgmpByNic(const UtTestPort &port, std::uint32_t message, std::uint32_t side, std::uint8_t step,
-                       std::uint32_t groupIndex, std::uint32_t copyBytes, bool sendSkipped);
+    // One port on the single-frame path: the port set to single-frame mode, then the frame sent (nothing
+    // with the demo inventory or in demo mode, or when no frame was built). False when the chassis refused
+    // the mode (a failed step, told here; no frame is sent) or the frame (told by the caller, as a refused
+    // join or leave).
+    bool sendIgmpByNic(const UtTestPort &port, std::uint32_t message, std::uint32_t side, std::uint8_t step,
+                       std::uint32_t groupIndex, std::uint32_t copyBytes);
     // The entry's frame sent at once from the port in single-frame mode, with at least `copyBytes` bytes
     // of the frame area copied; noted in the record when the chassis accepts it. False when it refused.
     bool sendNicFrame(const UtPortId &port, const UtTxEntry &entry, std::uint32_t copyBytes);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -33,6 +34,12 @@ UtNicModeSettings nicSettings(const UtPortId &port, const UtPortRecord &record)
     std::memset(settings.DestMac, 0xFF, 6);
     std::memcpy(settings.PortMac, record.MAC, 6);
     return settings;
+}
+
+// The port set to send single frames; false when the chassis refused (or did not answer).
+bool setNicMode(const UtPortId &port, const UtPortRecord &record)
+{
+    return Kv_TQModule_NICModeSet(port.CID, port.BID, port.PID, nicSettings(port, record)) != 0;
 }
 
 // A host that the batch senders and the per-port leaves pass over: the Capacity monitor port.
@@ -172,19 +179,20 @@ bool CIGMPTestPlan::sendNicFrame(const UtPortId &port, const UtTxEntry &entry, s
     return true;
 }
 
-void CIGMPTestPlan::sendIgmpByNic(const UtTestPort &port, std::uint32_t message, std::uint32_t side,
-                                  std::uint8_t step, std::uint32_t groupIndex, std::uint32_t copyBytes,
-                                  bool sendSkipped)
+bool CIGMPTestPlan::sendIgmpByNic(const UtTestPort &port, std::uint32_t message, std::uint32_t side,
+                                  std::uint8_t step, std::uint32_t groupIndex, std::uint32_t copyBytes)
 {
+    // A port without a frame to send (logged as it was built) sends none, and nothing was refused.
     const UtPortRecord *record = recordOf(port);
-    if (!record || demoMode())
-        return;
-    const UtPortId &id = port.Id;
-    Kv_TQModule_NICModeSet(id.CID, id.BID, id.PID, nicSettings(port.Id, *record));
     UtTxEntry entry;
-    if (!buildIgmpEntry(entry, port, message, side, step, groupIndex) || sendSkipped)
-        return;
-    sendNicFrame(id, entry, copyBytes);
+    if (hardwareSkipped() || !record || !buildIgmpEntry(entry, port, message, side, step, groupIndex))
+        return true;
+    // A chassis that refused the mode may send the frame otherwise, or not at all: none is sent.
+    if (!setNicMode(port.Id, *record)) {
+        failureStatus("Stat_Set_Nic_Mode_Fail");
+        return false;
+    }
+    return sendNicFrame(port.Id, entry, copyBytes);
 }
 
 std::uint16_t CIGMPTestPlan::SendJoinPerPort()
@@ -203,10 +211,12 @@ std::uint16_t CIGMPTestPlan::SendJoinNicLatency()
 {
     if (demoMode())
         return 1;
-    for (const UtTestPort &port : HostPorts)
-        sendIgmpByNic(port, kJoin, AsHost, 0, 0, 64, g_Session.DemoHardware);
-    for (const UtTestPort &port : SourcePorts)
-        sendIgmpByNic(port, kJoin, AsSource, 0, 0, 64, g_Session.DemoHardware);
+    for (const auto &[list, side] : {std::pair{&HostPorts, AsHost}, std::pair{&SourcePorts, AsSource}}) {
+        for (const UtTestPort &port : *list) {
+            if (!sendIgmpByNic(port, kJoin, side, 0, 0, 64))
+                return 0;
+        }
+    }
     return 1;
 }
 
@@ -233,19 +243,17 @@ static std::vector<const UtTestPort *> aggregateClients(const CIGMPTestPlan &pla
     return members;
 }
 
-// Joins of the step's clients, then of the sources.
+// Joins of the step's clients, then of the sources; false once a Stop came or a join ended them.
 static bool forEachAggregateJoin(const CIGMPTestPlan &plan, std::uint8_t clients,
-                                 const std::function<void(const UtTestPort &, std::uint32_t)> &join)
+                                 const std::function<bool(const UtTestPort &, std::uint32_t)> &join)
 {
     for (const UtTestPort *host : aggregateClients(plan, clients)) {
-        if (stopRequested())
+        if (stopRequested() || !join(*host, 1))
             return false;
-        join(*host, 1);
     }
     for (const UtTestPort &source : plan.SourcePorts) {
-        if (stopRequested())
+        if (stopRequested() || !join(source, 0))
             return false;
-        join(source, 0);
     }
     return true;
 }
@@ -260,6 +268,7 @@ std::uint16_t CIGMPTestPlan::SendJoinAggregate(std::uint8_t clients)
     const bool completed =
         forEachAggregateJoin(*this, clients, [&](const UtTestPort &port, std::uint32_t side) {
             result &= sendIgmpByTable(port, kJoin, side, 0, {0, 0, 5, 0}, &armed);
+            return true;
         });
     if (!completed)
         return 0;
@@ -273,7 +282,7 @@ std::uint16_t CIGMPTestPlan::SendJoinNicAggregate(std::uint8_t clients)
         return 1;
     const bool completed =
         forEachAggregateJoin(*this, clients, [&](const UtTestPort &port, std::uint32_t side) {
-            sendIgmpByNic(port, kJoin, side, 0, 0, 64, false);
+            return sendIgmpByNic(port, kJoin, side, 0, 0, 64);
         });
     return completed ? 1 : 0;
 }
@@ -308,9 +317,8 @@ std::uint16_t CIGMPTestPlan::sendJoinsByNic(std::uint32_t groups)
             return 0;
         for (const auto &[list, side] : {std::pair{&SourcePorts, AsSource}, std::pair{&HostPorts, AsHost}}) {
             for (const UtTestPort &port : *list) {
-                if (stopRequested())
+                if (stopRequested() || !sendIgmpByNic(port, kJoin, side, 1, g, 64))
                     return 0;
-                sendIgmpByNic(port, kJoin, side, 1, g, 64, g_Session.DemoHardware);
             }
         }
     }
@@ -425,16 +433,22 @@ std::uint16_t CIGMPTestPlan::SendV3ReportNic(std::uint32_t operation)
     if (demoMode())
         return 1;
     const std::uint32_t copyBytes = operation == kJoin ? std::max<std::uint32_t>(V3ReportSize, 64) : 64;
+    std::uint16_t result = 1;
     for (const auto *list : {&HostPorts, &SourcePorts}) {
         for (const UtTestPort &port : *list) {
             // The leaves go out whole after a Stop too (no membership of a test outlives it), but not to
             // a chassis that is gone.
             if ((operation == kJoin && stopRequested()) || chassisGone())
                 return 0;
-            sendIgmpByNic(port, operation, AsHost, 0, 0, copyBytes, g_Session.DemoHardware);
+            if (sendIgmpByNic(port, operation, AsHost, 0, 0, copyBytes))
+                continue;
+            // A refused report ends the joins there; the other ports' leaves still go out.
+            if (operation == kJoin)
+                return 0;
+            result = 0;
         }
     }
-    return 1;
+    return result;
 }
 
 bool CIGMPTestPlan::sendTimestamped(const UtTestPort &port, std::uint32_t message, std::uint32_t side)
@@ -447,7 +461,10 @@ bool CIGMPTestPlan::sendTimestamped(const UtTestPort &port, std::uint32_t messag
     if (hw >= 0 && static_cast<std::size_t>(hw) < g_Session.DelayStamps.size())
         g_Session.DelayStamps[hw].TxStamp = 0;
     const UtPortId &id = port.Id;
-    Kv_TQModule_NICModeSet(id.CID, id.BID, id.PID, nicSettings(port.Id, *record));
+    if (!setNicMode(id, *record)) {
+        failureStatus("Stat_Set_Nic_Mode_Fail");
+        return false;
+    }
     UtNicSendBlock block;
     std::memset(&block, 0xFF, sizeof block);
     block.Port = {id.CID, id.BID, id.PID};
@@ -615,8 +632,10 @@ std::uint16_t CIGMPTestPlan::leaveRecordedMemberships(const char *leavingKey)
     std::uint16_t result = 1;
     // Thousands of memberships are thousands of calls.
     PeriodicEventPump letEventsThrough;
+    // The port last set to send single frames, and whether the chassis took the mode: a port whose mode it
+    // refused sends no leave, and its memberships stay on record.
+    std::optional<UtPortId> modePort;
     bool modeSet = false;
-    UtPortId modePort{};
     for (const MembershipRecord::Membership &membership : toLeave) {
         letEventsThrough();
         if (chassisGone())
@@ -629,12 +648,11 @@ std::uint16_t CIGMPTestPlan::leaveRecordedMemberships(const char *leavingKey)
             result = 0;
             continue;
         }
-        if (!modeSet || !(modePort == id)) {
-            Kv_TQModule_NICModeSet(id.CID, id.BID, id.PID, nicSettings(id, g_Session.Ports[portIndex]));
-            modeSet = true;
+        if (!modePort || !(*modePort == id)) {
             modePort = id;
+            modeSet = setNicMode(id, g_Session.Ports[portIndex]);
         }
-        if (!sendNicFrame(id, entry, 64))
+        if (!modeSet || !sendNicFrame(id, entry, 64))
             result = 0;
     }
     return result;

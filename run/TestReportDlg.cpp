@@ -269,8 +269,10 @@ bool CTestReportDlg::runRepetitions(std::uint32_t trial, const RepetitionSteps &
             if (stopped())
                 return false;
             WaitPumpingAbortable(1s);
-            if (second != 0 && second % 5 == 0)
-                steps.refreshJoins();
+            if (second != 0 && second % 5 == 0 && !steps.refreshJoins()) {
+                failureStatus("Stat_Send_Join_Fail");
+                return false;
+            }
             TickTestProgress();
         }
         const TrialJudge::Verdict verdict = steps.readAndJudge();

@@ -182,8 +182,9 @@ private:
         std::uint32_t chartStep = 0;
         const RateSearch::Texts *searchTexts = nullptr;
         UtResultSet::CounterKind counters = UtResultSet::MixedClass;
-        // Every fifth second of the traffic: the joins that keep the groups alive on the device.
-        std::function<void()> refreshJoins;
+        // Every fifth second of the traffic: the joins that keep the groups alive on the device; false when
+        // one was not sent (the trial then ends on a failed step).
+        std::function<bool()> refreshJoins;
         // After the traffic: the counters stopped, read and judged.
         std::function<TrialJudge::Verdict()> readAndJudge;
     };

@@ -111,10 +111,8 @@ bool CTestReportDlg::runCountTrials(bool aggregate, std::uint32_t count)
         .counters = aggregate ? UtResultSet::Aggregate : UtResultSet::ScaleGroup,
         .refreshJoins =
             [&plan, aggregate, count] {
-                if (aggregate)
-                    plan.SendJoinNicAggregate(std::uint8_t(count));
-                else
-                    plan.SendJoinNic(count);
+                return (aggregate ? plan.SendJoinNicAggregate(std::uint8_t(count))
+                                  : plan.SendJoinNic(count)) != 0;
             },
         .readAndJudge = [this, aggregate] { return readCountCounters(aggregate); },
     };

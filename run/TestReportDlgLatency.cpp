@@ -75,8 +75,11 @@ bool CTestReportDlg::PerformLatencyTest(double rate)
                 return false;
             }
             WaitPumpingAbortable(1s);
-            if (second != 0 && second % 5 == 0)
-                plan.SendJoinNicLatency();
+            if (second != 0 && second % 5 == 0 && !plan.SendJoinNicLatency()) {
+                LatencyTimer.stop();
+                failureStatus("Stat_Send_Join_Fail", QStringLiteral("Join Group Fail"));
+                return false;
+            }
             TickTestProgress();
             if (LatencySamplesArrived)
                 LatencySamplesArrived();

@@ -41,7 +41,7 @@ bool CTestReportDlg::PerformMixedClassTest()
         .chartStep = frameSizeIndex(),
         .searchTexts = &RateSearch::kMixedClassTexts,
         .counters = UtResultSet::MixedClass,
-        .refreshJoins = [&plan] { plan.SendJoinNic(1); },
+        .refreshJoins = [&plan] { return plan.SendJoinNic(1) != 0; },
         .readAndJudge =
             [this, &plan] {
                 if (!plan.StopGroupCounters(1) || !ReadCounters())

@@ -76,8 +76,10 @@ bool CTestReportDlg::PerformSourceFilterTest()
             // No stop test in the seconds: a Stop ends each wait at once and is tested after them.
             for (std::uint32_t second = 0; second < plan.TestDuration && !stopped(); ++second) {
                 WaitPumpingAbortable(1s);
-                if (second != 0 && second % 5 == 0)
-                    plan.SendV3ReportNic(0);
+                if (second != 0 && second % 5 == 0 && !plan.SendV3ReportNic(0)) {
+                    failureStatus("Stat_Send_Join_Fail");
+                    return false;
+                }
                 TickTestProgress();
             }
             if (!plan.StopGroupCounters(1) || stopped() || !ReadCounters())

@@ -74,8 +74,8 @@ INSTANTIATE_TEST_SUITE_P(EveryTestEachVersion, RefusedCallTest, testing::ValuesI
 // Each test ran to its end and the chassis refuses the first leave of the run's closing clean-up: the run
 // is told as the tests finished and a step after them failed, naming the leave (never as finished whole),
 // the results stay whole, and nothing the run joined times out on the device (each test had left its own
-// groups). Source Filter's clean-up leaves by single frames, whose answers it does not read; with IGMPv1,
-// which has no leave, the clean-up sends none.
+// groups). Source Filter's clean-up leaves by single frames (RefusedSingleFrameTest refuses them); with
+// IGMPv1, which has no leave, the clean-up sends none.
 TEST_P(RefusedClosingLeaveTest, IsToldAsAFailureOfTheRunsEnd)
 {
     const int test = GetParam().test;

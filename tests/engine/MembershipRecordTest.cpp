@@ -220,13 +220,18 @@ TEST_F(MembershipRecordTest, OnlyWhatTheChassisAcceptedIsNoted)
     answerAll();
     joined = MembershipRecord();
 
-    // Single frames: a refused send joins nothing.
-    refuse(Op::Kv_TQModule_NICModeSend, 2, 1);
-    plan.SendJoinNic(2);
-    EXPECT_EQ(joined.Left().Count, 8u);
-    EXPECT_TRUE(described(joined).filter("2,1 ").isEmpty());
-    answerAll();
-    joined = MembershipRecord();
+    // Single frames: a send or a mode set refused at a port joins nothing there and ends the joins; only
+    // the reports before it joined.
+    for (const Op refused : {Op::Kv_TQModule_NICModeSend, Op::Kv_TQModule_NICModeSet}) {
+        refuse(refused, 2, 3);
+        server->clear();
+        EXPECT_EQ(plan.SendJoinNic(2), 0);
+        EXPECT_EQ(described(joined),
+                  (QStringList{"2,1 239.1.1.1 v2", "2,2 239.1.1.1 v2", "3,1 225.0.0.250 v2"}));
+        EXPECT_TRUE(callsTo(Op::Kv_TQModule_NICModeSend, 3, 2).empty());
+        answerAll();
+        joined = MembershipRecord();
+    }
 
     // Aggregate: the joins are armed, and count only once the global start is accepted.
     refuseAll(Op::Kv_QMC4_GlobalCmd_StartTx);
@@ -239,8 +244,8 @@ TEST_F(MembershipRecordTest, OnlyWhatTheChassisAcceptedIsNoted)
 }
 
 // What the record holds is left one single frame each, in the version of the report that made it, after
-// a global stop of the test ports; a leave the chassis refuses keeps its membership, and a second attempt
-// leaves it.
+// a global stop of the test ports; a leave the chassis refuses keeps its membership, as do all of a port
+// whose single-frame mode it refuses (none of their leaves is sent), and a second attempt leaves them.
 TEST_F(MembershipRecordTest, LeavingWhatTheRecordHolds)
 {
     EngineHost::instance().languageText = [](const QString &key) {
@@ -284,6 +289,15 @@ TEST_F(MembershipRecordTest, LeavingWhatTheRecordHolds)
     EXPECT_EQ(checkFrame(v3Leave.data(), v3Leave.size()).igmpRecords, 1u);
     EXPECT_EQ(std::vector<uint8_t>(v3Leave.begin() + 42, v3Leave.begin() + 50),
               hexBytes("03000000 E10000FA"));
+
+    answerAll();
+    log.clear();
+    ASSERT_EQ(plan.SendJoinAll(2), 1);
+    server->clear();
+    refuse(Op::Kv_TQModule_NICModeSet, 2, 2);
+    EXPECT_EQ(plan.LeaveRecordedMemberships(), 0);
+    EXPECT_EQ(described(joined), (QStringList{"2,2 239.1.1.1 v2", "2,2 239.1.1.2 v2"}));
+    EXPECT_TRUE(callsTo(Op::Kv_TQModule_NICModeSend, 2, 2).empty());
 
     answerAll();
     log.clear();
