@@ -417,13 +417,15 @@ void CMainFormView::tellRunEnd()
     const bool endTestRan = endTest >= 0 && ReportDlg->Results.Ran[std::size_t(endTest)];
     const bool endTestComplete = endTestRan && Run.TestComplete;
     // A test cut short may have a trial whose counter rows hold counts of part of it, with no verdict:
-    // the verdict row says so.
+    // the verdict row says so, and so does the result row whose figure an earlier trial left.
     const auto markEndTest = [&](ResultEnd cutShort) {
         if (!endTestRan)
             return;
         markResultEnd(endTest, endTestComplete ? ResultEnd::Whole : cutShort);
-        if (!endTestComplete)
+        if (!endTestComplete) {
             ReportDlg->CounterPage->MarkUnjudgedTrial(cutShort, CTestReportDlg::kFailColor);
+            ReportDlg->MarkCutTrial(cutShort);
+        }
     };
     if (Run.End != RunEnd::Finished)
         logTestsNotRun();

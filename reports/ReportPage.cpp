@@ -369,6 +369,21 @@ QString ReportPage::Cell(int row, int column) const
     return text;
 }
 
+void ReportPage::MarkResultCell(int row, int column, ResultEnd end)
+{
+    if (row < 0 || column < 0 || row >= Grid->GetRowCount() || column >= Grid->GetColumnCount())
+        return;
+    // A label ("NA") goes on following the language under its mark.
+    const auto language = m_languageCells.find({column, row});
+    std::function<QString()> result =
+        language != m_languageCells.end()
+            ? language->second
+            : std::function<QString()>([figure = Cell(row, column)] { return figure; });
+    writeLanguageText(column, row, [result, end] { return EndText(result(), end); });
+    widenToShowText(column, row, column);
+    Grid->RepaintAllParts();
+}
+
 // ---- Charts ----
 
 QStringList ReportPage::barLabels(int first, int count) const

@@ -111,6 +111,9 @@ public:
     // neither written nor grown into.
     void SetCell(int row, int column, const QString &text);
     QString Cell(int row, int column) const;
+    // Marks a result cell, in the current language, with what cut short a later trial of its row: the
+    // figure (or label) an earlier trial left there stands before the mark.
+    void MarkResultCell(int row, int column, ResultEnd end);
 
     // The viewer's notification that the view port changed.
     void OnViewPortChanged();

@@ -25,6 +25,7 @@
 
 #include <QDateTime>
 #include <mutex>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -248,6 +249,11 @@ bool CTestReportDlg::runRepetitions(std::uint32_t trial, const RepetitionSteps &
     CIGMPTestPlan &plan = Plan();
     ReportPage *page = steps.page;
     RateSearch search(plan.InitialRate, plan.MinRate, plan.MaxRate, plan.Resolution);
+    // The row shows what the trial's search ended with, once it has ended: a trial cut short leaves the
+    // row as the trials before it left it, and the run's end marks it where one of them finished.
+    const int row = int(reportRow());
+    m_cutTrialCell = trial > 0 ? TrialCell{page, row, steps.passedRateColumn} : TrialCell{};
+    std::optional<double> lastPassed;
     bool goOn = true;
     for (std::uint32_t repetition = 1; goOn; ++repetition) {
         if (stopped())
@@ -280,14 +286,9 @@ bool CTestReportDlg::runRepetitions(std::uint32_t trial, const RepetitionSteps &
             return false;
         const bool pass = verdict == TrialJudge::Verdict::Pass;
         log(QStringLiteral("* Result : \n"));
-
-        page->CollectResults();
-        page->BuildChartArrays();
-        showTrialOnChart(page, steps.chartStep);
         if (pass) {
             CounterPage->SetRowResult(int(CounterPage->LastRow), QStringLiteral("Pass"), kPassColor);
-            writeResultCell(page, int(reportRow()), steps.passedRateColumn,
-                            QString::asprintf("%.2f", search.current()));
+            lastPassed = search.current();
         } else {
             CounterPage->SetRowResult(int(CounterPage->LastRow), QStringLiteral("Failed"), kFailColor);
         }
@@ -299,7 +300,22 @@ bool CTestReportDlg::runRepetitions(std::uint32_t trial, const RepetitionSteps &
                 {plan.FrameSize, CounterPage->FirstRow, CounterPage->LastRow});
         CounterPage->FirstRow = CounterPage->LastRow + 1;
     }
+    // The search ended: the figures of its last repetition, and its last passed rate ("NA", or what an
+    // earlier trial of the row passed at, stays when none passed).
+    m_cutTrialCell = {};
+    page->CollectResults();
+    page->BuildChartArrays();
+    showTrialOnChart(page, steps.chartStep);
+    if (lastPassed)
+        writeResultCell(page, row, steps.passedRateColumn, QString::asprintf("%.2f", *lastPassed));
     return true;
+}
+
+void CTestReportDlg::MarkCutTrial(ResultEnd end)
+{
+    if (m_cutTrialCell.page)
+        m_cutTrialCell.page->MarkResultCell(m_cutTrialCell.row, m_cutTrialCell.column, end);
+    m_cutTrialCell = {};
 }
 
 void CTestReportDlg::writeResultCell(ReportPage *page, int row, int column, const QString &text)

@@ -71,6 +71,9 @@ public:
     // Asks the chassis for the port and stream counters, whose reports arrive during the next wait, then
     // calls CountersRead. False, the failed step told, when the chassis refused either.
     bool ReadCounters();
+    // The run's end cut a trial short: where an earlier trial of its row finished, whose figure the row
+    // shows, the row is marked with `end`.
+    void MarkCutTrial(ResultEnd end);
     // Puts back the port settings the Source Filter page saved.
     void RestorePortMedia();
     // Stops every timer of a run (Stop).
@@ -189,7 +192,8 @@ private:
         std::function<TrialJudge::Verdict()> readAndJudge;
     };
     // One trial of a throughput procedure: repetitions at the rates the halving search sets until it ends,
-    // each verdict on the counter page and the result page. False when the run must end.
+    // each verdict on the counter page; once the search has ended, its figures and last passed rate on the
+    // result page. False when the run must end.
     bool runRepetitions(std::uint32_t trial, const RepetitionSteps &steps);
     // Capacity's and Join/Leave's opening after the link check: the port group, the automatic ARP replies
     // and the learning frames, logged with the given line; false when the chassis refused.
@@ -225,6 +229,15 @@ private:
     void finishSave(const SaveResult &saved);
 
     CIGMPTestPlan *m_plan = nullptr;
+    // The passed-rate cell of the trial under way, while an earlier trial of its row has finished; no
+    // page otherwise.
+    struct TrialCell
+    {
+        ReportPage *page = nullptr;
+        int row = 0;
+        int column = 0;
+    };
+    TrialCell m_cutTrialCell;
 };
 
 // The one report window; null while it does not exist.

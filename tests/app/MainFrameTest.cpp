@@ -26,6 +26,7 @@
 #include <QSignalSpy>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QTest>
 #include <QWindowStateChangeEvent>
 #include <functional>
 #include <gtest/gtest.h>

@@ -19,6 +19,7 @@
 #include "testpages/DlgSourceFilter.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QRegularExpression>
 #include <algorithm>
 #include <functional>
