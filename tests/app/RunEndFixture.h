@@ -393,6 +393,20 @@ protected:
             return std::nullopt;
         return std::pair{line.substr(operation, arrow - operation), line.substr(arrow + 4) != "0"};
     }
+    // Runs the page's tests with the nth next call of `call` refused, the log cleared first; whether the
+    // run met that refusal.
+    bool runRefusing(const std::string &call, unsigned nth)
+    {
+        view->LogDlg->ClearLog();
+        const std::uint64_t mark = simulator.server->loggedLineCount();
+        EXPECT_TRUE(simulator.server->failCall(call, SimChassis::AnyPort, SimChassis::AnyPort, nth));
+        bar->OnRunTest();
+        EXPECT_EQ(view->RunActive, 0);
+        const std::vector<std::string> served = callsSince(mark);
+        return std::any_of(served.begin(), served.end(), [&](const std::string &line) {
+            return servedCall(line) == std::pair{call, false};
+        });
+    }
     // The kinds of chassis call a run to its end (told as finished) makes, and how many of each; not the
     // clock's own call after each wait.
     std::map<std::string, unsigned> callsOfAWholeRun()

@@ -90,17 +90,9 @@ TEST_P(RefusedSingleFrameTest, IsAFailedStepAndNoResultRestsOnIt)
             refused.insert(count.beforeLastJudgement + 1);
         for (const unsigned nth : refused) {
             SCOPED_TRACE(testing::Message() << call << " refused at call " << nth << " of " << count.all);
-            view->LogDlg->ClearLog();
             statuses.clear();
-            const std::uint64_t mark = simulator.server->loggedLineCount();
             const qsizetype messages = prompter.messages().size();
-            ASSERT_TRUE(simulator.server->failCall(call, SimChassis::AnyPort, SimChassis::AnyPort, nth));
-            bar->OnRunTest();
-            ASSERT_EQ(view->RunActive, 0);
-            const std::vector<std::string> served = callsSince(mark);
-            ASSERT_TRUE(std::any_of(served.begin(), served.end(), [&](const std::string &line) {
-                return servedCall(line) == std::pair{call, false};
-            })) << "no refusal";
+            ASSERT_TRUE(runRefusing(call, nth)) << "no refusal";
 
             const bool inTheTest = nth <= count.beforeLastJudgement;
             QStringList failures;

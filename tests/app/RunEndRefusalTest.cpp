@@ -42,16 +42,8 @@ TEST_P(RefusedCallTest, LeavesNothingButIgmpV1Joined)
     for (const auto &[call, count] : calls) {
         for (const unsigned nth : std::set<unsigned>{1, (count + 1) / 2, count}) {
             SCOPED_TRACE(testing::Message() << call << " refused at call " << nth << " of " << count);
-            view->LogDlg->ClearLog();
-            const std::uint64_t mark = simulator.server->loggedLineCount();
             const qsizetype messages = prompter.messages().size();
-            ASSERT_TRUE(simulator.server->failCall(call, SimChassis::AnyPort, SimChassis::AnyPort, nth));
-            bar->OnRunTest();
-            ASSERT_EQ(view->RunActive, 0);
-            const std::vector<std::string> served = callsSince(mark);
-            EXPECT_TRUE(std::any_of(served.begin(), served.end(), [&](const std::string &line) {
-                return servedCall(line) == std::pair{call, false};
-            })) << "no refusal";
+            EXPECT_TRUE(runRefusing(call, nth)) << "no refusal";
             // A refused counter call fails its test: the closing message names the test and the step (what
             // stays on the device may follow), the status line the step, and the result is marked failed.
             if (const char *failureKey = counterCallFailureKey(call)) {
