@@ -259,8 +259,7 @@ void CMainFormView::logTestsNotRun()
             notRun << testName(test);
     }
     if (!notRun.isEmpty())
-        AppendLog(this, QStringLiteral("* ") +
-                            languageText("Log_Tests_Not_Run").arg(notRun.join(QStringLiteral(", "))) +
+        AppendLog(this, QStringLiteral("* ") + languageText("Log_Tests_Not_Run").arg(joinNames(notRun)) +
                             QLatin1Char('\n'));
 }
 

@@ -32,3 +32,13 @@ inline QString sentencesOnOneLine(const QString &text)
         joined = joinSentences(joined, lines[line]);
     return joined;
 }
+
+// Names told as a list, each after the language's separator: ", " in English, "、" in Chinese (a full-width
+// separator takes no blank after it).
+inline QString joinNames(const QStringList &names)
+{
+    QString joined;
+    for (const QString &name : names)
+        joined = joined.isEmpty() ? name : joinSentences(joined + languageText("List_Separator"), name);
+    return joined;
+}

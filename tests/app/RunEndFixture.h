@@ -174,7 +174,11 @@ protected:
             names << testName(nextTest());
         if (names.isEmpty())
             return {};
-        return {"* " + text("Log_Tests_Not_Run").arg(names.join(QStringLiteral(", ")))};
+        // A Chinese list takes "、" between its names.
+        const bool chinese = QString::fromLatin1(GetParam().language) == u"LangChs.lng";
+        return {
+            "* " +
+            text("Log_Tests_Not_Run").arg(names.join(chinese ? QStringLiteral("、") : QStringLiteral(", ")))};
     }
     // The log lines of the leaves of what the record held at the end of a test.
     QStringList leavingLines() const
