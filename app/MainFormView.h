@@ -373,8 +373,9 @@ private:
     // the chassis answers; a leave it refuses fails the run before its first test.
     void leaveWhatEarlierRunsLeft();
     // However a test ended (its own leaves, a Stop, a failed step, a link down), what the record still holds
-    // joined is left while the chassis answers; a leave it refuses is a failure of the run's end.
-    void leaveWhatTheTestHolds();
+    // joined is left while the chassis answers; a leave it refuses is a failure of the run's end. What no
+    // leave can end is logged when a test follows; else the run's closing note names it.
+    void leaveWhatTheTestHolds(bool testFollows);
     // Names in the log the ticked tests that ran no step.
     void logTestsNotRun();
     // Whether the connection to the chassis broke: a run that ends so did not finish.

@@ -35,6 +35,7 @@
 #include "testpages/DlgSourceFilter.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -214,7 +215,10 @@ void CMainFormView::RunSelectedTests()
         const TestRun &run = kTestRuns[test];
         EngineHost::instance().showStatus(QString::fromLatin1(run.startKey));
         const bool finished = std::invoke(run.runner, this) != 0;
-        leaveWhatTheTestHolds();
+        const bool testFollows =
+            Run.End == RunEnd::Finished && std::any_of(TestSelected + test + 1, TestSelected + TestCount,
+                                                       [](auto ticked) { return ticked != 0; });
+        leaveWhatTheTestHolds(testFollows);
         // A test that ended otherwise leaves the status line to the end of the run.
         if (finished && Run.End == RunEnd::Finished)
             EngineHost::instance().showStatus(QStringLiteral("Stat_Finshed"));
@@ -240,9 +244,11 @@ void CMainFormView::leaveWhatEarlierRunsLeft()
     AppendLog(this, QStringLiteral("* ") + failure + QLatin1Char('\n'));
 }
 
-void CMainFormView::leaveWhatTheTestHolds()
+void CMainFormView::leaveWhatTheTestHolds(bool testFollows)
 {
-    if (ReportDlg->Plan().LeaveRecordedMemberships() != 0 || TestPlanSupport::chassisGone())
+    using Kept = CIGMPTestPlan::KeptMemberships;
+    if (ReportDlg->Plan().LeaveRecordedMemberships(testFollows ? Kept::Logged : Kept::ToldByTheRunEnd) != 0 ||
+        TestPlanSupport::chassisGone())
         return;
     // The chassis refused a leave: its membership stays on the device.
     const QString failure = languageText("Stat_Send_Leave_Fail");

@@ -94,10 +94,15 @@ public:
     // Leaves every membership the record still holds, one single frame each, and takes no Stop: what a
     // test that ended otherwise than by its own leaves (a Stop, a failed step, a link down) left joined.
     // Sends no leave that the device would ignore (the group of an IGMPv1 report) and logs that those
-    // stay until its membership time-out. 1 when the chassis accepted every leave sent (the record then
-    // holds only what cannot be left); 0 when it refused one, or a port's single-frame mode (whose
-    // memberships then get no leave), each staying on record, or is gone.
-    std::uint16_t LeaveRecordedMemberships();
+    // stay, unless the run's closing note, which names them, comes next. 1 when the chassis accepted every
+    // leave sent (the record then holds only what cannot be left); 0 when it refused one, or a port's
+    // single-frame mode (whose memberships then get no leave), each staying on record, or is gone.
+    enum class KeptMemberships
+    {
+        Logged,
+        ToldByTheRunEnd,
+    };
+    std::uint16_t LeaveRecordedMemberships(KeptMemberships kept = KeptMemberships::Logged);
     // The same before a run's first test, of what earlier runs left on the device, logged as theirs.
     std::uint16_t LeaveEarlierRunsMemberships();
 
@@ -258,7 +263,7 @@ private:
     bool buildLeaveEntry(UtTxEntry &entry, const MembershipRecord::Membership &membership,
                          std::uint16_t portIndex) const;
     // LeaveRecordedMemberships, the leaves logged with the text of `leavingKey`.
-    std::uint16_t leaveRecordedMemberships(const char *leavingKey);
+    std::uint16_t leaveRecordedMemberships(const char *leavingKey, KeptMemberships kept);
     // The joins `send` makes, noted as one many-group join in the tests whose joins may fill the
     // device's group table.
     std::uint16_t manyGroupJoins(const std::function<std::uint16_t()> &send);

@@ -580,17 +580,17 @@ std::uint16_t CIGMPTestPlan::SendLeaveAggregate(std::uint8_t clients)
     return result;
 }
 
-std::uint16_t CIGMPTestPlan::LeaveRecordedMemberships()
+std::uint16_t CIGMPTestPlan::LeaveRecordedMemberships(KeptMemberships kept)
 {
-    return leaveRecordedMemberships("Log_Leaving_Memberships");
+    return leaveRecordedMemberships("Log_Leaving_Memberships", kept);
 }
 
 std::uint16_t CIGMPTestPlan::LeaveEarlierRunsMemberships()
 {
-    return leaveRecordedMemberships("Log_Leaving_Earlier_Memberships");
+    return leaveRecordedMemberships("Log_Leaving_Earlier_Memberships", KeptMemberships::Logged);
 }
 
-std::uint16_t CIGMPTestPlan::leaveRecordedMemberships(const char *leavingKey)
+std::uint16_t CIGMPTestPlan::leaveRecordedMemberships(const char *leavingKey, KeptMemberships kept)
 {
     if (hardwareSkipped())
         return 1;
@@ -612,7 +612,7 @@ std::uint16_t CIGMPTestPlan::leaveRecordedMemberships(const char *leavingKey)
         if (portsWithoutLeave.empty() || !(portsWithoutLeave.back() == membership.Port))
             portsWithoutLeave.push_back(membership.Port);
     }
-    if (withoutLeave > 0) {
+    if (withoutLeave > 0 && kept == KeptMemberships::Logged) {
         QStringList ports;
         for (const UtPortId &port : portsWithoutLeave)
             ports << portText(port);

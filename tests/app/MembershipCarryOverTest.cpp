@@ -240,8 +240,9 @@ TEST_P(IgmpV1RunEndTest, SaysWhatStaysAndWhy)
     EXPECT_EQ(toldLeft().Sure, 3u);
     EXPECT_EQ(toldLeft().WithoutLeave, 3u);
     EXPECT_TRUE(logLines().contains("* " + note)) << logText();
+    // The note names the memberships no leave can end: no line before it repeats them.
     const QString withoutLeave = "* " + text("Log_Memberships_Without_Leave").arg(3).arg(ports.join(", "));
-    EXPECT_EQ(logLines().contains(withoutLeave), end != V1RunEnd::Lost) << logText();
+    EXPECT_FALSE(logLines().contains(withoutLeave)) << logText();
     // Why they stay is told once, by the note; in Chinese its sentences follow one another without a
     // blank, and what stays reads right for any count.
     const bool chinese = QLatin1String(GetParam().language) == u"LangChs.lng";
@@ -300,6 +301,10 @@ TEST_P(MixedVersionRunTest, IgmpV2LeavesOfAGroupAnIgmpV1ReportHolds)
     const QString note = exactNote(3, ports, true);
     EXPECT_EQ(closingMessages().toStdString(), (text("Note_Test_Finished") + u'\n' + note).toStdString())
         << logText();
+    // What no leave can end is logged as Mixed Class ends, a test following it; at the run's end the note
+    // alone names it.
+    const QString withoutLeave = "* " + text("Log_Memberships_Without_Leave").arg(3).arg(ports.join(", "));
+    EXPECT_EQ(logLines().count(withoutLeave), 1) << logText();
     const QStringList timedOut = membershipsTimingOut();
     EXPECT_EQ(timedOut.size(), 3) << timedOut.join(u'\n').toStdString();
     EXPECT_EQ(portsOf(timedOut), ports);

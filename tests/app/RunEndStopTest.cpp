@@ -169,10 +169,10 @@ TEST_P(StoppedRunTest, AStoppedTrialSaysSoAndLeavesWhatItJoined)
         EXPECT_FALSE(statuses.mid(stop).contains(failure)) << failure.toStdString();
     EXPECT_FALSE(statuses.mid(stop).contains(text("Stat_Finshed")));
     EXPECT_EQ(logLines().last(), "* " + text("Stat_Test_Stopped"));
-    // What the stopped test held joined is left once, as it ends; with IGMPv1, which has no leave, it is
-    // said to stay instead.
+    // What the stopped test held joined is left once, as it ends; with IGMPv1, which has no leave, it
+    // stays, as the run's closing note alone says.
     EXPECT_EQ(leavingLines().size(), GetParam().version == 1 ? 0 : 1) << logText();
-    EXPECT_EQ(withoutLeaveLines().size(), GetParam().version == 1 ? 1 : 0) << logText();
+    EXPECT_TRUE(withoutLeaveLines().isEmpty()) << logText();
 
     // The result on screen and in the reports says that it was stopped: the capacity as the PDF report
     // shows it, the testing interval of a result page as the spreadsheet copies it.
