@@ -45,17 +45,20 @@ inline void status(const char *key)
     EngineHost::instance().showStatus(QString::fromLatin1(key));
 }
 
-// A failed step: its text, in the chosen language, on the status line and as a line of the log, and on
-// the run's record for the closing message. A step that a Stop cut short has not failed: all is left to
-// the Stop.
+// A failed step: its text, in the chosen language, as a line of the log, and on the run's record for the
+// closing message. The status line shows it unless it follows a failure on record (a step that fails
+// because of that one, as the joins a refused mode set kept from going out): the status line keeps naming
+// what came first. A step that a Stop cut short has not failed: all is left to the Stop.
 inline void failureStatus(const char *key)
 {
     if (stopRequested())
         return;
     const QString text = EngineHost::instance().text(QString::fromLatin1(key));
+    const bool followsAFailure = g_RunState && g_RunState->Active && g_RunState->FailureOnRecord();
     if (g_RunState)
         g_RunState->RecordFailedStep(text);
-    status(key);
+    if (!followsAFailure)
+        status(key);
     log(QStringLiteral("* ") + text + QLatin1Char('\n'));
 }
 

@@ -63,6 +63,9 @@ public:
     // A step that ends the run failed (the chassis refused a leave of what the tests had joined, or of the
     // closing clean-up), whatever ended the run: the first one is kept, for the closing message to name.
     void RecordEndFailure(const QString &text);
+    // Whether a failure that the next failed step would come after is on record: a failed step of the
+    // tests, or once every test has ended, a failure of the run's end.
+    bool FailureOnRecord() const { return TestsEnded ? !EndFailure.isEmpty() : !FailedStep.isEmpty(); }
     // A step of the running test failed, a link down among them: the run ends so unless a Stop or the
     // loss of the chassis ended it first.
     void RecordFailure(bool linkDown);

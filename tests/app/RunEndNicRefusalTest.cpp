@@ -121,12 +121,16 @@ TEST_P(RefusedSingleFrameTest, IsAFailedStepAndNoResultRestsOnIt)
             EXPECT_GE(failedAt, 0) << logText();
             expectResultEnd(test, inTheTest ? ResultEnd::Failed : ResultEnd::Whole);
 
-            // Nothing is judged, shown as a result or told complete from the refusal on.
+            // Nothing is judged, shown as a result or told complete from the refusal on, and the status line
+            // names no failure that followed from it.
             const qsizetype statusFailedAt = statuses.indexOf(*told);
             EXPECT_GE(statusFailedAt, 0);
+            QStringList laterFailures = failureTexts();
+            laterFailures.removeAll(*told);
             for (const QString &status : statuses.mid(std::max<qsizetype>(statusFailedAt, 0))) {
                 EXPECT_NE(status, text("Stat_Judgement_result"));
                 EXPECT_NE(status, text("Stat_Finshed"));
+                EXPECT_FALSE(laterFailures.contains(status)) << status.toStdString();
             }
             for (const QString &line : logLines().mid(std::max<qsizetype>(failedAt, 0))) {
                 for (const char *result :
