@@ -239,7 +239,7 @@ void CMainFormView::leaveWhatEarlierRunsLeft()
     // The chassis refused a leave: its membership stays on the device, and would skew what the tests
     // measure of its group.
     const QString failure = languageText("Stat_Send_Leave_Fail");
-    Run.RecordFailureBeforeTests(failure);
+    Run.RecordFailureBeforeTests(QStringLiteral("Stat_Send_Leave_Fail"));
     EngineHost::instance().showStatusText(failure);
     AppendLog(this, QStringLiteral("* ") + failure + QLatin1Char('\n'));
 }
@@ -252,7 +252,7 @@ void CMainFormView::leaveWhatTheTestHolds(bool testFollows)
         return;
     // The chassis refused a leave: its membership stays on the device.
     const QString failure = languageText("Stat_Send_Leave_Fail");
-    Run.RecordEndFailure(failure);
+    Run.RecordEndFailure(QStringLiteral("Stat_Send_Leave_Fail"));
     EngineHost::instance().showStatusText(failure);
     AppendLog(this, QStringLiteral("* ") + failure + QLatin1Char('\n'));
 }
@@ -436,6 +436,16 @@ void CMainFormView::tellRunEnd()
         logTestsNotRun();
     const MembershipsLeft left = membershipsLeftOnDevice();
     const QString leftOnDevice = MembershipsLeftText(left);
+    // The steps that failed, as the closing message and the reports name them.
+    const QString failedStep =
+        Run.FailedStepKey.isEmpty() ? QString() : EngineHost::instance().text(Run.FailedStepKey);
+    const QString endFailure =
+        Run.EndFailureKey.isEmpty() ? QString() : EngineHost::instance().text(Run.EndFailureKey);
+    ReportDlg->Results.FailedStepKeys.clear();
+    for (const QString &key : {Run.FailedStepKey, Run.EndFailureKey}) {
+        if (!key.isEmpty())
+            ReportDlg->Results.FailedStepKeys << key;
+    }
     if (!leftOnDevice.isEmpty())
         logLine(leftOnDevice);
     QString closingMessage;
@@ -455,14 +465,14 @@ void CMainFormView::tellRunEnd()
         status = languageText("Stat_Test_Stopped");
         logLine(status);
         // A stop is told by no box, unless a step of ending the run failed.
-        if (!Run.EndFailure.isEmpty())
+        if (!endFailure.isEmpty())
             closingMessage = status;
         break;
     case RunEnd::LinkDown:
         // The link check told which ports are down; the status line names it.
         markEndTest(ResultEnd::Failed);
         closingMessage = languageText("Note_Link_Down_Stop");
-        status = Run.FailedStep;
+        status = failedStep;
         break;
     case RunEnd::Failed: {
         markEndTest(ResultEnd::Failed);
@@ -472,18 +482,18 @@ void CMainFormView::tellRunEnd()
                                       : languageText(endTestComplete ? "Note_Step_Failed_After_Test"
                                                                      : "Note_Test_Step_Failed")
                                             .arg(testName(endTest));
-        if (!Run.FailedStep.isEmpty())
-            failure += QLatin1Char('\n') + Run.FailedStep;
-        status = Run.FailedStep.isEmpty() ? failure : Run.FailedStep;
+        if (!failedStep.isEmpty())
+            failure += QLatin1Char('\n') + failedStep;
+        status = failedStep.isEmpty() ? failure : failedStep;
         logLine(sentencesOnOneLine(failure));
         closingMessage = failure;
         break;
     }
     case RunEnd::Finished:
-        if (!Run.EndFailure.isEmpty()) {
+        if (!endFailure.isEmpty()) {
             // The tests finished; a step after them failed, the status line names it.
-            closingMessage = languageText("Note_Closing_Step_Failed") + QLatin1Char('\n') + Run.EndFailure;
-            status = Run.EndFailure;
+            closingMessage = languageText("Note_Closing_Step_Failed") + QLatin1Char('\n') + endFailure;
+            status = endFailure;
             logLine(sentencesOnOneLine(closingMessage));
         } else if (Run.ChassisLost) {
             closingMessage = languageText("Note_Finished_Connection_Lost");
@@ -502,8 +512,8 @@ void CMainFormView::tellRunEnd()
     if (!status.isEmpty())
         EngineHost::instance().showStatusText(StatusWithMembershipsLeft(status, left));
     // A run that ended otherwise names after its end the step of ending it that failed.
-    if (Run.End != RunEnd::Finished && !Run.EndFailure.isEmpty())
-        closingMessage += QLatin1Char('\n') + Run.EndFailure;
+    if (Run.End != RunEnd::Finished && !endFailure.isEmpty())
+        closingMessage += QLatin1Char('\n') + endFailure;
     if (!closingMessage.isEmpty() && !leftOnDevice.isEmpty())
         closingMessage += QLatin1Char('\n') + leftOnDevice;
     if (Run.ChassisLost && g_MainFrame)

@@ -53,13 +53,12 @@ inline void failureStatus(const char *key)
 {
     if (stopRequested())
         return;
-    const QString text = EngineHost::instance().text(QString::fromLatin1(key));
     const bool followsAFailure = g_RunState && g_RunState->Active && g_RunState->FailureOnRecord();
     if (g_RunState)
-        g_RunState->RecordFailedStep(text);
+        g_RunState->RecordFailedStep(QString::fromLatin1(key));
     if (!followsAFailure)
         status(key);
-    log(QStringLiteral("* ") + text + QLatin1Char('\n'));
+    log(QStringLiteral("* ") + EngineHost::instance().text(QString::fromLatin1(key)) + QLatin1Char('\n'));
 }
 
 // A failed step that writes a line of its own before its failure; neither when a Stop cut it short.

@@ -57,6 +57,7 @@ public:
             results.clear();
         Filter.clear();
         LeftOnDevice = {};
+        FailedStepKeys.clear();
     }
     bool AnyRan() const
     {
@@ -76,4 +77,7 @@ public:
     // What stays joined on the device at the run's end, its leaves not sent (the chassis lost, or the
     // device would ignore them) or refused; empty when nothing does.
     MembershipsLeft LeftOnDevice;
+    // The language keys of the steps that failed in the run: the one that ended its tests, then the first
+    // of ending the run; the reports name them.
+    QStringList FailedStepKeys;
 };

@@ -24,8 +24,8 @@ void RunState::BeginRun()
     EndTest = -1;
     ChassisLost = false;
     TestsEnded = false;
-    FailedStep.clear();
-    EndFailure.clear();
+    FailedStepKey.clear();
+    EndFailureKey.clear();
     StopRequested = 0;
 }
 
@@ -60,18 +60,18 @@ void RunState::RecordConnectionLost()
     emit stopRequested();
 }
 
-void RunState::RecordFailedStep(const QString &text)
+void RunState::RecordFailedStep(const QString &key)
 {
     if (Active && TestsEnded)
-        RecordEndFailure(text);
-    else if (Active && End == RunEnd::Finished && CurrentTest >= 0 && FailedStep.isEmpty())
-        FailedStep = text;
+        RecordEndFailure(key);
+    else if (Active && End == RunEnd::Finished && CurrentTest >= 0 && FailedStepKey.isEmpty())
+        FailedStepKey = key;
 }
 
-void RunState::RecordEndFailure(const QString &text)
+void RunState::RecordEndFailure(const QString &key)
 {
-    if (Active && EndFailure.isEmpty())
-        EndFailure = text;
+    if (Active && EndFailureKey.isEmpty())
+        EndFailureKey = key;
 }
 
 void RunState::RecordFailure(bool linkDown)
@@ -82,12 +82,12 @@ void RunState::RecordFailure(bool linkDown)
     }
 }
 
-void RunState::RecordFailureBeforeTests(const QString &text)
+void RunState::RecordFailureBeforeTests(const QString &key)
 {
     if (Active && End == RunEnd::Finished && CurrentTest < 0 && !TestsEnded) {
         End = RunEnd::Failed;
         EndTest = -1;
-        FailedStep = text;
+        FailedStepKey = key;
     }
 }
 

@@ -57,21 +57,22 @@ public:
     // waits as a Stop does. It ends the run as lost in the running test unless something ended it first:
     // a Stop, a failed step, or every test having ended (the closing clean-up lost the chassis).
     void RecordConnectionLost();
-    // A step of the running test failed, with the text it was told by: the first one is kept, for the
-    // closing message to name it. Once every test has ended, it is a failure of the run's end.
-    void RecordFailedStep(const QString &text);
+    // A step of the running test failed, with the language key of the text it was told by: the first one
+    // is kept, for the closing message and the reports to name it. Once every test has ended, it is a
+    // failure of the run's end.
+    void RecordFailedStep(const QString &key);
     // A step that ends the run failed (the chassis refused a leave of what the tests had joined, or of the
     // closing clean-up), whatever ended the run: the first one is kept, for the closing message to name.
-    void RecordEndFailure(const QString &text);
+    void RecordEndFailure(const QString &key);
     // Whether a failure that the next failed step would come after is on record: a failed step of the
     // tests, or once every test has ended, a failure of the run's end.
-    bool FailureOnRecord() const { return TestsEnded ? !EndFailure.isEmpty() : !FailedStep.isEmpty(); }
+    bool FailureOnRecord() const { return TestsEnded ? !EndFailureKey.isEmpty() : !FailedStepKey.isEmpty(); }
     // A step of the running test failed, a link down among them: the run ends so unless a Stop or the
     // loss of the chassis ended it first.
     void RecordFailure(bool linkDown);
-    // A step before the run's first test failed, with the text it was told by: the run ends as failed in
-    // no test, unless the loss of the chassis ended it first.
-    void RecordFailureBeforeTests(const QString &text);
+    // A step before the run's first test failed, with the key of the text it was told by: the run ends as
+    // failed in no test, unless the loss of the chassis ended it first.
+    void RecordFailureBeforeTests(const QString &key);
     // Every test of the run has ended: what follows is the run's closing clean-up.
     void EndTests();
     // The runner starts test `test`: it has judged no measurement yet.
@@ -97,10 +98,10 @@ public:
     // True once the chassis was lost during the run, and once every test of the run has ended.
     bool ChassisLost = false;
     bool TestsEnded = false;
-    // The text of the first step of the run that failed; empty while none did.
-    QString FailedStep;
-    // The text of the first step that failed in ending the run; empty while none did.
-    QString EndFailure;
+    // The language key of the text of the first step of the run that failed; empty while none did.
+    QString FailedStepKey;
+    // The language key of the text of the first step that failed in ending the run; empty while none did.
+    QString EndFailureKey;
     // 1 once the run was stopped or the chassis lost: the waits end and no further step starts. Cleared
     // at Run and after the run.
     std::uint32_t StopRequested = 0;

@@ -271,11 +271,11 @@ void ExcelReportWriter::writeSummarySheet()
     sheet->setRow(0, 20);
     sheet->setCol(0, 9, 12);
     sheet->writeStr(0, 0, languageText("XlsReport_Summary_Title"), m_title);
-    // Under the title, what the run left joined on the device.
-    const QString leftOnDevice = m_pages.leftOnDevice();
-    if (!leftOnDevice.isEmpty()) {
+    // Under the title, the steps of the run that failed and what it left joined on the device.
+    const QString runEndNote = m_pages.runEndNote();
+    if (!runEndNote.isEmpty()) {
         sheet->setMerge(1, 1, 0, 9);
-        sheet->writeStr(1, 0, leftOnDevice);
+        sheet->writeStr(1, 0, runEndNote);
     }
     int next = 1;
     for (std::size_t b = 0; b < excelBenchmarks().size(); ++b) {

@@ -170,11 +170,11 @@ private:
                                          date.isValid() ? date.day() : 0, time.isValid() ? time.hour() : 0,
                                          time.isValid() ? time.minute() : 0,
                                          time.isValid() ? time.second() : 0));
-        // Under the time, what the run left joined on the device.
-        const QString leftOnDevice = m_counterPage.ResultPages().leftOnDevice();
-        if (!leftOnDevice.isEmpty() && (!m_doc.SetFont(m_unicode, 13) ||
-                                        !m_doc.DrawTextBox(x, y + 40, float(m_width) - kPdfMargin, y + 100,
-                                                           PdfDocument::AlignLeft, true, leftOnDevice)))
+        // Under the time, the steps of the run that failed and what it left joined on the device.
+        const QString runEndNote = m_counterPage.ResultPages().runEndNote();
+        if (!runEndNote.isEmpty() && (!m_doc.SetFont(m_unicode, 13) ||
+                                      !m_doc.DrawTextBox(x, y + 40, float(m_width) - kPdfMargin, y + 100,
+                                                         PdfDocument::AlignLeft, true, runEndNote)))
             return false;
         // Placed after the text, as on every other page where the page's first drawing is the mark.
         return m_doc.PlaceTemplate(0, m_watermark);

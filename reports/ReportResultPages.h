@@ -2,6 +2,8 @@
 // spreadsheet and PDF reports read of the window that owns the counter page.
 #pragma once
 
+#include "engine/EngineHost.h"
+#include "engine/LanguageText.h"
 #include "engine/MembershipsLeft.h"
 #include "engine/ResultSet.h"
 
@@ -20,7 +22,16 @@ struct ReportResultPages
     bool ran(int test) const { return Results && Results->Ran[std::size_t(test)] != 0; }
     // How the benchmark's result ended in the last run: whole, stopped or cut short by a lost chassis.
     ResultEnd end(int test) const { return Results ? Results->End[std::size_t(test)] : ResultEnd::Whole; }
-    // What stays joined on the device at the last run's end, in the current language; empty when nothing
-    // does.
-    QString leftOnDevice() const { return Results ? MembershipsLeftText(Results->LeftOnDevice) : QString(); }
+    // The last run's end in the current language: the steps that failed, and what stays joined on the
+    // device; empty when no step failed and nothing stays.
+    QString runEndNote() const
+    {
+        if (!Results)
+            return {};
+        QString note;
+        for (const QString &key : Results->FailedStepKeys)
+            note = joinSentences(note, EngineHost::instance().text(key));
+        const QString left = MembershipsLeftText(Results->LeftOnDevice);
+        return left.isEmpty() ? note : joinSentences(note, left);
+    }
 };

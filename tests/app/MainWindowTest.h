@@ -7,9 +7,14 @@
 #include "app/LangMag.h"
 #include "app/MainFormView.h"
 #include "app/MainFrame.h"
+#include "common/PdfReadBack.h"
+#include "common/XlsReadBack.h"
 #include "platform/ScriptedPrompter.h"
+#include "reports/CounterLog.h"
+#include "run/TestReportDlg.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <memory>
@@ -72,6 +77,21 @@ protected:
             texts << g_LangMag.GetString(keys.next().captured(1));
         EXPECT_GT(texts.size(), 5);
         return texts;
+    }
+
+    // The .xls and PDF reports of the run both hold the text (the PDF's words without blanks).
+    void expectReportsHold(const QString &note)
+    {
+        const QString file = folder.path() + QStringLiteral("report");
+        ASSERT_TRUE(view->ReportDlg->CounterPage->SaveExcelReport(file));
+        const QString book = QString::fromUtf8(QJsonDocument(readXlsBack(file)).toJson());
+        EXPECT_TRUE(book.contains(note)) << note.toStdString();
+        ASSERT_TRUE(view->ReportDlg->CounterPage->SavePdfReport(file));
+        QString pdfText;
+        for (const PdfWord &word : readPdfBack(file).Words)
+            pdfText += word.Text;
+        EXPECT_TRUE(pdfText.contains(QString(note).remove(u' '))) << note.toStdString() << " in\n"
+                                                                  << pdfText.toStdString();
     }
 
     const MainWindowOptions options;

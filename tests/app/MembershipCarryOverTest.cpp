@@ -150,20 +150,6 @@ protected:
             note = sentences(note, text("Note_Memberships_Without_Leave").arg(count).arg(260));
         return note;
     }
-    // The .xls and PDF reports of the run both hold the note.
-    void expectReportsHold(const QString &note)
-    {
-        const QString file = folder.path() + QStringLiteral("report");
-        ASSERT_TRUE(view->ReportDlg->CounterPage->SaveExcelReport(file));
-        const QString book = QString::fromUtf8(QJsonDocument(readXlsBack(file)).toJson());
-        EXPECT_TRUE(book.contains(note)) << note.toStdString();
-        ASSERT_TRUE(view->ReportDlg->CounterPage->SavePdfReport(file));
-        QString pdfText;
-        for (const PdfWord &word : readPdfBack(file).Words)
-            pdfText += word.Text;
-        EXPECT_TRUE(pdfText.contains(QString(note).remove(u' '))) << note.toStdString() << " in\n"
-                                                                  << pdfText.toStdString();
-    }
     // Told each log line: once the line that opens the record's leaves (of the key) is written, the
     // chassis refuses the `nth` single frame they send.
     std::function<void(const QString &)> refusingLeave(const char *leavingKey, unsigned nth)
@@ -269,7 +255,7 @@ TEST_P(IgmpV1RunEndTest, SaysWhatStaysAndWhy)
     EXPECT_EQ(view->Run.End, end == V1RunEnd::Finished  ? RunEnd::Finished
                              : end == V1RunEnd::Stopped ? RunEnd::Stopped
                                                         : RunEnd::ConnectionLost);
-    EXPECT_TRUE(view->Run.EndFailure.isEmpty()) << view->Run.EndFailure.toStdString();
+    EXPECT_TRUE(view->Run.EndFailureKey.isEmpty()) << view->Run.EndFailureKey.toStdString();
     expectReportsHold(note);
 
     const QStringList timedOut = membershipsTimingOut();

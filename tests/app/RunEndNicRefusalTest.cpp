@@ -120,6 +120,9 @@ TEST_P(RefusedSingleFrameTest, IsAFailedStepAndNoResultRestsOnIt)
             const qsizetype failedAt = logLines().indexOf("* " + *told);
             EXPECT_GE(failedAt, 0) << logText();
             expectResultEnd(test, inTheTest ? ResultEnd::Failed : ResultEnd::Whole);
+            // The reports name the step too.
+            if (nth == 1)
+                expectReportsHold(*told);
 
             // Nothing is judged, shown as a result or told complete from the refusal on, and the status line
             // names no failure that followed from it.

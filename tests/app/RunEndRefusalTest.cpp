@@ -235,7 +235,7 @@ TEST_P(FailedStepTest, AStopOrALossAfterTheFailureIsToldAsTheFailure)
     for (const FailingStep &step : kFailingSteps) {
         SCOPED_TRACE(step.test);
         runOnly(step.test);
-        const auto failed = [this] { return view->Run.Active && !view->Run.FailedStep.isEmpty(); };
+        const auto failed = [this] { return view->Run.Active && !view->Run.FailedStepKey.isEmpty(); };
         int waits = 0;
         clock.beforeWait = [&](bool) { waits += failed(); };
         ASSERT_TRUE(simulator.server->failCall(step.call, 0, 0, step.nth));

@@ -190,7 +190,7 @@ TEST_F(GroupProceduresTest, ARefusedLeaveIsToldAsTheLeave)
         run.BeginRun();
         run.BeginTest(int(test));
         EXPECT_FALSE(test == TestAggregate ? report.PerformAggregateTest() : report.PerformScaleGroupTest());
-        EXPECT_EQ(run.FailedStep.toStdString(), leaveFailed.toStdString());
+        EXPECT_EQ(EngineHost::instance().text(run.FailedStepKey).toStdString(), leaveFailed.toStdString());
         ASSERT_FALSE(status.isEmpty());
         EXPECT_EQ(status.back().toStdString(), leaveFailed.toStdString());
         EXPECT_TRUE(log.contains("* " + leaveFailed + "\n")) << log.join("").toStdString();

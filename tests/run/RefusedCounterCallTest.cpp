@@ -288,7 +288,7 @@ TEST_P(RefusedCounterCallTest, FailsItsStepAndShowsNothingOfTheTrial)
             EXPECT_FALSE(runTest()) << logText();
             ASSERT_EQ(counterCallsSince(mark).refused, std::set<std::string>{call.call});
 
-            EXPECT_EQ(run.FailedStep.toStdString(), failure.toStdString());
+            EXPECT_EQ(EngineHost::instance().text(run.FailedStepKey).toStdString(), failure.toStdString());
             ASSERT_FALSE(statuses.isEmpty());
             EXPECT_EQ(statuses.back().toStdString(), failure.toStdString());
             // The failure is the last the test says: no counter table, verdict or completion follows it.

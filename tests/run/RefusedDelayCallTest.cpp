@@ -192,7 +192,7 @@ TEST_P(RefusedDelayCallTest, FailsItsStepAndShowsNoDelayOfItsMeasurement)
             ASSERT_FALSE(refusedCalls.empty());
             ASSERT_EQ(refusedCalls.front(), delayCall.call);
 
-            EXPECT_EQ(run.FailedStep.toStdString(), failure.toStdString());
+            EXPECT_EQ(EngineHost::instance().text(run.FailedStepKey).toStdString(), failure.toStdString());
             ASSERT_FALSE(statuses.empty());
             EXPECT_EQ(statuses.back().second.toStdString(), failure.toStdString());
             // The failure is the last the test says: no delay table follows it.
