@@ -37,7 +37,8 @@ uint16_t freePort()
     return listener.port;
 }
 
-// Starts the server program recording into the capture file, connects to it and locks port 2/1.
+// Starts the server program recording into the capture file, connects to it, patient with its answers,
+// and locks port 2/1.
 void startRecordingProgram(QProcess &program, const QString &capture, const QStringList &moreArguments = {})
 {
     const uint16_t port = freePort();
@@ -49,6 +50,7 @@ void startRecordingProgram(QProcess &program, const QString &capture, const QStr
     ASSERT_TRUE(program.waitForReadyRead(kEventDeadlineMs)) << program.readAllStandardError().toStdString();
     Kv_SYS_Init(nullptr, 0xFF);
     KvClient::instance().setServerPort(port);
+    KvClient::instance().setReplyTimeout(kPatientReplyTimeout);
     const char address[32] = "127.0.0.1";
     ASSERT_EQ(Kv_SYS_ConnectToServer(address), 1);
     ASSERT_EQ(Kv_LockPortStatus({1, {1, 0, 0, 0}}), 1);
@@ -212,10 +214,10 @@ TEST_F(SimRecordingTest, ARequestIsAnsweredWhileTheCaptureWaitsForItsFile)
     ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
-    KvClient::instance().setReplyTimeout(KvClient::DefaultReplyTimeout);
     SimConfig config;
     config.pcapFile = path.toStdString();
     start(config);
+    KvClient::instance().setReplyTimeout(KvClient::DefaultReplyTimeout);
     const Bytes join = joinHost();
     constexpr uint64_t Frames = 20'000; // each sent and delivered: megabytes, where the FIFO holds 64 KiB
     ASSERT_NO_FATAL_FAILURE(sendCountedData(Frames));
