@@ -10,8 +10,11 @@
 #include "platform/kvapi/KvClient.h"
 
 #include <QTest>
+#include <algorithm>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 
 using KvProtocol::Op;
 
@@ -221,4 +224,24 @@ TEST_F(HardwareSessionTest, ServerGoneThenANewConnectionWorks)
     g_Session.resetTables();
     connect();
     EXPECT_EQ(g_Session.PortCount, 12);
+}
+
+// The tests against the simulator take an answer that a loaded machine delays past the library's own
+// reply timeout as the answer it is: here the simulator, served on the test's thread, starts serving the
+// call only after that long.
+TEST_F(HardwareSessionTest, AnAnswerLaterThanTheLibrarysReplyTimeoutIsStillAnswered)
+{
+    SimulatedTimeClock clock;
+    ASSERT_NO_FATAL_FAILURE(startLockedSimulator(server, {}, &clock));
+    bool delayed = false;
+    KvClient::instance().setServeWhileWaiting([&](std::chrono::milliseconds left) {
+        if (!delayed) {
+            delayed = true;
+            std::this_thread::sleep_for(KvClient::DefaultReplyTimeout + std::chrono::milliseconds(500));
+            return;
+        }
+        server->serveRound(int(std::min(left, std::chrono::milliseconds(50)).count()));
+    });
+    EXPECT_EQ(Kv_TQModule_LinkStatus(1, 2, 1), 1);
+    EXPECT_TRUE(delayed);
 }
