@@ -2,6 +2,7 @@
 // through the hardware library with simulated time moved only by the test.
 #pragma once
 
+#include "common/ServerRoundTrip.h"
 #include "kvserver/KvServer.h"
 #include "platform/kvapi/KvAPI.h"
 #include "platform/kvapi/KvClient.h"
@@ -240,8 +241,7 @@ protected:
     void advance(int64_t nanoseconds)
     {
         server->advanceTime(std::chrono::nanoseconds(nanoseconds));
-        char version[11];
-        EXPECT_EQ(Kv_SYS_GetVerNum(version), 1);
+        EXPECT_EQ(serverRoundTrip(), 1);
     }
 
     static bool addEntry(Port port, const Bytes &frame, uint32_t gap, uint16_t stream)
