@@ -114,9 +114,25 @@ TEST_F(HardwareSessionTest, ClientCountArrives)
     ASSERT_EQ(Kv_SYS_QueryNumOfClient(), 1);
     EXPECT_EQ(g_Session.ClientCount, 0) << "the answer comes after the call, through the event loop";
     EXPECT_TRUE(QTest::qWaitFor([] { return g_Session.ClientCount == 2; }, kEventDeadlineMs));
-    char version[11] = "xxxxxxxxxx";
-    EXPECT_EQ(Kv_SYS_GetVerNum(version), 1);
-    EXPECT_STREQ(version, "2.0.1");
+}
+
+// The library names its own version before, while and after it is connected to a server, which has a
+// version of its own.
+TEST_F(HardwareSessionTest, TheLibraryNamesItsOwnVersionConnectedOrNot)
+{
+    const auto version = [] {
+        char text[11] = "xxxxxxxxxx";
+        EXPECT_EQ(Kv_SYS_GetVerNum(text), 1);
+        return std::string(text);
+    };
+    const std::string own(KvProtocol::LibraryVersion);
+    EXPECT_EQ(version(), own);
+    SimConfig config;
+    config.versionText = "9.8.7";
+    connect(config);
+    EXPECT_EQ(version(), own);
+    Kv_SYS_TerminateProcess();
+    EXPECT_EQ(version(), own);
 }
 
 TEST_F(HardwareSessionTest, ControllerStatusAndEepromOfEachModel)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/EventDeadline.h"
+#include "common/ServerRoundTrip.h"
 #include "kvserver/KvServer.h"
 #include "platform/kvapi/KvAPI.h"
 #include "platform/kvapi/KvClient.h"
@@ -243,8 +244,7 @@ protected:
     void advance(int64_t nanoseconds)
     {
         server->advanceTime(std::chrono::nanoseconds(nanoseconds));
-        char version[11];
-        EXPECT_EQ(Kv_SYS_GetVerNum(version), 1);
+        EXPECT_EQ(serverRoundTrip(), 1);
     }
 
     static bool addEntry(Port port, const Bytes &frame, uint32_t gap, uint16_t stream)
