@@ -290,19 +290,34 @@ TEST_F(LanguageFilesTest, ChineseFileIsTranslated)
         EXPECT_TRUE(text.contains(han)) << key.toStdString() << "=" << text.toStdString();
 }
 
-// The result page, the spreadsheet and the PDF name the Mixed Class test as the tree, the boxes and the
-// log do, in both languages.
-TEST_F(LanguageFilesTest, MixedClassReportTitlesUseTheTestsOwnName)
+// The result page, the spreadsheet and the PDF name each throughput test as the tree, the boxes and the
+// log do: Mixed Class in both languages, and every one in Chinese (the English report titles of Aggregate
+// and Scaled Group are fixed texts of their own).
+TEST_F(LanguageFilesTest, ReportTitlesUseTheTestsOwnName)
 {
-    const char *const titleKeys[] = {"XlsReport_Sheet_Mix_Class",       "XlsReport_Section_Mix_Class",
-                                     "PdfReport_Content_Mix_Class",     "PdfReport_Section_Mix_Class",
-                                     "ResultPage_Grid_Title_Mix_Class", "ResultPage_Chart_Title_Mix_Class"};
-    for (const LanguageFile *file : {english, chinese}) {
-        const QString name = textOf(*file, QStringLiteral("Tree_Mix_Class"));
-        ASSERT_FALSE(name.isEmpty());
-        for (const char *key : titleKeys)
-            EXPECT_TRUE(textOf(*file, QLatin1String(key)).contains(name))
-                << key << "=" << textOf(*file, QLatin1String(key)).toStdString();
+    const struct
+    {
+        const char *treeKey;
+        const char *suffix;
+        bool inEnglish;
+    } tests[] = {{"Tree_Mix_Class", "Mix_Class", true},
+                 {"Tree_Aggregate_Group", "Aggregate", false},
+                 {"Tree_Scaled_Group", "Scale", false}};
+    const char *const titleKeys[] = {"XlsReport_Sheet_",       "XlsReport_Section_",
+                                     "PdfReport_Content_",     "PdfReport_Section_",
+                                     "ResultPage_Grid_Title_", "ResultPage_Chart_Title_"};
+    for (const auto &test : tests) {
+        for (const LanguageFile *file : {english, chinese}) {
+            if (file == english && !test.inEnglish)
+                continue;
+            const QString name = textOf(*file, QLatin1String(test.treeKey));
+            ASSERT_FALSE(name.isEmpty()) << test.treeKey;
+            for (const char *prefix : titleKeys) {
+                const QString key = QLatin1String(prefix) + QLatin1String(test.suffix);
+                EXPECT_TRUE(textOf(*file, key).contains(name))
+                    << key.toStdString() << "=" << textOf(*file, key).toStdString();
+            }
+        }
     }
 }
 
