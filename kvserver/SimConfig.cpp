@@ -121,7 +121,7 @@ bool SimIniFile::parse(const QByteArray &bytes, std::string &error)
     Section *current = nullptr;
     int lineNumber = 1;
     // After a byte order mark, as some editors write one.
-    for (qsizetype start = text.startsWith("\xEF\xBB\xBF") ? 3 : 0; start < text.size(); ++lineNumber) {
+    for (qsizetype start = textStartAfterByteOrderMark(text); start < text.size(); ++lineNumber) {
         const TextLineSpan span = textLineAt(text, start, carriageReturnLines);
         const QByteArrayView line = text.sliced(start, span.end - start);
         start = span.next;
