@@ -3,6 +3,7 @@
 // same keys again inside a labelling pass, and labels the entries of a small menu. The same file after a
 // byte-order mark and a line of blanks must give the same texts: neither decides how its lines end.
 #include "app/LangMag.h"
+#include "platform/kvapi/TextBytes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -85,15 +86,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     QFile::remove(path);
 
-    // A blank line ended by either line end, after a byte-order mark.
-    const QString shifted = folder.filePath(QStringLiteral("Lang%1.lng").arg(++written));
-    writeLanguageFile(shifted, QByteArray("\xEF\xBB\xBF \t") + (size % 2 ? '\r' : '\n') +
-                                   text.sliced(text.startsWith("\xEF\xBB\xBF") ? 3 : 0));
-    g_LangMag.SetLangFile(shifted);
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-        if (g_LangMag.GetString(keys[i]) != texts[i])
-            std::abort();
+    // A blank line ended by either line end, after a byte-order mark, in a file read as UTF-8 (a mark or
+    // NUL bytes of UTF-16 or UTF-32 would no longer stand where they did).
+    if (textEncodingOf(text) == TextEncoding::Utf8) {
+        const QString shifted = folder.filePath(QStringLiteral("Lang%1.lng").arg(++written));
+        writeLanguageFile(shifted, QByteArray("\xEF\xBB\xBF \t") + (size % 2 ? '\r' : '\n') +
+                                       text.sliced(text.startsWith("\xEF\xBB\xBF") ? 3 : 0));
+        g_LangMag.SetLangFile(shifted);
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            if (g_LangMag.GetString(keys[i]) != texts[i])
+                std::abort();
+        }
+        QFile::remove(shifted);
     }
-    QFile::remove(shifted);
     return 0;
 }
