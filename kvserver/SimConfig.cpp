@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QHash>
 #include <QSet>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <algorithm>
@@ -120,8 +121,12 @@ bool SimIniFile::parse(const QByteArray &bytes, std::string &error)
     const bool carriageReturnLines = linesEndInCarriageReturn(text);
     Section *current = nullptr;
     int lineNumber = 1;
+    // Each line on its own: only the file's first bytes can be its byte-order mark, the same bytes at the
+    // start of a line are text, as the program's own reader takes them.
+    QStringDecoder decodeLine(QStringDecoder::Utf8,
+                              QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     // After a byte order mark, as some editors write one.
-    for (qsizetype start = text.startsWith("\xEF\xBB\xBF") ? 3 : 0; start < text.size(); ++lineNumber) {
+    for (qsizetype start = textStartAfterByteOrderMark(text); start < text.size(); ++lineNumber) {
         const TextLineSpan span = textLineAt(text, start, carriageReturnLines);
         const QByteArrayView line = text.sliced(start, span.end - start);
         start = span.next;
@@ -139,7 +144,7 @@ bool SimIniFile::parse(const QByteArray &bytes, std::string &error)
             error = "line " + std::to_string(lineNumber) + " is no UTF-8 text";
             return false;
         }
-        if (!parseLine(QString::fromUtf8(line), lineNumber, current, error))
+        if (!parseLine(QString(decodeLine(line)), lineNumber, current, error))
             return false;
     }
     return true;

@@ -84,15 +84,15 @@ inline constexpr int64_t MaxSimConfigFileSize = 16 * 1024 * 1024;
 //             SmallFrameForwardingPercent, LossPpm, Seed
 // Lines are "[Section]", "Key=Value" (the value trimmed, one pair of enclosing quotes taken off) or
 // comments starting with ';' or '#'; names are written exactly as above. A file's lines end in LF (or
-// CR LF) or in a carriage return alone, as its first line of text ends, the other being text of its line
-// (linesEndInCarriageReturn). Returns false with a reason, naming the file and the line, for a line that
-// may be lines run together (the other line end inside its text), a file that cannot be read, is no
-// regular file (a FIFO is never waited on), is larger than MaxSimConfigFileSize or is in UTF-16 or
-// UTF-32 (by its byte-order mark or by where its NUL bytes stand), a line that is no UTF-8 text, any
-// other line (a comment after a section header among them), a key before any section, a key written
-// twice in a section, an unknown section or key or one spelled in another case ("[modules]",
-// "version"), a module slot named twice or holding the controller, a value out of range (Number,
-// ControllerCard and ControllerPort start at 1), an empty PcapFile, a value holding a control character,
-// or a text longer than the field the chassis serves it in (Version 10 bytes, ModelName 15). Its time and
-// memory grow in proportion to the file's size, whatever its count of lines.
+// CR LF) or in a carriage return alone, as its first line of text ends (after a byte-order mark and blank
+// lines), the other being text of its line (linesEndInCarriageReturn). Returns false with a reason, naming
+// the file and the line, for a line that may be lines run together (the other line end inside its text), a
+// file that cannot be read, is no regular file (a FIFO is never waited on), is larger than
+// MaxSimConfigFileSize or is in UTF-16 or UTF-32 (by its byte-order mark or by where its NUL bytes stand), a
+// line that is no UTF-8 text, any other line (a comment after a section header among them), a key before any
+// section, a key written twice in a section, an unknown section or key or one spelled in another case
+// ("[modules]", "version"), a module slot named twice or holding the controller, a value out of range
+// (Number, ControllerCard and ControllerPort start at 1), an empty PcapFile, a value holding a control
+// character, or a text longer than the field the chassis serves it in (Version 10 bytes, ModelName 15). Its
+// time and memory grow in proportion to the file's size, whatever its count of lines.
 bool loadSimConfig(const std::string &path, SimConfig &config, std::string &error);

@@ -11,8 +11,6 @@
 
 namespace {
 
-const QByteArray kUtf8Mark("\xEF\xBB\xBF");
-
 // "[name]" (blanks allowed around it): the name; a null view for any other line.
 QStringView sectionName(QStringView line)
 {
@@ -77,11 +75,19 @@ template <typename Name> bool sameName(Name a, QStringView b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// The blanks trimmed around a value, as bytes of the file (a line end of the kind that is text in the
-// file among them).
-bool isBlankByte(char byte)
+// The blanks trimmed before a value that a write keeps, as bytes of the file: no line end of the kind that
+// is text in the file. In a key's line (never lines run together) such a byte after the '=' stands only
+// after all of the line's text, so a value written goes before it and the byte stays at the line's edge.
+bool isBlankByteBeforeIniValue(char byte)
 {
-    return byte == ' ' || byte == '\t' || byte == '\v' || byte == '\f' || byte == '\r' || byte == '\n';
+    return byte == ' ' || byte == '\t' || byte == '\v' || byte == '\f';
+}
+
+// The blanks trimmed after a value that a write keeps, as bytes of the file: those before it and the line
+// ends of the kind that is text in the file.
+bool isBlankByteAfterIniValue(char byte)
+{
+    return isBlankByteBeforeIniValue(byte) || byte == '\r' || byte == '\n';
 }
 
 bool holdsLineBreak(QStringView text)
@@ -174,7 +180,7 @@ IniFile IniFile::fromBytes(const QByteArray &bytes)
 {
     IniFile file;
     file.m_bytes = bytes;
-    file.m_textStart = bytes.startsWith(kUtf8Mark) ? kUtf8Mark.size() : 0;
+    file.m_textStart = textStartAfterByteOrderMark(bytes);
     file.m_carriageReturnLines = linesEndInCarriageReturn(bytes);
     file.m_otherLineEnds = bytes.contains(file.m_carriageReturnLines ? '\n' : '\r');
     // Lines are checked one by one only in a file that is not UTF-8 as a whole.
@@ -324,9 +330,9 @@ bool IniFile::setValue(QStringView section, QStringView key, const QString &valu
         // Only the value's bytes change: the key, the blanks around the value and the line end stay.
         qsizetype valueStart = m_bytes.indexOf('=', keyLine->start) + 1;
         qsizetype valueEnd = keyLine->end;
-        while (valueStart < valueEnd && isBlankByte(m_bytes[valueStart]))
+        while (valueStart < valueEnd && isBlankByteBeforeIniValue(m_bytes[valueStart]))
             ++valueStart;
-        while (valueEnd > valueStart && isBlankByte(m_bytes[valueEnd - 1]))
+        while (valueEnd > valueStart && isBlankByteAfterIniValue(m_bytes[valueEnd - 1]))
             --valueEnd;
         m_bytes.replace(valueStart, valueEnd - valueStart, value.toUtf8());
         *this = fromBytes(m_bytes);

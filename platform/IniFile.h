@@ -6,11 +6,11 @@
 // missing section at the end of the file, and keeps every other byte of the file as it was: the names
 // are found by their text, whatever the encoding of the rest of the file. Files are read as UTF-8 (a
 // byte-order mark is accepted and kept) and written values are UTF-8; a file in UTF-16 or UTF-32, or
-// one holding a NUL byte, is refused unread. A file's lines end as its first line of text ends
-// (linesEndInCarriageReturn): in LF or CR LF, a carriage return alone then being text of its line, or in a
-// carriage return alone, an LF alone then being text. A line whose text holds the other line end between
-// other text may be lines run together: it is neither a header nor a key, it is named
-// (linesRunTogether), and a write keeps it as it is. A line added to the file ends as the file's own
+// one holding a NUL byte, is refused unread. A file's lines end as its first line of text ends, after the
+// mark and blank lines (linesEndInCarriageReturn): in LF or CR LF, a carriage return alone then being text
+// of its line, or in a carriage return alone, an LF alone then being text. A line whose text holds the
+// other line end between other text may be lines run together: it is neither a header nor a key, it is
+// named (linesRunTogether), and a write keeps it as it is. A line added to the file ends as the file's own
 // lines do.
 #pragma once
 

@@ -54,23 +54,36 @@ inline TextEncoding textEncodingOf(QByteArrayView bytes)
     return TextEncoding::NulBytes;
 }
 
+// Where a file's text starts: after its UTF-8 byte-order mark, when it has one, which is no text.
+inline qsizetype textStartAfterByteOrderMark(QByteArrayView bytes)
+{
+    return bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+}
+
+// The bytes that only leave a line blank where they stand before or after all of its other text: blanks
+// and line ends of either kind.
+inline bool isLineEdgeByte(char byte)
+{
+    return byte == '\r' || byte == '\n' || byte == ' ' || byte == '\t';
+}
+
 // Lines end in LF (alone or after a carriage return) or in a carriage return alone (an LF right after it
 // belonging to that line end); the other byte is then text of its line. A line whose text holds the other
 // byte between bytes of other text may be lines of the other kind run together: readers name such a line
-// and take nothing from it. A file's lines end as its first line of text ends (when that has no end, in
-// a carriage return alone only in a file without LF): however many carriage returns are pasted into values of
-// a file of LF or CR LF lines, or line feeds into one of carriage return lines, its lines are read as
-// written, and what holds such bytes is told by its line. True for a file whose lines end in a carriage
-// return alone.
+// and take nothing from it. A file's lines end as its first line of text ends, after its byte-order mark
+// and the blank lines before it, whatever they end in (when that line has no end, in a carriage return
+// alone only in a file without LF): however many carriage returns are pasted into values of a file of LF
+// or CR LF lines, or line feeds into one of carriage return lines, or stand before its text, its lines
+// are read as written, and what holds such bytes is told by its line. True for a file whose lines end in
+// a carriage return alone.
 inline bool linesEndInCarriageReturn(QByteArrayView bytes)
 {
     const char *const data = bytes.data();
     const qsizetype size = bytes.size();
-    const auto isLineEnd = [](char byte) { return byte == '\r' || byte == '\n'; };
-    qsizetype at = 0;
-    while (at < size && isLineEnd(data[at]))
+    qsizetype at = textStartAfterByteOrderMark(bytes);
+    while (at < size && isLineEdgeByte(data[at]))
         ++at;
-    while (at < size && !isLineEnd(data[at]))
+    while (at < size && data[at] != '\r' && data[at] != '\n')
         ++at;
     if (at == size)
         return std::memchr(data, '\r', size_t(size)) && !std::memchr(data, '\n', size_t(size));
@@ -82,12 +95,11 @@ inline bool linesEndInCarriageReturn(QByteArrayView bytes)
 // after all of its other text, blanks among them, only leave lines blank.
 inline bool lineRunsLinesTogether(QByteArrayView line, bool carriageReturnLines)
 {
-    const auto isEdge = [](char byte) { return byte == '\r' || byte == '\n' || byte == ' ' || byte == '\t'; };
     qsizetype start = 0;
     qsizetype end = line.size();
-    while (start < end && isEdge(line[start]))
+    while (start < end && isLineEdgeByte(line[start]))
         ++start;
-    while (end > start && isEdge(line[end - 1]))
+    while (end > start && isLineEdgeByte(line[end - 1]))
         --end;
     return end > start && std::memchr(line.data() + start, carriageReturnLines ? '\n' : '\r',
                                       size_t(end - start)) != nullptr;

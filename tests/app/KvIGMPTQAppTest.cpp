@@ -746,6 +746,7 @@ TEST_F(StartupTest, LinesRunTogetherAreNamedAndNotRead)
     injected.insert(int(qstrlen("[STRINGS]\r\n")),
                     "About_Note=x" + QByteArray(690, '\r') + "\rMenu_Exit=INJECTED\r\n");
     const QByteArray selected = "[Language]\nSelLangFile=LangChs.lng\n";
+    const QByteArray chineseInLf = QByteArray(chinese).replace("\r\n", "\n");
     struct Case
     {
         const char *name;
@@ -784,6 +785,24 @@ TEST_F(StartupTest, LinesRunTogetherAreNamedAndNotRead)
         // Every line of it but the first runs two of its lines together, but a few texts stand on lines of
         // their own: the English texts stand in for the others.
         {"CR and LF by turns in the language file", selected, alternating, 1, nullptr, nullptr},
+        // A carriage return before the first line of text, after a byte-order mark or blanks, ends a blank
+        // line: the files' lines end in LF as their first lines of text do, and they read whole.
+        {"a byte-order mark and a CR before Setting.ini's LF lines",
+         "\xEF\xBB\xBF\r[Language]\nSelLangFile=LangChs.lng\n[Other]\nPath=x\n",
+         {},
+         1,
+         nullptr,
+         nullptr},
+        {"blanks and a CR before Setting.ini's LF lines",
+         " \t\r[Language]\nSelLangFile=LangChs.lng\n",
+         {},
+         1,
+         nullptr,
+         nullptr},
+        {"a byte-order mark and a CR before the language file's LF lines", selected,
+         "\xEF\xBB\xBF\r" + chineseInLf, 1, nullptr, nullptr},
+        {"blanks and a CR before the language file's LF lines", selected, " \t\r" + chineseInLf, 1, nullptr,
+         nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -288,7 +288,9 @@ TEST_F(MainFrameTest, TheLanguageSwitchChangesNothingElseInSettingIni)
 // A line of Setting.ini that may be lines run together (a line end of the kind that does not end the
 // file's lines inside its text) is kept as it is by the language switch, and the setting it seems to hold
 // is written as a line of its own right after the section's header, where it stays in the section
-// whichever way the file's lines are read.
+// whichever way the file's lines are read. Such a line end after an empty setting stays after the value
+// written, and one before the file's first line of text (after a byte-order mark) leaves the file's lines
+// as they end: the switch writes the setting where it is read.
 TEST_F(MainFrameTest, TheLanguageSwitchKeepsTheLinesItCannotRead)
 {
     const struct
@@ -306,6 +308,13 @@ TEST_F(MainFrameTest, TheLanguageSwitchKeepsTheLinesItCannotRead)
         {"a setting hidden in a value",
          "[Language]\nSelLangFile=LangEng.lng\nNote=1\rSelLangFile=LangEng.lng\r\r\r\r\n",
          "[Language]\nSelLangFile=LangChs.lng\nNote=1\rSelLangFile=LangEng.lng\r\r\r\r\n"},
+        {"an empty setting before a CR", "[Language]\nSelLangFile=\r\r\n[Other]\nPath=x\n",
+         "[Language]\nSelLangFile=LangChs.lng\r\r\n[Other]\nPath=x\n"},
+        {"a tab and a CR after the setting", "[Language]\nSelLangFile=\t\r\r\n[Other]\nPath=x\n",
+         "[Language]\nSelLangFile=\tLangChs.lng\r\r\n[Other]\nPath=x\n"},
+        {"a byte-order mark, then a CR",
+         "\xEF\xBB\xBF\r[Language]\nSelLangFile=LangEng.lng\n[Other]\nPath=x\n",
+         "\xEF\xBB\xBF\r[Language]\nSelLangFile=LangChs.lng\n[Other]\nPath=x\n"},
     };
     const QString settings = folder.settingsPath();
     const auto readSettings = [&settings] {
@@ -323,8 +332,7 @@ TEST_F(MainFrameTest, TheLanguageSwitchKeepsTheLinesItCannotRead)
         EXPECT_EQ(readSettings(), c.after);
         EXPECT_EQ(IniFile::getString(settings, u"Language", u"SelLangFile", QString(), 1024), u"LangChs.lng");
         frame->OnCommand(CMainFrame::ID_LANGUAGE_ENGLISH);
-        EXPECT_EQ(readSettings(),
-                  QByteArray(c.after).replace("SelLangFile=LangChs.lng", "SelLangFile=LangEng.lng"));
+        EXPECT_EQ(readSettings(), QByteArray(c.after).replace("LangChs.lng", "LangEng.lng"));
         EXPECT_EQ(IniFile::getString(settings, u"Language", u"SelLangFile", QString(), 1024), u"LangEng.lng");
     }
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(u'|').toStdString();

@@ -1,9 +1,24 @@
-// The INI reader and writer over arbitrary file contents: nothing may crash or hang, and a value that
-// was written reads back the same after the file is saved and read again.
+// The INI reader and writer over arbitrary file contents: nothing may crash or hang, a value that was
+// written reads back as written (trimmed, one pair of quotes taken off), also after the file is saved and
+// read again, and a byte-order mark and a blank line before the file's text change nothing read.
 #include "platform/IniFile.h"
 
 #include <cstddef>
 #include <cstdint>
+
+namespace {
+
+// A value as the reader gives it back: trimmed, one pair of matching quotes taken off.
+QString iniValueReadBack(const QString &written)
+{
+    const QString value = written.trimmed();
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+        value.back() == value.front())
+        return value.sliced(1, value.size() - 2);
+    return value;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -17,15 +32,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString key = parts.value(1, QStringLiteral("SelLangFile"));
     const QString value = parts.value(2);
 
+    // The same text after a byte-order mark and a line of blanks, ended by either line end: neither decides
+    // how the file's lines end, so every line reads as before.
+    const QByteArray body = bytes.sliced(bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0);
+    IniFile shifted = IniFile::fromBytes(QByteArray("\xEF\xBB\xBF \t") + (size % 2 ? '\r' : '\n') + body);
+
     QString before;
-    file.find(section, key, before);
-    file.entries(section);
+    QString shiftedBefore;
+    if (file.find(section, key, before) != shifted.find(section, key, shiftedBefore) ||
+        before != shiftedBefore || file.entries(section) != shifted.entries(section))
+        __builtin_trap();
     if (file.setValue(section, key, value)) {
         QString written;
-        if (!file.find(section, key, written))
+        if (!file.find(section, key, written) || written != iniValueReadBack(value))
             __builtin_trap();
         QString reread;
         if (!IniFile::fromBytes(file.toBytes()).find(section, key, reread) || reread != written)
+            __builtin_trap();
+        QString shiftedWritten;
+        if (!shifted.setValue(section, key, value) || !shifted.find(section, key, shiftedWritten) ||
+            shiftedWritten != written)
             __builtin_trap();
     }
     return 0;

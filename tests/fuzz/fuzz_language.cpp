@@ -1,7 +1,9 @@
 // Feeds language files to the language manager: the input is the whole file. Each run selects it (and
 // so tells what it lacks or holds wrongly), reads a few of the program's keys, every key the file names, the
-// same keys again inside a labelling pass, and labels the entries of a small menu.
+// same keys again inside a labelling pass, and labels the entries of a small menu. The same file after a
+// byte-order mark and a line of blanks must give the same texts: neither decides how its lines end.
 #include "app/LangMag.h"
+#include "platform/kvapi/TextBytes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,6 +40,13 @@ QStringList keysOf(const QByteArray &text)
     return keys;
 }
 
+void writeLanguageFile(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -55,11 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // A new file each run, so the manager never takes it for the one it read before.
     const QString path = folder.filePath(QStringLiteral("Lang%1.lng").arg(++written));
     const QByteArray text(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
-            std::abort();
-    }
+    writeLanguageFile(path, text);
     // Selected with no English file beside it: the message, if any, is made of the file's own texts when
     // it reads whole, else of the built-in English ones.
     QString problem;
@@ -67,8 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     g_LangMag.SetLangFile(path);
     QStringList keys = keysOf(text);
     keys << QStringLiteral("IDS_MENU_FILE") << QStringLiteral("Note_LoadConfigFile") << QString();
+    QStringList texts;
     for (const QString &key : keys)
-        g_LangMag.GetString(key);
+        texts << g_LangMag.GetString(key);
     {
         CLangMag::LabelPass pass(g_LangMag);
         for (const QString &key : keys)
@@ -79,5 +85,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         g_LangMag.SetMenuTextByCommand(menu, first, 32901);
     }
     QFile::remove(path);
+
+    // A blank line ended by either line end, after a byte-order mark, in a file read as UTF-8 (a mark or
+    // NUL bytes of UTF-16 or UTF-32 would no longer stand where they did).
+    if (textEncodingOf(text) == TextEncoding::Utf8) {
+        const QString shifted = folder.filePath(QStringLiteral("Lang%1.lng").arg(++written));
+        writeLanguageFile(shifted, QByteArray("\xEF\xBB\xBF \t") + (size % 2 ? '\r' : '\n') +
+                                       text.sliced(text.startsWith("\xEF\xBB\xBF") ? 3 : 0));
+        g_LangMag.SetLangFile(shifted);
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            if (g_LangMag.GetString(keys[i]) != texts[i])
+                std::abort();
+        }
+        QFile::remove(shifted);
+    }
     return 0;
 }

@@ -175,6 +175,16 @@ TEST(SimConfigTest, ReadsTheFilesOwnLineEnds)
          "line 3 holds a line feed that does not end it: it may be lines run together"},
         {"lines counted by the file's own ends", "[Chassis]\r\n\r\n\r\r\nNumbr=3\r\n",
          "key Numbr in [Chassis] at line 4 is unknown"},
+        {"a byte-order mark, then a CR before LF lines", "\xEF\xBB\xBF\r[Chassis]\nNumber=3\nVersion=2.0.2\n",
+         ""},
+        {"a byte-order mark, then an LF before CR lines", "\xEF\xBB\xBF\n[Chassis]\rNumber=3\r", ""},
+        {"a line of blanks ending in a CR before LF lines", " \t\r[Chassis]\nNumber=3\n", ""},
+        {"a second byte-order mark", "\xEF\xBB\xBF\xEF\xBB\xBF[Chassis]\nNumber=3\n",
+         "line 1 is no [Section], Key=Value or comment"},
+        {"a byte-order mark on a later line", "[Chassis]\nNumber=3\n\xEF\xBB\xBF[Chassis]\n",
+         "line 3 is no [Section], Key=Value or comment"},
+        {"lines counted after blank lines in CR", "\xEF\xBB\xBF\r\n \r[Chassis]\nNumbr=3\n",
+         "key Numbr in [Chassis] at line 3 is unknown"},
     };
     QTemporaryDir folder;
     for (const auto &c : table) {

@@ -215,6 +215,18 @@ TEST_F(IniFileTest, AFilesOwnLineEndsEndItsLines)
         {"LFs in a value of fewer CR lines", "[S]\rA=1\nB=2\nC=3\nD=4\rE=5\r", {entry("E", "5")}, {2}},
         {"CR lines, LF after the last", "[S]\rA=1\rB=2\n", {entry("A", "1"), entry("B", "2")}, {}},
         {"a CR first, then an LF", "[S]\rA=1\nB=2", {}, {2}},
+        {"a byte-order mark, then a CR before LF lines",
+         "\xEF\xBB\xBF\r[S]\nA=1\nB=2\n",
+         {entry("A", "1"), entry("B", "2")},
+         {}},
+        {"a byte-order mark, then an LF before CR lines",
+         "\xEF\xBB\xBF\n[S]\rA=1\rB=2\r",
+         {entry("A", "1"), entry("B", "2")},
+         {}},
+        {"blank lines in CR before LF lines",
+         " \t\r\r \r[S]\nA=1\nB=2\n",
+         {entry("A", "1"), entry("B", "2")},
+         {}},
     };
     for (const auto &c : table) {
         SCOPED_TRACE(c.name);
@@ -255,6 +267,11 @@ TEST_F(IniFileTest, WritesInTheFilesOwnLineEnds)
         {"a value holding a CR", "[L]\r\nK=a\rb\r\nX=1\r\n", "K", "[L]\r\nK=w\r\nK=a\rb\r\nX=1\r\n"},
         {"a header run together", "[L]\nK=a\r[M]\nX=1\n", "N", "[L]\nN=w\nK=a\r[M]\nX=1\n"},
         {"CR, LF and CR LF mixed", "[L]\rK=v\nX=1\r\n", "N", "[L]\rN=w\rK=v\nX=1\r\n"},
+        {"an empty value before a CR", "[L]\nK=\r\r\n[M]\nX=1\n", "K", "[L]\nK=w\r\r\n[M]\nX=1\n"},
+        {"a tab, then a CR", "[L]\nK=\t\r\r\n", "K", "[L]\nK=\tw\r\r\n"},
+        {"a blank, then an LF of CR lines", "[L]\rK= \n\r", "K", "[L]\rK= w\n\r"},
+        {"a byte-order mark, then a CR", "\xEF\xBB\xBF\r[L]\nK=v\n[M]\nX=1\n", "K",
+         "\xEF\xBB\xBF\r[L]\nK=w\n[M]\nX=1\n"},
     };
     for (const auto &c : table) {
         SCOPED_TRACE(c.name);
