@@ -58,3 +58,44 @@ TEST_P(RefusedSingleFrameTest, IsAFailedStepAndNoResultRestsOnIt)
 
 INSTANTIATE_TEST_SUITE_P(EachSingleFrameTestEachVersion, RefusedSingleFrameTest,
                          testing::ValuesIn(singleFrameTests()));
+
+namespace {
+
+using RefusedLeavingModeTest = RunEndFixture;
+
+} // namespace
+
+// The test fails after its joins (the chassis refuses to start its group stream counters), and then refuses
+// the single-frame mode of the first port whose memberships the program leaves as the test ends: none of
+// that port's leaves is sent, and the leave is told as failed after the test's own failure, in the log and
+// on the run's record that the reports read; what is said to stay on the device is what times out there.
+TEST_P(RefusedLeavingModeTest, SendsNoneOfThatPortsLeavesAndTellsTheFailure)
+{
+    setShortRuns();
+    const auto any = SimChassis::AnyPort;
+    ASSERT_TRUE(simulator.server->failCall("Kv_TQStartStreamCounter", any, any, 1));
+    // The short trials repeat no join: the first mode set is the first of the leaves.
+    ASSERT_TRUE(simulator.server->failCall("Kv_TQModule_NICModeSet", any, any, 1));
+    const qsizetype messages = prompter.messages().size();
+    bar->OnRunTest();
+    ASSERT_EQ(view->RunActive, 0);
+
+    const QString testFailure = text("Stat_Start_Stream_Fail");
+    const QString closing = prompter.messages().mid(messages).join(u'|');
+    EXPECT_TRUE(closing.startsWith(text("Note_Test_Step_Failed").arg(testName(GetParam().test)) + u'\n' +
+                                   testFailure))
+        << closing.toStdString();
+    EXPECT_TRUE(statusBarText().startsWith(testFailure)) << statusBarText().toStdString();
+    const QStringList lines = logLines();
+    const qsizetype leaving =
+        lines.indexOf(QRegularExpression("^\\* " + patternOf("Log_Leaving_Memberships", {"\\d+"}) + "$"));
+    EXPECT_GE(leaving, 0) << logText();
+    EXPECT_GT(lines.indexOf("* " + text("Stat_Send_Leave_Fail")), leaving) << logText();
+    EXPECT_EQ(view->ReportDlg->Results.FailedStepKeys,
+              (QStringList{"Stat_Start_Stream_Fail", "Stat_Send_Leave_Fail"}));
+    expectToldWhatTimesOut();
+}
+
+INSTANTIATE_TEST_SUITE_P(MixedClassBothLanguages, RefusedLeavingModeTest,
+                         testing::Values(RunEndCase{TestMixClass, 2, "LangEng.lng"},
+                                         RunEndCase{TestMixClass, 3, "LangChs.lng"}));
