@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -63,6 +64,10 @@ struct BuiltInLanguageText
 constexpr BuiltInLanguageText kBuiltInLanguageTexts[] = {
     {"Lang_File_Unusable", "The language file %1 cannot be used: %2.\nThe English texts are shown."},
     {"Lang_File_Not_Taken", "The language file %1 cannot be used: %2.\nThe language shown stays."},
+    {"Lang_File_Refused", "The language file %1 cannot be used: %2."},
+    {"Lang_File_Other_Shown", "The texts of the language file %1 are shown."},
+    {"Lang_File_Lacks_Text",
+     "The language file %1 lacks one of the English texts, %2: it is shown in English."},
     {"Lang_File_Lacks_Texts",
      "The language file %1 lacks %2 of the English texts (among them %3): they are shown in English."},
     {"Lang_File_Texts_Cut",
@@ -118,33 +123,14 @@ void CLangMag::SetLangFile(const QString &path)
 bool CLangMag::SelectLanguage(const QString &folder, const QString &fileName, QString &problem)
 {
     problem.clear();
-    const QString englishFile = folder + QLatin1String(kEnglishFileName);
+    const QString englishName = QLatin1String(kEnglishFileName);
+    const QString englishFile = folder + englishName;
     Cache englishCache;
     const QHash<QString, QString> &englishTexts = textsOf(englishFile, englishCache);
-    const QString name = fileName.isEmpty() ? QLatin1String(kEnglishFileName) : fileName;
-    Refusal refusal;
-    // Only a file of the folder itself: no separator, and not the folder or its parent.
-    const bool plainName = !name.contains(u'/') && name != u"." && name != u"..";
+    const QString name = fileName.isEmpty() ? englishName : fileName;
     // The English file itself is read once.
-    const bool isEnglish = plainName && name == QLatin1String(kEnglishFileName);
-    Cache chosenCache = isEnglish ? englishCache : Cache();
-    if (!plainName) {
-        refusal = {"Lang_Reason_Not_In_Folder", folder};
-    } else {
-        const QFileInfo info(folder + name);
-        if (!info.exists())
-            refusal.key = "Lang_Reason_Not_Found";
-        else if (info.isDir())
-            refusal.key = "Lang_Reason_Folder";
-        else if (!info.isFile())
-            refusal.key = "Lang_Reason_Not_Regular";
-        else if (!info.isReadable())
-            refusal.key = "Lang_Reason_Unreadable";
-        else if ((isEnglish ? chosenCache.texts : textsOf(info.filePath(), chosenCache)).isEmpty())
-            refusal = noTextRefusal(chosenCache);
-        else if (!usable(chosenCache))
-            refusal = {"Lang_Reason_Mostly_Not_Utf8", LineNumberList(chosenCache.linesNotUtf8)};
-    }
+    Cache chosenCache = name == englishName ? englishCache : Cache();
+    const Refusal refusal = refusalOf(folder, name, chosenCache);
     const bool taken = refusal.key == nullptr;
     // The file shown until now, which stays when the selected one is not used, and may word what is told
     // about the one shown next.
@@ -153,8 +139,17 @@ bool CLangMag::SelectLanguage(const QString &folder, const QString &fileName, QS
     textsOf(shownBefore, shownBeforeCache);
     const bool keepShown =
         !taken && QFileInfo(shownBefore).path() + u'/' == folder && usable(shownBeforeCache);
-    if (!taken && !keepShown && !usable(englishCache))
-        return false;
+    const bool englishShown = !taken && !keepShown && usable(englishCache);
+    // Without a usable English file, any other usable file of the folder is shown, the first by name.
+    Refusal englishRefusal;
+    Cache otherCache;
+    QString other;
+    if (!taken && !keepShown && !englishShown) {
+        englishRefusal = refusalOf(folder, englishName, englishCache);
+        other = otherUsableFile(folder, {name, englishName}, otherCache);
+        if (other.isEmpty())
+            return false;
+    }
     int missing = 0;
     QString example;
     if (taken) {
@@ -165,11 +160,11 @@ bool CLangMag::SelectLanguage(const QString &folder, const QString &fileName, QS
                 example = it.key();
         }
     }
-    const QString used = taken ? folder + name : keepShown ? shownBefore : englishFile;
+    const QString used = taken ? folder + name : keepShown ? shownBefore : englishShown ? englishFile : other;
     SetLangFile(used);
     m_fallbackFile = englishFile;
     // The files just read need no second reading.
-    m_cache = taken ? chosenCache : keepShown ? shownBeforeCache : englishCache;
+    m_cache = taken ? chosenCache : keepShown ? shownBeforeCache : englishShown ? englishCache : otherCache;
     m_fallbackCache = englishCache;
 
     // Told in the language now shown when its file reads whole: words read from bytes that are not UTF-8
@@ -187,15 +182,26 @@ bool CLangMag::SelectLanguage(const QString &folder, const QString &fileName, QS
                     : QString();
         return found.isEmpty() ? BuiltInText(QLatin1String(key)) : found;
     };
+    const auto reasonOf = [&text](const Refusal &why) {
+        return why.argument.isNull() ? text(why.key) : text(why.key).arg(why.argument);
+    };
     QStringList parts;
-    if (!taken) {
-        const QString reason =
-            refusal.argument.isNull() ? text(refusal.key) : text(refusal.key).arg(refusal.argument);
-        parts << text(used == englishFile ? "Lang_File_Unusable" : "Lang_File_Not_Taken")
-                     .arg(folder + name, reason);
+    if (!taken && used == englishFile) {
+        parts << text("Lang_File_Unusable").arg(folder + name, reasonOf(refusal));
+    } else if (keepShown) {
+        parts << text("Lang_File_Not_Taken").arg(folder + name, reasonOf(refusal));
+    } else if (!taken) {
+        // Each file passed over is named with its reason: the selected one, then the English one.
+        parts << text("Lang_File_Refused").arg(folder + name, reasonOf(refusal));
+        if (name != englishName)
+            parts << text("Lang_File_Refused").arg(englishFile, reasonOf(englishRefusal));
+        parts << text("Lang_File_Other_Shown").arg(used);
     }
-    if (missing > 0)
-        parts << text("Lang_File_Lacks_Texts").arg(folder + name, QString::number(missing), example);
+    if (missing == 1)
+        parts << text("Lang_File_Lacks_Text").arg(folder + name, spelledKey(englishFile, example));
+    else if (missing > 1)
+        parts << text("Lang_File_Lacks_Texts")
+                     .arg(folder + name, QString::number(missing), spelledKey(englishFile, example));
     if (!m_cache.cutKeys.isEmpty())
         parts << text("Lang_File_Texts_Cut")
                      .arg(used, QString::number(kTextBufferChars - 1), firstFewNamed(m_cache.cutKeys));
@@ -205,6 +211,51 @@ bool CLangMag::SelectLanguage(const QString &folder, const QString &fileName, QS
         parts << text("Lang_File_Lines_Run_Together").arg(used, LineNumberList(m_cache.linesRunTogether));
     problem = parts.join(u'\n');
     return true;
+}
+
+CLangMag::Refusal CLangMag::refusalOf(const QString &folder, const QString &name, Cache &cache)
+{
+    // Only a file of the folder itself: no separator, and not the folder or its parent.
+    if (name.contains(u'/') || name == u"." || name == u"..")
+        return {"Lang_Reason_Not_In_Folder", folder};
+    const QFileInfo info(folder + name);
+    if (!info.exists())
+        return {"Lang_Reason_Not_Found", {}};
+    if (info.isDir())
+        return {"Lang_Reason_Folder", {}};
+    if (!info.isFile())
+        return {"Lang_Reason_Not_Regular", {}};
+    if (!info.isReadable())
+        return {"Lang_Reason_Unreadable", {}};
+    if (textsOf(info.filePath(), cache).isEmpty())
+        return noTextRefusal(cache);
+    if (!usable(cache))
+        return {"Lang_Reason_Mostly_Not_Utf8", LineNumberList(cache.linesNotUtf8)};
+    return {};
+}
+
+QString CLangMag::otherUsableFile(const QString &folder, const QStringList &passedOver, Cache &cache)
+{
+    const QStringList names = QDir(folder).entryList({QStringLiteral("*.lng")}, QDir::Files, QDir::Name);
+    for (const QString &name : names) {
+        if (!passedOver.contains(name) && !refusalOf(folder, name, cache).key)
+            return folder + name;
+    }
+    return QString();
+}
+
+QString CLangMag::spelledKey(const QString &path, const QString &foldedKey)
+{
+    // The file is read again, only when a text is missing: the cache keeps the case-folded keys alone,
+    // so as not to hold every key twice.
+    IniFile file;
+    if (file.load(path)) {
+        for (const auto &[key, text] : file.entries(u"STRINGS")) {
+            if (key.toCaseFolded() == foldedKey)
+                return key;
+        }
+    }
+    return foldedKey;
 }
 
 bool CLangMag::readsWhole(const Cache &cache)

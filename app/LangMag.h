@@ -34,13 +34,14 @@ public:
     // folder's English file behind it. A file that is missing, unreadable, holds no text or holds mostly
     // texts that are not UTF-8 (read as U+FFFD, they would not read) is not used: the file shown until now
     // stays when it is still usable, so that a switch keeps the language on show; else the English file is
-    // shown. `problem` names the selected file and why it was not (wholly) used (the texts it lacks), and
-    // the texts too long to be taken whole, the lines holding bytes that are not UTF-8 and the lines that
-    // may be lines run together (whose texts are not taken) of the file shown; it stays empty when there is
-    // nothing to tell. It is worded by a file that reads whole (no byte that is not UTF-8): the file then
-    // shown, else the file shown before, else the English file, else the built-in English texts. No name
-    // selects the English file without a word. False when the selected file is not used and neither the
-    // file shown nor the English file is usable: nothing is selected then.
+    // shown; else, when it is not usable either, the first by name of the folder's other usable ".lng"
+    // files. `problem` names each file passed over and why it was not (wholly) used (the texts it lacks,
+    // the key of one of them as the English file spells it), and the texts too long to be taken whole, the
+    // lines holding bytes that are not UTF-8 and the lines that may be lines run together (whose texts are
+    // not taken) of the file shown; it stays empty when there is nothing to tell. It is worded by a file
+    // that reads whole (no byte that is not UTF-8): the file then shown, else the file shown before, else
+    // the English file, else the built-in English texts. No name selects the English file without a word.
+    // False when no file of the folder is usable: nothing is selected then.
     bool SelectLanguage(const QString &folder, const QString &fileName, QString &problem);
     // What the user is told when no file of the folder is usable (in English: there is no other).
     static QString NoLanguageText(const QString &folder);
@@ -100,6 +101,14 @@ private:
         QString argument;
     };
     static const QHash<QString, QString> &textsOf(const QString &path, Cache &cache);
+    // Why the file `name` of the folder cannot be used; no key when it can (`cache` then holds its texts).
+    static Refusal refusalOf(const QString &folder, const QString &name, Cache &cache);
+    // The path of the first by name of the folder's usable ".lng" files but those passed over, its texts
+    // in `cache`; empty when there is none.
+    static QString otherUsableFile(const QString &folder, const QStringList &passedOver, Cache &cache);
+    // A key of the file as the file spells it, found by its case-folded form; that form when the file no
+    // longer holds it.
+    static QString spelledKey(const QString &path, const QString &foldedKey);
     // The file held texts and every byte of it was UTF-8.
     static bool readsWhole(const Cache &cache);
     // The file held texts, no more than half of them holding bytes that are not UTF-8.

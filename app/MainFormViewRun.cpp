@@ -441,10 +441,11 @@ void CMainFormView::tellRunEnd()
         Run.FailedStepKey.isEmpty() ? QString() : EngineHost::instance().text(Run.FailedStepKey);
     const QString endFailure =
         Run.EndFailureKey.isEmpty() ? QString() : EngineHost::instance().text(Run.EndFailureKey);
-    ReportDlg->Results.FailedStepKeys.clear();
+    QStringList &runEndKeys = ReportDlg->Results.RunEndKeys;
+    runEndKeys.clear();
     for (const QString &key : {Run.FailedStepKey, Run.EndFailureKey}) {
         if (!key.isEmpty())
-            ReportDlg->Results.FailedStepKeys << key;
+            runEndKeys << key;
     }
     if (!leftOnDevice.isEmpty())
         logLine(leftOnDevice);
@@ -464,9 +465,12 @@ void CMainFormView::tellRunEnd()
         markEndTest(ResultEnd::Stopped);
         status = languageText("Stat_Test_Stopped");
         logLine(status);
-        // A stop is told by no box, unless a step of ending the run failed.
-        if (!endFailure.isEmpty())
+        // A stop is told by no box, unless a step of ending the run failed: the box, and the reports as
+        // well, then name the Stop before that step.
+        if (!endFailure.isEmpty()) {
             closingMessage = status;
+            runEndKeys.prepend(QStringLiteral("Stat_Test_Stopped"));
+        }
         break;
     case RunEnd::LinkDown:
         // The link check told which ports are down; the status line names it.

@@ -57,7 +57,7 @@ public:
             results.clear();
         Filter.clear();
         LeftOnDevice = {};
-        FailedStepKeys.clear();
+        RunEndKeys.clear();
     }
     bool AnyRan() const
     {
@@ -77,7 +77,8 @@ public:
     // What stays joined on the device at the run's end, its leaves not sent (the chassis lost, or the
     // device would ignore them) or refused; empty when nothing does.
     MembershipsLeft LeftOnDevice;
-    // The language keys of the steps that failed in the run: the one that ended its tests, then the first
-    // of ending the run; the reports name them.
-    QStringList FailedStepKeys;
+    // The language keys of what the reports say of the run's end, as its closing message says it: the Stop
+    // when a step of ending the run failed after it, the step that failed in the tests, then the first one
+    // of ending the run that failed.
+    QStringList RunEndKeys;
 };

@@ -20,6 +20,9 @@ public:
     // One group step judged: true when every receiving port of a selected pair got exactly `groups`
     // frames and the monitor port none; the capacity label then shows `groups`.
     virtual bool CheckGroupStepPassed(const CIGMPTestPlan &plan, std::uint32_t groups) = 0;
+    // The capacity label's text, and a text kept from it put back.
+    virtual QString CapacityText() const = 0;
+    virtual void SetCapacityText(const QString &text) = 0;
     // Demo mode: counters as if every receiving port got one frame of each of `groups` groups.
     virtual bool FillSyntheticCounters(const CIGMPTestPlan &plan, std::uint32_t groups) = 0;
 };

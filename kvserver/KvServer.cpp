@@ -267,8 +267,8 @@ void KvServer::setHelloTimeout(std::chrono::milliseconds timeout)
 int KvServer::msUntilHousekeeping(Clock::time_point now) const
 {
     int timeout = now < m_acceptResumes ? msUntil(m_acceptResumes, now) : -1;
-    if (const auto flushDue = m_chassis.recordingFlushDue())
-        timeout = soonerTimeout(timeout, msUntil(*flushDue, now));
+    if (const auto checkDue = m_chassis.recordingCheckDue())
+        timeout = soonerTimeout(timeout, msUntil(*checkDue, now));
     const std::chrono::milliseconds helloTimeout{m_helloTimeoutMs.load()};
     for (const auto &client : m_clients) {
         if (!client->greeted)
@@ -318,7 +318,7 @@ void KvServer::serveRound(int timeoutMs)
             flush(client);
     }
     closeSilentClients();
-    m_chassis.flushRecordingIfDue();
+    m_chassis.checkRecording();
     for (size_t i = m_clients.size(); i-- > 0;) {
         if (m_clients[i]->broken)
             closeClient(i);

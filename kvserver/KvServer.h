@@ -103,7 +103,7 @@ private:
     void acceptClients();
     void closeSilentClients();
     // Real milliseconds until the listener is watched again, a connection's greeting is overdue or the
-    // capture's buffered frames are due in its file.
+    // capture is due to be checked for a file that could no longer be written.
     int msUntilHousekeeping(Clock::time_point now) const;
     bool readFrom(Client &client);
     bool serveFrame(Client &client, const uint8_t *frame, size_t size);

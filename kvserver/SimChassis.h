@@ -53,12 +53,13 @@ public:
     bool startRecording(std::string &error) { return m_traffic.startRecording(error); }
     // Why the configured capture file could not be created; empty when fine.
     const std::string &recordingError() const { return m_traffic.recordingError(); }
-    // When the capture's buffered frames are due in its file, and writing them once they are.
-    std::optional<PcapWriter::Clock::time_point> recordingFlushDue() const
+    // When the capture is next checked for a file that could no longer be written, and the check once it
+    // is due.
+    std::optional<PcapRecorder::Clock::time_point> recordingCheckDue() const
     {
-        return m_traffic.recordingFlushDue();
+        return m_traffic.recordingCheckDue();
     }
-    void flushRecordingIfDue() { m_traffic.flushRecordingIfDue(); }
+    void checkRecording() { m_traffic.checkRecording(); }
 
     // Simulated time in picoseconds. With a time scale X, it keeps the pace of real time while a port
     // transmits, so that traffic lasts as long as the program's real-time waits expect, and runs X

@@ -101,10 +101,7 @@ size_t frameBytes(const std::vector<uint8_t> &bytes)
 int64_t SimTraffic::Job::frameTime(uint64_t index) const
 {
     const uint64_t n = entries.size();
-    const uint64_t pass = index / n;
-    if (pass > uint64_t((INT64_MAX - start - cycle) / cycle))
-        return INT64_MAX;
-    return start + int64_t(pass) * cycle + offsets[index % n];
+    return simJobFrameTime(start, cycle, index / n, offsets[index % n]);
 }
 
 uint64_t SimTraffic::Job::sentBefore(int64_t t) const
@@ -491,25 +488,41 @@ void SimTraffic::integrate(int64_t t)
 
 void SimTraffic::recordJob(size_t port, const Job &job, uint64_t total, const std::vector<double> &load)
 {
-    // Frame by frame while the capture file takes more: each sent frame, then its copies.
+    // Handed to the capture's writer as one run, which it makes into frames: each sent frame, then its
+    // copies.
     const size_t n = job.entries.size();
-    const std::vector<size_t> nowhere;
+    PcapRecorder::Run run;
+    run.port = port;
+    run.start = job.start;
+    run.cycle = job.cycle;
+    run.frameLimit = m_config.pcapFrameLimit - m_pcapRecorded;
     for (size_t s = 0; s < n; ++s) {
-        const TxFrame &frame = *job.entries[s];
-        const uint64_t before = job.ofSlot(job.sent, s), after = job.ofSlot(total, s);
-        const std::vector<size_t> &targets =
-            job.flowOf[s] < 0 ? nowhere : job.flows[size_t(job.flowOf[s])].targets;
-        for (uint64_t k = before; k < after && m_pcapRecorded < m_config.pcapFrameLimit; ++k) {
-            const int64_t sentAt = job.frameTime(k * n + s);
-            record(port, sentAt, PcapWriter::Sent, frame);
-            for (size_t egress : targets) {
+        const TxFramePtr &frame = job.entries[s];
+        PcapRecorder::Run::Entry entry;
+        entry.firstPass = job.ofSlot(job.sent, s);
+        entry.endPass = job.ofSlot(total, s);
+        if (entry.endPass == entry.firstPass)
+            continue;
+        entry.frame = PcapRecorder::Bytes(frame, &frame->bytes);
+        entry.offset = job.offsets[s];
+        if (job.flowOf[s] >= 0) {
+            for (size_t egress : job.flows[size_t(job.flowOf[s])].targets) {
                 const double share = load[egress] > 1.0 + LoadTolerance ? 1.0 / load[egress] : 1.0;
-                if (double(k - before) < std::floor(double(after - before) * share))
-                    record(egress, sentAt + latency(egress, frame, load[egress]), PcapWriter::Delivered,
-                           frame);
+                const auto frames =
+                    static_cast<uint64_t>(std::floor(double(entry.endPass - entry.firstPass) * share));
+                if (frames > 0)
+                    entry.copies.push_back({egress, frames, latency(egress, *frame, load[egress])});
             }
         }
+        run.entries.push_back(std::move(entry));
     }
+    const uint64_t frames = run.frames();
+    if (frames == 0)
+        return;
+    m_pcap.record(std::move(run));
+    m_pcapRecorded += frames;
+    if (m_pcapRecorded == m_config.pcapFrameLimit)
+        warnFrameLimitReached();
 }
 
 int64_t SimTraffic::latency(size_t egress, const TxFrame &frame, double load) const
@@ -757,23 +770,24 @@ void SimTraffic::record(size_t port, int64_t t, PcapWriter::Direction direction,
 {
     if (!m_pcap.isOpen() || m_pcapRecorded >= m_config.pcapFrameLimit)
         return;
-    if (!m_pcap.write(port, uint64_t(std::max<int64_t>(t, 0) / 1000), direction, frame.bytes.data(),
-                      frame.bytes.size(), m_recordingError)) {
-        warn("capture stopped: " + m_recordingError);
-        return;
-    }
+    m_pcap.record(port, t, direction, frame.bytes);
     if (++m_pcapRecorded == m_config.pcapFrameLimit)
         warnFrameLimitReached();
 }
 
-void SimTraffic::flushRecordingIfDue()
+void SimTraffic::checkRecording()
 {
-    if (!m_pcap.flushIfDue(m_recordingError))
-        warn("capture stopped: " + m_recordingError);
+    if (m_pcap.takeFailure(m_recordingError))
+        recordingFailed();
 }
 
 void SimTraffic::closeRecording()
 {
     if (!m_pcap.close(m_recordingError))
-        warn("capture stopped: " + m_recordingError);
+        recordingFailed();
+}
+
+void SimTraffic::recordingFailed() const
+{
+    warn("capture stopped: " + m_recordingError);
 }

@@ -4,7 +4,7 @@
 // minute at line rate costs a handful of steps. Times in picoseconds.
 #pragma once
 
-#include "kvserver/PcapWriter.h"
+#include "kvserver/PcapRecorder.h"
 #include "kvserver/SimConfig.h"
 #include "kvserver/SimDevice.h"
 #include "kvserver/SimMessages.h"
@@ -48,10 +48,10 @@ public:
     // Why the configured capture file could not be created or stopped being written; empty when it
     // records or none was asked for.
     const std::string &recordingError() const { return m_recordingError; }
-    // When the capture's buffered frames are due in its file; none while none are buffered.
-    std::optional<PcapWriter::Clock::time_point> recordingFlushDue() const { return m_pcap.flushDue(); }
-    // Writes the capture's buffered frames once they are due; a failure is warned of.
-    void flushRecordingIfDue();
+    // When checkRecording is next due; none while the capture's writer holds no frames.
+    std::optional<PcapRecorder::Clock::time_point> recordingCheckDue() const { return m_pcap.checkDue(); }
+    // Once it is due, warns of a capture file that could no longer be written.
+    void checkRecording();
     // Writes the rest of the capture and closes it; a failure is warned of.
     void closeRecording();
 
@@ -179,6 +179,7 @@ private:
     void recordJob(size_t port, const Job &job, uint64_t total, const std::vector<double> &load);
     void answerArp(size_t egress, const SimFrame &request, int64_t t);
     void record(size_t port, int64_t t, PcapWriter::Direction direction, const TxFrame &frame);
+    void recordingFailed() const;
     // Told once, as a warning: the capture then stops taking frames.
     void warnFrameLimitReached() const;
     void log(const std::string &line) const;
@@ -196,7 +197,7 @@ private:
     uint8_t m_enableBits[64] = {};
     unsigned m_enabledEnd = 0; // past the last enabled item
     std::vector<bool> m_warnedItems = std::vector<bool>(CounterItems);
-    PcapWriter m_pcap;
+    PcapRecorder m_pcap;
     std::string m_recordingError;
     uint64_t m_pcapRecorded = 0;
     std::vector<size_t> m_scratchTargets;

@@ -384,6 +384,26 @@ void ReportPage::MarkResultCell(int row, int column, ResultEnd end)
     Grid->RepaintAllParts();
 }
 
+ReportPage::KeptCell ReportPage::KeepCell(int row, int column) const
+{
+    const auto language = m_languageCells.find({column, row});
+    return {row, column, Cell(row, column),
+            language != m_languageCells.end() ? language->second : std::function<QString()>()};
+}
+
+void ReportPage::RestoreCell(const KeptCell &kept)
+{
+    if (!kept.compose) {
+        SetCell(kept.row, kept.column, kept.text);
+        return;
+    }
+    if (kept.row < 0 || kept.column < 0 || kept.row >= Grid->GetRowCount() ||
+        kept.column >= Grid->GetColumnCount())
+        return;
+    writeLanguageText(kept.column, kept.row, kept.compose);
+    Grid->RepaintCell(kept.column, kept.row);
+}
+
 // ---- Charts ----
 
 QStringList ReportPage::barLabels(int first, int count) const

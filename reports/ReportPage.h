@@ -114,6 +114,16 @@ public:
     // Marks a result cell, in the current language, with what cut short a later trial of its row: the
     // figure (or label) an earlier trial left there stands before the mark.
     void MarkResultCell(int row, int column, ResultEnd end);
+    // A cell as it stands, a label with the language it follows, to be put back by RestoreCell.
+    struct KeptCell
+    {
+        int row = -1;
+        int column = -1;
+        QString text;
+        std::function<QString()> compose;
+    };
+    KeptCell KeepCell(int row, int column) const;
+    void RestoreCell(const KeptCell &kept);
 
     // The viewer's notification that the view port changed.
     void OnViewPortChanged();

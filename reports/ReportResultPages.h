@@ -22,14 +22,14 @@ struct ReportResultPages
     bool ran(int test) const { return Results && Results->Ran[std::size_t(test)] != 0; }
     // How the benchmark's result ended in the last run: whole, stopped or cut short by a lost chassis.
     ResultEnd end(int test) const { return Results ? Results->End[std::size_t(test)] : ResultEnd::Whole; }
-    // The last run's end in the current language: the steps that failed, and what stays joined on the
-    // device; empty when no step failed and nothing stays.
+    // The last run's end in the current language: a Stop that a failed step followed, the steps that
+    // failed, and what stays joined on the device; empty when no step failed and nothing stays.
     QString runEndNote() const
     {
         if (!Results)
             return {};
         QString note;
-        for (const QString &key : Results->FailedStepKeys)
+        for (const QString &key : Results->RunEndKeys)
             note = joinSentences(note, EngineHost::instance().text(key));
         const QString left = MembershipsLeftText(Results->LeftOnDevice);
         return left.isEmpty() ? note : joinSentences(note, left);

@@ -24,8 +24,8 @@
 #include "reports/ReportStandard.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <mutex>
-#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -249,11 +249,24 @@ bool CTestReportDlg::runRepetitions(std::uint32_t trial, const RepetitionSteps &
     CIGMPTestPlan &plan = Plan();
     ReportPage *page = steps.page;
     RateSearch search(plan.InitialRate, plan.MinRate, plan.MaxRate, plan.Resolution);
-    // The row shows what the trial's search ended with, once it has ended: a trial cut short leaves the
-    // row as the trials before it left it, and the run's end marks it where one of them finished.
+    // The page follows each judged repetition. A trial cut short puts back what the trials before it left:
+    // the row's passed rate ("NA" when none passed), the chart's figures and, where an earlier trial of the
+    // row finished, the rate of the repetition those figures are of. The run's end then marks that row.
     const int row = int(reportRow());
-    m_cutTrialCell = trial > 0 ? TrialCell{page, row, steps.passedRateColumn} : TrialCell{};
-    std::optional<double> lastPassed;
+    const bool earlierTrialFinished = trial > 0;
+    const ReportPage::KeptCell passedRate = page->KeepCell(row, steps.passedRateColumn);
+    const ReportPage::KeptCell loadRate = page->KeepCell(ReportPage::kRateRow, page->ValueColumn);
+    auto putBack = qScopeGuard([this, page, &steps, &passedRate, &loadRate, earlierTrialFinished,
+                                restoreRecords = steps.keepRecords()] {
+        page->RestoreCell(passedRate);
+        if (earlierTrialFinished)
+            page->RestoreCell(loadRate);
+        restoreRecords();
+        page->BuildChartArrays();
+        showTrialOnChart(page, steps.chartStep);
+    });
+    if (earlierTrialFinished)
+        m_cutTrialCells = {{page, row, steps.passedRateColumn}};
     bool goOn = true;
     for (std::uint32_t repetition = 1; goOn; ++repetition) {
         if (stopped())
@@ -286,12 +299,14 @@ bool CTestReportDlg::runRepetitions(std::uint32_t trial, const RepetitionSteps &
             return false;
         const bool pass = verdict == TrialJudge::Verdict::Pass;
         log(QStringLiteral("* Result : \n"));
-        if (pass) {
-            CounterPage->SetRowResult(int(CounterPage->LastRow), QStringLiteral("Pass"), kPassColor);
-            lastPassed = search.current();
-        } else {
-            CounterPage->SetRowResult(int(CounterPage->LastRow), QStringLiteral("Failed"), kFailColor);
-        }
+        CounterPage->SetRowResult(int(CounterPage->LastRow),
+                                  pass ? QStringLiteral("Pass") : QStringLiteral("Failed"),
+                                  pass ? kPassColor : kFailColor);
+        page->CollectResults();
+        page->BuildChartArrays();
+        showTrialOnChart(page, steps.chartStep);
+        if (pass)
+            writeResultCell(page, row, steps.passedRateColumn, QString::asprintf("%.2f", search.current()));
         QString line;
         goOn = search.step(pass, *steps.searchTexts, &line) == RateSearch::Step::Continue;
         log(line);
@@ -300,22 +315,16 @@ bool CTestReportDlg::runRepetitions(std::uint32_t trial, const RepetitionSteps &
                 {plan.FrameSize, CounterPage->FirstRow, CounterPage->LastRow});
         CounterPage->FirstRow = CounterPage->LastRow + 1;
     }
-    // The search ended: the figures of its last repetition, and its last passed rate ("NA", or what an
-    // earlier trial of the row passed at, stays when none passed).
-    m_cutTrialCell = {};
-    page->CollectResults();
-    page->BuildChartArrays();
-    showTrialOnChart(page, steps.chartStep);
-    if (lastPassed)
-        writeResultCell(page, row, steps.passedRateColumn, QString::asprintf("%.2f", *lastPassed));
+    putBack.dismiss();
+    m_cutTrialCells.clear();
     return true;
 }
 
 void CTestReportDlg::MarkCutTrial(ResultEnd end)
 {
-    if (m_cutTrialCell.page)
-        m_cutTrialCell.page->MarkResultCell(m_cutTrialCell.row, m_cutTrialCell.column, end);
-    m_cutTrialCell = {};
+    for (const ResultCell &cell : m_cutTrialCells)
+        cell.page->MarkResultCell(cell.row, cell.column, end);
+    m_cutTrialCells.clear();
 }
 
 void CTestReportDlg::writeResultCell(ReportPage *page, int row, int column, const QString &text)

@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class CCounterDlg;
 class CCounterLog;
@@ -71,8 +72,8 @@ public:
     // Asks the chassis for the port and stream counters, whose reports arrive during the next wait, then
     // calls CountersRead. False, the failed step told, when the chassis refused either.
     bool ReadCounters();
-    // The run's end cut a trial short: where an earlier trial of its row finished, whose figure the row
-    // shows, the row is marked with `end`.
+    // The run's end cut a trial short: the result cells that show what an earlier trial of the same row
+    // (frame size, count, rate or group) left there are marked with `end`.
     void MarkCutTrial(ResultEnd end);
     // Puts back the port settings the Source Filter page saved.
     void RestorePortMedia();
@@ -143,6 +144,13 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // A cell of a result page.
+    struct ResultCell
+    {
+        ReportPage *page = nullptr;
+        int row = 0;
+        int column = 0;
+    };
     // The run state as the procedures read it: the stop request, the next result row of the running
     // test, and the frame-size row under test.
     bool stopped() const;
@@ -190,10 +198,13 @@ private:
         std::function<bool()> refreshJoins;
         // After the traffic: the counters stopped, read and judged.
         std::function<TrialJudge::Verdict()> readAndJudge;
+        // Keeps the records the page's chart is built from as they stand; the call returned puts them back.
+        std::function<std::function<void()>()> keepRecords;
     };
     // One trial of a throughput procedure: repetitions at the rates the halving search sets until it ends,
-    // each verdict on the counter page; once the search has ended, its figures and last passed rate on the
-    // result page. False when the run must end.
+    // each verdict on the counter page and, as it is judged, its figures on the result page's chart and a
+    // passed rate in the row. A trial cut short puts the row, the chart and the load rate back as the
+    // trials before it left them. False when the run must end.
     bool runRepetitions(std::uint32_t trial, const RepetitionSteps &steps);
     // Capacity's and Join/Leave's opening after the link check: the port group, the automatic ARP replies
     // and the learning frames, logged with the given line; false when the chassis refused.
@@ -211,8 +222,8 @@ private:
     const char *trafficStartFailureKey() const;
     // A result-page cell, written under the lock the runners take around their grid rows.
     void writeResultCell(ReportPage *page, int row, int column, const QString &text);
-    // The "Load Rate%:" value of the page, written as a trial starts: a result stopped or cut short
-    // states the rate it ran at.
+    // The "Load Rate%:" value of the page, written as a trial starts: a result stopped or cut short in
+    // the first trial of its row states the rate it ran at.
     void showTrialRate(ReportPage *page, double rate);
     // After a trial: the view moved to the frame size under test and the chart redrawn, with the page's
     // scroll lock held so that neither the user nor a relayout scrolls or redraws in between.
@@ -221,8 +232,8 @@ private:
     bool runCountTrials(bool aggregate, std::uint32_t count);
     // After an Aggregate or Scale Group repetition's traffic: the counters stopped, read and judged.
     TrialJudge::Verdict readCountCounters(bool aggregate);
-    // Latency: the per-host latency lines and result cells of a trial.
-    void printLatencyTable();
+    // Latency: the per-host latency lines and result cells of a trial; the cells it wrote.
+    std::vector<ResultCell> printLatencyTable();
     // Join/Leave: the delay of every receiving port into its result column, and their average.
     void printDelayTable(bool join);
     // Source Filter: one group's filter check; false when a host got other than its sources' frames.
@@ -232,15 +243,9 @@ private:
     void finishSave(const SaveResult &saved);
 
     CIGMPTestPlan *m_plan = nullptr;
-    // The passed-rate cell of the trial under way, while an earlier trial of its row has finished; no
-    // page otherwise.
-    struct TrialCell
-    {
-        ReportPage *page = nullptr;
-        int row = 0;
-        int column = 0;
-    };
-    TrialCell m_cutTrialCell;
+    // The result cells of the trial under way that show what an earlier trial of the same row left there;
+    // none while no such trial is under way.
+    std::vector<ResultCell> m_cutTrialCells;
 };
 
 // The one report window; null while it does not exist.

@@ -10,6 +10,8 @@
 #include "reports/CounterLog.h"
 #include "run/ProcedureSupport.h"
 
+#include <QScopeGuard>
+
 using namespace std::chrono_literals;
 
 using ProcedureSupport::dashLine;
@@ -52,6 +54,13 @@ bool CTestReportDlg::PerformCapacityTest(std::uint32_t frameSize)
             return false;
         log(QStringLiteral("* \n"));
         log(trialLine(trial, plan.FrameSize));
+        // The label follows each passed step. From the second trial on, a trial cut short puts back the
+        // capacity the trials before it found, which the run's end marks; the first shows the count it
+        // reached, marked.
+        auto putBack = qScopeGuard([page, kept = page && trial > 1 ? page->CapacityText() : QString()] {
+            if (!kept.isEmpty())
+                page->SetCapacityText(kept);
+        });
         std::uint32_t lastRun = 0;
         // 64-bit so that a step past 2^32 - 1 ends the search instead of wrapping; a step of 0 (the
         // page refuses it) would try the same count until it fails, so it tries it once.
@@ -116,6 +125,7 @@ bool CTestReportDlg::PerformCapacityTest(std::uint32_t frameSize)
             if (plan.GroupStep == 0)
                 break;
         }
+        putBack.dismiss();
         if (trial == plan.NumberOfTrials)
             stepJudged();
         log(QString::asprintf("============     Number of  Group %u  Leave in trail - %u ===========\n",

@@ -115,6 +115,8 @@ bool CTestReportDlg::runCountTrials(bool aggregate, std::uint32_t count)
                                   : plan.SendJoinNic(count)) != 0;
             },
         .readAndJudge = [this, aggregate] { return readCountCounters(aggregate); },
+        .keepRecords =
+            [page] { return std::function<void()>([page, kept = page->Records] { page->Records = kept; }); },
     };
     for (std::uint32_t trial = 0; trial < plan.NumberOfTrials; ++trial) {
         if (stopped())

@@ -41,9 +41,13 @@ bool CTestReportDlg::PerformLatencyTest(double rate)
     }
     WaitPumpingAbortable(100ms);
 
+    // The cells the rate's last finished trial wrote: a later trial cut short leaves its figures there,
+    // which the run's end marks.
+    std::vector<ResultCell> finishedCells;
     for (std::uint32_t trial = 0; trial < plan.NumberOfTrials; ++trial) {
         if (stopped())
             return false;
+        m_cutTrialCells = finishedCells;
         log(QStringLiteral("* \n"));
         log(trialLine(trial + 1, plan.FrameSize));
         TrialSeconds = 0;
@@ -106,7 +110,8 @@ bool CTestReportDlg::PerformLatencyTest(double rate)
         if (TrialJudge::PrintAndJudge(TrialJudge::Variant::Scale, plan, [this] { return stopped(); }) ==
             TrialJudge::Verdict::Stopped)
             return false;
-        printLatencyTable();
+        finishedCells = printLatencyTable();
+        m_cutTrialCells.clear();
         log(QStringLiteral("* \n"));
         LatencyPage->CollectResults();
         LatencyPage->BuildChartArrays();
@@ -125,9 +130,10 @@ bool CTestReportDlg::PerformLatencyTest(double rate)
     return true;
 }
 
-void CTestReportDlg::printLatencyTable()
+std::vector<CTestReportDlg::ResultCell> CTestReportDlg::printLatencyTable()
 {
     const CIGMPTestPlan &plan = Plan();
+    std::vector<ResultCell> written;
     log(dashLine());
     log(QStringLiteral(
         "* Tx Port            RxPort               RxPkts             Avg. Latency           Max. "
@@ -154,9 +160,12 @@ void CTestReportDlg::printLatencyTable()
                             QString::asprintf("%.2f/%.2f/%.2f", CompensatedLatency(host, max),
                                               CompensatedLatency(host, min),
                                               CompensatedLatency(host, average)));
+            for (const int column : {CReportLatency::kMeasuredColumn, CReportLatency::kCompensatedColumn})
+                written.push_back({LatencyPage, row, column});
             log(QStringLiteral("*   ") + portText(sourceId) + QStringLiteral("     ") + portText(host.Id) +
                 QString::asprintf(" %14llu", static_cast<unsigned long long>(host.RxMulticast)) +
                 QString::asprintf("%20.2f          %20.2f       %20.2f\n", average, max, min));
         }
     }
+    return written;
 }

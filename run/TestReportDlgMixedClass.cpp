@@ -57,6 +57,10 @@ bool CTestReportDlg::PerformMixedClassTest()
                 return TrialJudge::PrintAndJudge(TrialJudge::Variant::MixedClass, plan,
                                                  [this] { return stopped(); });
             },
+        .keepRecords =
+            [page = MixClassPage] {
+                return std::function<void()>([page, kept = page->Records] { page->Records = kept; });
+            },
     };
     for (std::uint32_t trial = 0; trial < plan.NumberOfTrials; ++trial) {
         if (stopped())

@@ -53,6 +53,13 @@ bool CTestReportDlg::PerformSourceFilterTest()
             return false;
         for (int k = 0; k < groups.size(); ++k) {
             const QString &group = groups[k];
+            // Every trial writes the group's own block of rows, whose verdict covers the trials so far: from
+            // the second trial on, a trial cut short leaves the earlier trials' verdict, which the run's end
+            // marks.
+            const std::uint32_t groupRow =
+                std::uint32_t(ReportPage::kFirstResultRow) + std::uint32_t(k) * hosts;
+            if (trial > 0)
+                m_cutTrialCells = {{FilterPage, int(groupRow), CReportFilter::kVerdictColumn}};
             plan.CurrentRate = plan.InitialRate;
             log(QStringLiteral("* \n"));
             log(QString::asprintf("* ===============        Test Trail - %d, Frame Size %d bytes, Group:%s   "
@@ -127,10 +134,10 @@ bool CTestReportDlg::PerformSourceFilterTest()
                                       int(failedIn)));
             Results.Filter.push_back(std::move(result));
             CounterPage->FirstRow = lastRow + 1;
-            // Every trial writes the group's own block of rows, whose verdict covers the trials so far.
-            setReportRow(std::uint32_t(ReportPage::kFirstResultRow) + std::uint32_t(k) * hosts);
+            setReportRow(groupRow);
             writeResultCell(FilterPage, int(reportRow()), CReportFilter::kVerdictColumn,
                             pass ? QStringLiteral("Pass") : QStringLiteral("Fail"));
+            m_cutTrialCells.clear();
         }
     }
 

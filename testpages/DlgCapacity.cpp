@@ -326,6 +326,16 @@ bool CDlgCapacity::CheckGroupStepPassed(const CIGMPTestPlan &plan, std::uint32_t
     return true;
 }
 
+QString CDlgCapacity::CapacityText() const
+{
+    return CapacityLabel->text();
+}
+
+void CDlgCapacity::SetCapacityText(const QString &text)
+{
+    CapacityLabel->setText(text);
+}
+
 bool CDlgCapacity::FillSyntheticCounters(const CIGMPTestPlan &plan, std::uint32_t groups)
 {
     for (const auto *ports : {&plan.SourcePorts, &plan.HostPorts}) {

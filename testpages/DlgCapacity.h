@@ -50,6 +50,8 @@ public:
     // No result shown: the grid without rows and the capacity label as the page starts.
     void ClearResults();
     bool CheckGroupStepPassed(const CIGMPTestPlan &plan, std::uint32_t groups) override;
+    QString CapacityText() const override;
+    void SetCapacityText(const QString &text) override;
     bool FillSyntheticCounters(const CIGMPTestPlan &plan, std::uint32_t groups) override;
 
     PageNumberField Trials;          // 1 to 5

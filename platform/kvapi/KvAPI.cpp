@@ -83,22 +83,12 @@ uint16_t Kv_SYS_GetVerNum(char *buffer)
 {
     if (!buffer)
         return 0;
-    constexpr size_t MaxLength = KvProtocol::MaxVersionLength;
-    std::vector<uint8_t> text;
-    if (!KvClient::instance().isConnected()) {
-        // Without a server the library names its own version.
-        const std::string_view own = KvProtocol::LibraryVersion;
-        const size_t length = std::min(own.size(), MaxLength);
-        std::memcpy(buffer, own.data(), length);
-        buffer[length] = '\0';
-        return 1;
-    }
-    const uint16_t result = KvClient::instance().call(Op::Kv_SYS_GetVerNum, {}, &text);
-    const size_t length = result ? std::min(text.size(), MaxLength) : 0;
-    if (length != 0) // a failed call leaves no text, and no buffer to copy from
-        std::memcpy(buffer, text.data(), length);
+    // The library's own version, whether a server is connected or not: no call reaches the server.
+    const std::string_view own = KvProtocol::LibraryVersion;
+    const size_t length = std::min(own.size(), KvProtocol::MaxVersionLength);
+    std::memcpy(buffer, own.data(), length);
     buffer[length] = '\0';
-    return result;
+    return 1;
 }
 
 uint16_t Kv_LockPortStatus(UtPortSet ports)

@@ -211,8 +211,8 @@ uint16_t Kv_SYS_ConnectToServer(const char address[32]); // then the inventory (
 uint16_t Kv_SYS_TerminateProcess();                      // closes the connection; harmless when closed
 uint16_t Kv_SYS_TerminateServer();
 uint16_t Kv_SYS_QueryNumOfClient(); // answered by 0x80F9
-// The server's version text, or the library's own while no server is connected: at most 10 characters
-// and the terminator, so the buffer holds at least 11 bytes.
+// The library's own version text, connected or not (the server is not asked): at most 10 characters and
+// the terminator, so the buffer holds at least 11 bytes.
 uint16_t Kv_SYS_GetVerNum(char *buffer);
 
 // Port reservation; every client receives 0x0E00 for each port whose lock changed. Locking takes the

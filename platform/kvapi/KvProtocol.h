@@ -4,7 +4,8 @@
 // Client to server, a request: u16 operation, u32 sequence, then the call's arguments in order
 // (u16/u32 little-endian, u8 as a byte, blocks as their raw bytes).
 // Server to client: u8 kind, then
-//   kind Reply:   u32 sequence, u16 result, optional data (the version text of GetVerNum);
+//   kind Reply:   u32 sequence, u16 result, optional data (the server's version text, asked by
+//                 Kv_SYS_GetVerNum);
 //   kind Message: one server event message (big-endian fields, see MessageCode). An EEPROM answer
 //                 (0x1E00) echoes the request's selector in its u32 at offset 4.
 // Each request is answered by one reply, in the order the requests came. A request's reply is sent
@@ -42,9 +43,10 @@ inline std::optional<uint16_t> portFromText(std::string_view text)
 // Largest frame either end accepts; a larger length closes the connection.
 constexpr uint32_t MaxFrameSize = 64 * 1024;
 constexpr uint32_t ProtocolVersion = 1;
-// The client library's own version, which Kv_SYS_GetVerNum names while no server is connected.
+// The client library's own version, which its Kv_SYS_GetVerNum names; the server names its own when asked
+// by the operation of that name.
 constexpr std::string_view LibraryVersion = "1.0.3";
-// The longest version text Kv_SYS_GetVerNum gives; its caller's buffer holds one character more.
+// The longest version text either gives; the library's caller's buffer holds one character more.
 constexpr size_t MaxVersionLength = 10;
 
 enum class FrameKind : uint8_t

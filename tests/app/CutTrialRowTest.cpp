@@ -1,14 +1,20 @@
-// A trial of a rate search cut short, inside the main frame against the chassis simulator in simulated
-// time: the figures of its search never stand in the result row as a trial's result.
+// A trial cut short, inside the main frame against the chassis simulator in simulated time: the result
+// page follows each judged repetition of a rate search, yet the figures of a trial cut short never stand
+// as a trial's result; a result an earlier trial left is marked with what cut the later one short.
 #include "RunEndFixture.h"
 #include "common/PdfReadBack.h"
 #include "common/XlsReadBack.h"
+#include "controls/widgets/NumEdit.h"
 #include "reports/CounterLog.h"
 #include "reports/ReportAggregate.h"
+#include "reports/ReportFilter.h"
+#include "reports/ReportLatency.h"
 #include "reports/ReportMixClass.h"
 #include "reports/ReportScale.h"
 #include "testpages/DlgAggregate.h"
+#include "testpages/DlgCapacity.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -16,17 +22,29 @@
 namespace {
 
 using CutTrialRowTest = RunEndFixture;
+using CutTrialResultTest = RunEndFixture;
 
 // Each search steps through 50, 75, 87.5 and 100 %, and passes each: four repetitions a trial.
 constexpr int kRepetitions = 4;
+const char *const kRepetitionRates[kRepetitions] = {"50.00", "75.00", "87.50", "100.00"};
+
+// The words of a PDF report run together.
+QString pdfText(const QString &file)
+{
+    QString words;
+    for (const PdfWord &word : readPdfBack(file).Words)
+        words += word.Text;
+    return words;
+}
 
 } // namespace
 
 // Two trials of one row, each search passing at every rate, cut by a Stop or a loss of the chassis in a
-// repetition of the first trial, and in each repetition of the second. Where the first trial finished, the
-// row keeps its figure, marked with what cut the second short, and the chart keeps its figures: on screen,
-// in the spreadsheet and in the PDF report. Where it did not, the row shows no passed rate and the chart
-// nothing.
+// repetition of the first trial, and in each repetition of the second. Each judged repetition before the
+// cut moves the row's passed rate, "Load Rate%" and the chart to its own. Where the first trial finished,
+// the row keeps its figure, marked with what cut the second short, the chart its figures and "Load Rate%"
+// the rate they are of: on screen, in the spreadsheet and in the PDF report. Where it did not, the row
+// shows no passed rate, the chart nothing and "Load Rate%" the rate cut short.
 TEST_P(CutTrialRowTest, ShowsOnlyAFinishedTrialsFigure)
 {
     const int test = GetParam().test;
@@ -60,6 +78,25 @@ TEST_P(CutTrialRowTest, ShowsOnlyAFinishedTrialsFigure)
         values.insert(values.end(), mixed.UnicastData.begin(), mixed.UnicastData.end());
         return values;
     };
+    // What the page showed as each repetition's judgement was logged.
+    struct Judged
+    {
+        QString rate;
+        QString passedRate;
+        QString loadRate;
+        std::vector<double> chart;
+    };
+    std::vector<Judged> judged;
+    EngineHost &host = EngineHost::instance();
+    const auto restoreLog = qScopeGuard([&host, shown = host.appendLog] { host.appendLog = shown; });
+    host.appendLog = [&, shown = host.appendLog](const QString &line) {
+        static const QRegularExpression tried(QStringLiteral("^\\* Current rate (\\d+\\.\\d\\d), "));
+        if (const QRegularExpressionMatch match = tried.match(line); match.hasMatch())
+            judged.push_back({match.captured(1), page->Cell(row, column),
+                              page->Cell(ReportPage::kRateRow, page->ValueColumn), chart()});
+        if (shown)
+            shown(line);
+    };
 
     for (const ResultEnd end : {ResultEnd::Stopped, ResultEnd::ConnectionLost}) {
         for (const auto &[trial, repetition] : {std::pair{1, 3}, {2, 1}, {2, 2}, {2, 3}, {2, 4}}) {
@@ -67,6 +104,7 @@ TEST_P(CutTrialRowTest, ShowsOnlyAFinishedTrialsFigure)
                                             << trial << ", repetition " << repetition);
             statuses.clear();
             view->LogDlg->ClearLog();
+            judged.clear();
             // The row and the chart as the first trial left them, once the second has started.
             QString finishedFigure;
             std::vector<double> finishedChart;
@@ -90,6 +128,26 @@ TEST_P(CutTrialRowTest, ShowsOnlyAFinishedTrialsFigure)
             ASSERT_TRUE(cut) << logText();
             ASSERT_EQ(view->RunActive, 0);
             ASSERT_EQ(report.Results.End[std::size_t(test)], end) << logText();
+            // Every repetition before the cut was judged, and moved the page as it was.
+            ASSERT_EQ(judged.size(), std::size_t((trial - 1) * kRepetitions + repetition - 1)) << logText();
+            for (std::size_t at = 0; at < judged.size(); ++at) {
+                SCOPED_TRACE(testing::Message() << "judged repetition " << at + 1);
+                EXPECT_EQ(judged[at].rate.toStdString(), kRepetitionRates[at % kRepetitions]);
+                EXPECT_EQ(judged[at].passedRate.toStdString(), judged[at].rate.toStdString());
+                EXPECT_EQ(judged[at].loadRate.toStdString(), judged[at].rate.toStdString());
+                if (at == 0) {
+                    EXPECT_TRUE(std::any_of(judged[at].chart.begin(), judged[at].chart.end(),
+                                            [](double value) { return value != 0; }));
+                } else {
+                    EXPECT_NE(judged[at].chart, judged[at - 1].chart);
+                }
+            }
+            // "Load Rate%" is of the figures on the chart: the finished trial's last repetition, or the one
+            // cut short when none finished.
+            const QString loadRate =
+                QString::fromLatin1(kRepetitionRates[trial == 2 ? kRepetitions - 1 : repetition - 1]);
+            EXPECT_EQ(page->Cell(ReportPage::kRateRow, page->ValueColumn).toStdString(),
+                      loadRate.toStdString());
             // The passed rate as it should stand: the first trial's, marked, or none.
             QString expected = text("ResultPage_NA");
             if (trial == 2) {
@@ -111,6 +169,8 @@ TEST_P(CutTrialRowTest, ShowsOnlyAFinishedTrialsFigure)
                                                        page->Cell(ReportPage::kColumnTitleRow, column));
             ASSERT_FALSE(sheet.isEmpty());
             EXPECT_EQ(xlsCell(sheet, row, column).at(3).toString().toStdString(), expected.toStdString());
+            EXPECT_EQ(xlsCell(sheet, ReportPage::kRateRow, page->ValueColumn).at(3).toString().toStdString(),
+                      loadRate.toStdString());
             // In the PDF report's table the passed rate stands in the row of the group address, right of it.
             ASSERT_TRUE(report.CounterPage->SavePdfReport(file));
             const PdfReadBack pdf = readPdfBack(file);
@@ -135,3 +195,142 @@ INSTANTIATE_TEST_SUITE_P(RateSearchTests, CutTrialRowTest,
                          testing::Values(RunEndCase{TestMixClass, 2, "LangEng.lng"},
                                          RunEndCase{TestAggregate, 3, "LangChs.lng"},
                                          RunEndCase{TestScale, 2, "LangEng.lng"}));
+
+// Two trials, the second cut by a Stop or a loss of the chassis once it has started: Capacity after its
+// 40-group step passed, Latency in its traffic, Source Filter in each group. The result the first trial
+// left (Capacity's 80, Latency's figures, the group's verdict) stands, marked with what cut the second
+// short, on screen, in the spreadsheet and in the PDF report (Capacity has no sheet of its own); Source
+// Filter's other group, whose second trial had finished or not begun, stays unmarked.
+TEST_P(CutTrialResultTest, MarksTheResultAFinishedTrialLeft)
+{
+    const int test = GetParam().test;
+    setShortRuns();
+    view->CapacityPage->Trials.Edit->setText("2");
+    view->LatencyPage->TrialsField.edit->setText("2");
+    view->SourceFilterPage->TrialsEdit->setText("2");
+    app->ServerAddress = QStringLiteral("127.0.0.1");
+    CTestReportDlg &report = *view->ReportDlg;
+    ReportPage *page =
+        test == TestLatency ? static_cast<ReportPage *>(report.LatencyPage) : report.FilterPage;
+    // The log line after which the second trial is cut; Source Filter's name the group.
+    QStringList cutLines;
+    if (test == TestCapacity)
+        cutLines << QStringLiteral("Number of  Group 80  joined in trail - 2");
+    else if (test == TestLatency)
+        cutLines << QStringLiteral("Test Trail - 2,");
+    for (const QString &group : EngineHost::instance().sourceFilterGroups()) {
+        if (test == TestSourceFilter)
+            cutLines << QStringLiteral("Test Trail - 2, Frame Size 64 bytes, Group:") + group;
+    }
+    // The result cells a trial wrote: Latency's two figures of each host, each group's verdict.
+    const auto writtenCells = [&] {
+        std::vector<std::pair<int, int>> cells;
+        for (int row = ReportPage::kFirstResultRow; row < page->Grid->GetRowCount(); ++row) {
+            if (test == TestLatency) {
+                for (const int column :
+                     {CReportLatency::kMeasuredColumn, CReportLatency::kCompensatedColumn}) {
+                    if (!page->Cell(row, column).isEmpty())
+                        cells.emplace_back(row, column);
+                }
+            } else if (const QString verdict = page->Cell(row, CReportFilter::kVerdictColumn);
+                       verdict == u"Pass" || verdict == u"Fail") {
+                cells.emplace_back(row, CReportFilter::kVerdictColumn);
+            }
+        }
+        return cells;
+    };
+    std::vector<std::pair<int, int>> cells;
+    const auto result = [&] {
+        QStringList shown;
+        if (test == TestCapacity)
+            shown << view->CapacityPage->CapacityLabel->text();
+        for (const auto &[row, column] : cells)
+            shown << page->Cell(row, column);
+        return shown;
+    };
+
+    EngineHost &host = EngineHost::instance();
+    const std::function<void(const QString &)> shownLog = host.appendLog;
+    const auto restoreLog = qScopeGuard([&host, shownLog] { host.appendLog = shownLog; });
+    for (const ResultEnd end : {ResultEnd::Stopped, ResultEnd::ConnectionLost}) {
+        for (qsizetype cutAt = 0; cutAt < cutLines.size(); ++cutAt) {
+            SCOPED_TRACE(testing::Message() << (end == ResultEnd::Stopped ? "Stop" : "Loss") << " after "
+                                            << cutLines[cutAt].toStdString());
+            view->LogDlg->ClearLog();
+            // The result as the first trial left it, once the cut trial has started (Capacity's trial, whose
+            // label follows its steps), and the cut at the first wait after the cut line.
+            QStringList finished;
+            bool cutDue = false;
+            bool cut = false;
+            host.appendLog = [&](const QString &line) {
+                if (finished.isEmpty() &&
+                    line.contains(test == TestCapacity ? QStringLiteral("Test Trail - 2,")
+                                                       : cutLines[cutAt])) {
+                    if (test != TestCapacity)
+                        cells = writtenCells();
+                    finished = result();
+                }
+                cutDue = cutDue || line.contains(cutLines[cutAt]);
+                if (shownLog)
+                    shownLog(line);
+            };
+            clock.beforeWait = [&](bool abortable) {
+                if (cut || !abortable || !cutDue)
+                    return;
+                cut = true;
+                if (end == ResultEnd::Stopped)
+                    bar->Stop->click();
+                else
+                    simulator.server->dropClients();
+            };
+            bar->OnRunTest();
+            clock.beforeWait = nullptr;
+            ASSERT_TRUE(cut) << logText();
+            ASSERT_EQ(view->RunActive, 0);
+            ASSERT_EQ(report.Results.End[std::size_t(test)], end) << logText();
+
+            // The cut trial's result: the first trial's, marked; the other group's as it was.
+            if (test == TestCapacity) {
+                ASSERT_EQ(finished, QStringList{QStringLiteral("80")}) << logText();
+            } else {
+                ASSERT_FALSE(cells.empty()) << logText();
+                ASSERT_TRUE(test != TestSourceFilter || cells.size() == std::size_t(cutLines.size()));
+            }
+            QStringList expected;
+            for (qsizetype at = 0; at < finished.size(); ++at) {
+                const bool cutRow = test != TestSourceFilter || at == cutAt;
+                expected << (cutRow ? ReportPage::EndText(finished[at], end) : finished[at]);
+            }
+            EXPECT_EQ(result().join(u'|').toStdString(), expected.join(u'|').toStdString());
+
+            const QString file = folder.path() + QStringLiteral("report");
+            if (test != TestCapacity) {
+                ASSERT_TRUE(report.CounterPage->SaveExcelReport(file));
+                const int titleColumn = cells.front().second;
+                const QJsonObject sheet =
+                    xlsSheetWithCell(readXlsBack(file), ReportPage::kColumnTitleRow, titleColumn,
+                                     page->Cell(ReportPage::kColumnTitleRow, titleColumn));
+                ASSERT_FALSE(sheet.isEmpty());
+                for (std::size_t at = 0; at < cells.size(); ++at) {
+                    const auto [row, column] = cells[at];
+                    EXPECT_EQ(xlsCell(sheet, row, column).at(3).toString().toStdString(),
+                              expected[qsizetype(at)].toStdString());
+                }
+            }
+            ASSERT_TRUE(report.CounterPage->SavePdfReport(file));
+            const QString pdf = pdfText(file);
+            for (const QString &shown : expected)
+                EXPECT_TRUE(pdf.contains(QString(shown).remove(u' ')))
+                    << shown.toStdString() << " in " << pdf.toStdString();
+
+            if (end == ResultEnd::ConnectionLost) {
+                ASSERT_NO_FATAL_FAILURE(reconnect());
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OtherTests, CutTrialResultTest,
+                         testing::Values(RunEndCase{TestLatency, 2, "LangChs.lng"},
+                                         RunEndCase{TestCapacity, 3, "LangEng.lng"},
+                                         RunEndCase{TestSourceFilter, 3, "LangEng.lng"}));

@@ -587,6 +587,141 @@ TEST_F(StartupTest, LanguageSettingSelectsTheFileOrFallsBackToEnglishWithANotice
     }
 }
 
+// An English file that cannot be used gives way to another usable file of the folder, here the Chinese
+// one, whatever Setting.ini says or lacks: start-up goes on in Chinese, names in Chinese each file passed
+// over and why, and leaves Setting.ini as it was.
+TEST_F(StartupTest, AnUnusableEnglishFileGivesWayToAnotherUsableFile)
+{
+    const QString shippedChinese = QStringLiteral(KV_SOURCE_DIR "/resources/Language/LangChs.lng");
+    const auto chineseText = [&shippedChinese](const char *key) {
+        return IniFile::getString(shippedChinese, u"STRINGS", QString::fromLatin1(key), QString(), 1024);
+    };
+    QFile shippedEnglish(QStringLiteral(KV_SOURCE_DIR "/resources/Language/LangEng.lng"));
+    ASSERT_TRUE(shippedEnglish.open(QIODevice::ReadOnly));
+    // A byte that is not UTF-8 at the end of every text.
+    QByteArray everyTextNotUtf8;
+    QList<qsizetype> linesNotUtf8;
+    const QList<QByteArray> englishLines = shippedEnglish.readAll().split('\n');
+    for (qsizetype at = 0; at < englishLines.size(); ++at) {
+        QByteArray line = englishLines[at];
+        if (line.contains('=') && !line.startsWith(';')) {
+            line.insert(line.size() - 1, '\xFF');
+            linesNotUtf8 << at + 1;
+        }
+        everyTextNotUtf8 += line + (at + 1 < englishLines.size() ? "\n" : "");
+    }
+    struct Fault
+    {
+        const char *name;
+        std::optional<QByteArray> englishFile; // none: no such file
+        QString reason;
+    };
+    const Fault faults[] = {
+        {"empty", QByteArray(), chineseText("Lang_Reason_No_Text")},
+        {"missing", std::nullopt, chineseText("Lang_Reason_Not_Found")},
+        {"UTF-16",
+         encodedText(QStringLiteral("[STRINGS]\r\nMenu_File=&File\r\n"), QStringConverter::Utf16LE, true),
+         chineseText("Lang_Reason_Utf16")},
+        {"a byte not UTF-8 in every text", everyTextNotUtf8,
+         chineseText("Lang_Reason_Mostly_Not_Utf8").arg(CLangMag::LineNumberList(linesNotUtf8))},
+    };
+    const std::optional<QByteArray> settingsStates[] = {
+        "[Language]\r\nSelLangFile=LangEng.lng\r\n",
+        "[Language]\nSelLangFile=LangDeu.lng\n",
+        "[Language]\nAutoClear=1\n[Other]\nPath=x\n",
+        std::nullopt,
+    };
+    for (const Fault &fault : faults) {
+        for (const std::optional<QByteArray> &settings : settingsStates) {
+            SCOPED_TRACE(std::string(fault.name) + " / " +
+                         (settings ? settings->constData() : "no Setting.ini"));
+            TempProgramFolder own(settings.value_or(QByteArray()));
+            if (!settings) {
+                ASSERT_TRUE(QFile::remove(own.settingsPath()));
+            }
+            const QString english = own.languageFile("LangEng.lng");
+            ASSERT_TRUE(QFile::remove(english));
+            if (fault.englishFile) {
+                QFile file(english);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(*fault.englishFile);
+            }
+            const qsizetype shown = prompter.messages().size();
+            auto owned = std::make_unique<FakeServices>(own.path());
+            FakeServices *fake = owned.get();
+            owned->dialogResult = -1;
+            CKvIGMPTQApp other(std::move(owned));
+            EXPECT_FALSE(other.InitInstance());
+            EXPECT_EQ(fake->calls.value(fake->calls.size() - 1).toStdString(), "dialog(chinese)");
+            EXPECT_EQ(other.LanguageIsChinese, 1u);
+            EXPECT_EQ(g_LangMag.GetString(QStringLiteral("Menu_File")).toStdString(),
+                      chineseText("Menu_File").toStdString());
+            QStringList expected;
+            if (settings && settings->contains("LangDeu.lng"))
+                expected << chineseText("Lang_File_Refused")
+                                .arg(own.languageFile("LangDeu.lng"), chineseText("Lang_Reason_Not_Found"));
+            expected << chineseText("Lang_File_Refused").arg(english, fault.reason)
+                     << chineseText("Lang_File_Other_Shown").arg(own.languageFile("LangChs.lng"));
+            EXPECT_EQ(prompter.messages().mid(shown).join(u'|').toStdString(),
+                      expected.join(u'\n').toStdString());
+            QFile written(own.settingsPath());
+            if (settings) {
+                ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+                EXPECT_EQ(written.readAll(), *settings);
+            } else {
+                EXPECT_FALSE(written.exists());
+            }
+        }
+    }
+}
+
+// A language file that lacks texts names one of them, as the English file spells its key, in words for
+// one text or for several, in the language it is told in.
+TEST_F(StartupTest, ALanguageFileLackingTextsNamesOneAsTheEnglishFileSpellsIt)
+{
+    const QString shippedFolder = QStringLiteral(KV_SOURCE_DIR "/resources/Language/");
+    const auto withoutLines = [&shippedFolder](const char *name, const QList<QByteArray> &keys) {
+        QFile file(shippedFolder + QLatin1String(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray kept;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            if (std::ranges::none_of(keys,
+                                     [&line](const QByteArray &key) { return line.startsWith(key + '='); }))
+                kept += line + '\n';
+        }
+        return kept.chopped(1);
+    };
+    const struct
+    {
+        QByteArray chineseFile;
+        const char *notice; // %1: the file
+    } cases[] = {
+        {withoutLines("LangChs.lng", {"Status_Ready"}),
+         "语言文件 %1 缺少 1 条英文文本（Status_Ready）：该文本以英文显示。"},
+        {withoutLines("LangEng.lng", {"Status_Ready"}),
+         "The language file %1 lacks one of the English texts, Status_Ready: it is shown in English."},
+        {withoutLines("LangEng.lng", {"Status_Ready", "SysInfo_Agent"}),
+         "The language file %1 lacks 2 of the English texts (among them Status_Ready): they are shown in "
+         "English."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.notice);
+        TempProgramFolder own("[Language]\nSelLangFile=LangChs.lng\n");
+        const QString chinese = own.languageFile("LangChs.lng");
+        QFile file(chinese);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.chineseFile);
+        file.close();
+        const qsizetype shown = prompter.messages().size();
+        auto owned = std::make_unique<FakeServices>(own.path());
+        owned->dialogResult = -1;
+        CKvIGMPTQApp other(std::move(owned));
+        EXPECT_FALSE(other.InitInstance());
+        EXPECT_EQ(prompter.messages().mid(shown).join(u'|').toStdString(),
+                  QString::fromUtf8(c.notice).arg(chinese).toStdString());
+    }
+}
+
 // A line of Setting.ini or of a language file that holds a carriage return or a line feed between its
 // text, of the kind that does not end the file's lines, may be lines run together: however many such
 // bytes a value holds, the file's lines end as its first line ends, the line is named by file and number

@@ -183,7 +183,6 @@ protected:
     static LanguageFile *english;
     static LanguageFile *chinese;
 
-private:
     static QString textOf(const LanguageFile &file, const QString &key)
     {
         const auto it = file.texts.find(key);
@@ -289,6 +288,22 @@ TEST_F(LanguageFilesTest, ChineseFileIsTranslated)
     static const QRegularExpression han(QStringLiteral(R"(\p{Han})"));
     for (const auto &[key, text] : chinese->texts)
         EXPECT_TRUE(text.contains(han)) << key.toStdString() << "=" << text.toStdString();
+}
+
+// The result page, the spreadsheet and the PDF name the Mixed Class test as the tree, the boxes and the
+// log do, in both languages.
+TEST_F(LanguageFilesTest, MixedClassReportTitlesUseTheTestsOwnName)
+{
+    const char *const titleKeys[] = {"XlsReport_Sheet_Mix_Class",       "XlsReport_Section_Mix_Class",
+                                     "PdfReport_Content_Mix_Class",     "PdfReport_Section_Mix_Class",
+                                     "ResultPage_Grid_Title_Mix_Class", "ResultPage_Chart_Title_Mix_Class"};
+    for (const LanguageFile *file : {english, chinese}) {
+        const QString name = textOf(*file, QStringLiteral("Tree_Mix_Class"));
+        ASSERT_FALSE(name.isEmpty());
+        for (const char *key : titleKeys)
+            EXPECT_TRUE(textOf(*file, QLatin1String(key)).contains(name))
+                << key << "=" << textOf(*file, QLatin1String(key)).toStdString();
+    }
 }
 
 // The Chinese texts write every bracket full width, "（秒）" and "（%）" alike, so that no page or message

@@ -476,9 +476,7 @@ TEST_F(MainFrameTest, ALanguageFileThatCannotBeReadWholeIsToldInWordsThatRead)
          Damage::None, Damage::Gb18030LinesWithoutMenuHelp, CMainFrame::ID_LANGUAGE_CHINESE, "LangChs.lng",
          "LangEng.lng",
          [&](const auto &text) {
-             return text("Lang_File_Lacks_Texts")
-                        .arg(chinese, QStringLiteral("1"), QStringLiteral("menu_help")) +
-                    u'\n' +
+             return text("Lang_File_Lacks_Text").arg(chinese, QStringLiteral("Menu_Help")) + u'\n' +
                     text("Lang_File_Not_Utf8")
                         .arg(chinese,
                              linesNotUtf8(damaged("LangChs.lng", Damage::Gb18030LinesWithoutMenuHelp)));

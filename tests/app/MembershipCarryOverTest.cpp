@@ -248,6 +248,13 @@ TEST_P(IgmpV1RunEndTest, SaysWhatStaysAndWhy)
                                                        : text("Stat_Connection_Lost");
     EXPECT_EQ(statusBarText().toStdString(),
               text("Stat_Memberships_Left_Without_Leave").arg(endText, QStringLiteral("3")).toStdString());
+    // All three are IGMPv1's: the Chinese status line tags what stays with IGMPv1, as the English one does,
+    // and does not say that it merely includes some.
+    if (chinese) {
+        EXPECT_TRUE(
+            statusBarText().endsWith(QStringLiteral("3 个组成员关系仍留在设备上（IGMPv1），直至超时。")))
+            << statusBarText().toStdString();
+    }
     const QString box = end == V1RunEnd::Finished  ? text("Note_Test_Finished") + u'\n' + note
                         : end == V1RunEnd::Stopped ? QString()
                                                    : text("Stat_Connection_Lost") + u'\n' + note;

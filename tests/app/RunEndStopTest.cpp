@@ -21,6 +21,7 @@ using RunAfterAStopInTheClosingCleanUpTest = RunEndFixture;
 using StopInTheClosingCleanUpTest = RunEndFixture;
 using StopWithLostChassisTest = RunEndFixture;
 using StoppedRunTest = RunEndFixture;
+using StopThenRefusedClosingLeaveTest = RunEndFixture;
 
 } // namespace
 
@@ -141,6 +142,43 @@ TEST_P(StopWithLostChassisTest, QuittingEndsTheRunWithinSeconds)
 
 INSTANTIATE_TEST_SUITE_P(Capacity, StopWithLostChassisTest,
                          testing::Values(RunEndCase{TestCapacity, 2, "LangChs.lng"}));
+
+// A Stop at the test's second wait, then the chassis refuses the first leave of the run's closing clean-up:
+// the box and the status line tell the Stop first, and so do the .xls and PDF reports' notes, the Stop
+// before the failed leave, though Capacity and Join/Leave have no result sheet of their own that says
+// they were stopped.
+TEST_P(StopThenRefusedClosingLeaveTest, EveryOutputNamesTheStopBeforeTheLeave)
+{
+    const int test = GetParam().test;
+    setShortRuns();
+    int waits = 0;
+    bool refused = false;
+    clock.beforeWait = [&](bool) {
+        if (view->Run.CurrentTest == test && ++waits == 2)
+            bar->Stop->click();
+        if (inClosingCleanUp() && !refused) {
+            refused = true;
+            EXPECT_TRUE(simulator.server->failCall("Kv_TQModule_StartTxPkt", 2, 1, 1));
+        }
+    };
+    bar->OnRunTest();
+    clock.beforeWait = nullptr;
+    ASSERT_TRUE(refused) << logText();
+    ASSERT_EQ(view->Run.End, RunEnd::Stopped) << logText();
+
+    const QString stopped = text("Stat_Test_Stopped");
+    const QString failure = text("Stat_Send_Leave_Fail");
+    const QString closing = prompter.messages().join(u'|');
+    EXPECT_TRUE(closing.startsWith(stopped + u'\n' + failure)) << closing.toStdString();
+    EXPECT_TRUE(statusBarText().startsWith(stopped)) << statusBarText().toStdString();
+    expectReportsHold(sentences(stopped, failure));
+}
+
+INSTANTIATE_TEST_SUITE_P(CapacityAndJoinLeave, StopThenRefusedClosingLeaveTest,
+                         testing::Values(RunEndCase{TestCapacity, 2, "LangEng.lng"},
+                                         RunEndCase{TestCapacity, 3, "LangChs.lng"},
+                                         RunEndCase{TestJoinLeave, 2, "LangChs.lng"},
+                                         RunEndCase{TestJoinLeave, 3, "LangEng.lng"}));
 
 // A Stop in the middle of a trial: no step it cut short is told as a failure, the run ends as stopped,
 // the stopped result says so, and every membership the trial made is left: none of them times out on the

@@ -314,12 +314,11 @@ TEST_F(ServerStartupTest, TerminationSignalDuringTheStartupChoiceEndsTheProgramA
 }
 
 // A server that goes away leaves the program disconnected with Reconnect on offer; pressing it connects
-// again, takes the program's ports back and says so. The System Information page, shown while no server
-// was connected (the hardware library then names its own version), and the .xls and PDF reports that copy
-// it name the connected server's version again after Reconnect.
+// again, takes the program's ports back and says so. The System Information page and the .xls and PDF
+// reports that copy it name the hardware library's own version throughout, never the server's: connected,
+// shown while no server was connected, and after Reconnect.
 TEST_F(ServerStartupTest, LostConnectionOffersReconnectWhichConnectsAgain)
 {
-    const QString serverVersion = QStringLiteral("v2.0.1");
     const QString libraryVersion = QStringLiteral("v1.0.3");
     // The API version of the page, and whether each report names it.
     const auto apiVersionTold = [this] {
@@ -352,14 +351,14 @@ TEST_F(ServerStartupTest, LostConnectionOffersReconnectWhichConnectsAgain)
     EXPECT_FALSE(bar->Reconnect->isEnabled());
     g_Session.LockedFlags[0] = 1;
     ASSERT_NE(Kv_LockPortStatus(BuildLockedPortSets(g_Session).Sets().begin()->second.Set), 0);
-    EXPECT_EQ(apiVersionTold().toStdString(), serverVersion.toStdString());
+    EXPECT_EQ(apiVersionTold().toStdString(), libraryVersion.toStdString());
 
     server->stop();
     server.reset();
     ASSERT_TRUE(eventuallyTrue([&] { return bar->Reconnect->isEnabled(); }));
     EXPECT_EQ(frame->StatusBar->PaneText(1), QStringLiteral("Disconnected"));
     g_MainView->ShowSystemInfoPage();
-    ASSERT_EQ(apiVersionTold().toStdString(), libraryVersion.toStdString());
+    EXPECT_EQ(apiVersionTold().toStdString(), libraryVersion.toStdString());
 
     // Pressed while no server answers: it says so and stays on offer.
     KvClient::instance().setReplyTimeout(std::chrono::milliseconds(200));
@@ -378,9 +377,9 @@ TEST_F(ServerStartupTest, LostConnectionOffersReconnectWhichConnectsAgain)
     EXPECT_TRUE(KvClient::instance().isConnected());
     EXPECT_EQ(g_Session.LockedFlags[0], 1) << "the port is this program's again";
     EXPECT_EQ(again.clientCount(), 1);
-    EXPECT_EQ(apiVersionTold().toStdString(), serverVersion.toStdString());
+    EXPECT_EQ(apiVersionTold().toStdString(), libraryVersion.toStdString());
     g_MainView->ShowSystemInfoPage();
-    EXPECT_EQ(apiVersionTold().toStdString(), serverVersion.toStdString());
+    EXPECT_EQ(apiVersionTold().toStdString(), libraryVersion.toStdString());
     KvClient::instance().setReplyTimeout(KvClient::DefaultReplyTimeout);
     Kv_SYS_TerminateProcess();
     again.stop();

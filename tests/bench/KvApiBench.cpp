@@ -4,6 +4,7 @@
 #include "BenchRatio.h"
 #include "common/LoopbackListener.h"
 #include "common/ServerProgram.h"
+#include "common/ServerRoundTrip.h"
 #include "engine/EventCallback.h"
 #include "engine/Session.h"
 #include "kvserver/SimConfig.h"
@@ -139,9 +140,8 @@ std::vector<uint8_t> inventoryOf(int ports)
 void KvApiRoundTrip(benchmark::State &state)
 {
     ConnectedServer server;
-    char version[11];
     for (auto _ : state) {
-        if (Kv_SYS_GetVerNum(version) != 1) {
+        if (serverRoundTrip() != 1) {
             state.SkipWithError("no answer");
             break;
         }

@@ -7,9 +7,9 @@
 // of calls takes the same time however loaded the machine is.
 #pragma once
 
+#include "common/ServerRoundTrip.h"
 #include "engine/VirtualWaitClock.h"
 #include "kvserver/KvServer.h"
-#include "platform/kvapi/KvAPI.h"
 #include "platform/kvapi/KvClient.h"
 
 #include <QSocketNotifier>
@@ -28,8 +28,7 @@ public:
             beforeWait(abortable);
         if (server) {
             server->advanceTime(duration);
-            char version[11];
-            Kv_SYS_GetVerNum(version);
+            serverRoundTrip();
         }
         VirtualWaitClock::pump(duration, abortable);
     }

@@ -17,11 +17,12 @@
 // The link state to wait for on connecting: of every port record.
 constexpr int kEveryPort = -1;
 
-// Connects to a server listening on loopback `port` and waits until its inventory and the link state of
-// port record `linkedPort` (or of every port record) have arrived.
+// Connects to a server listening on loopback `port`, patient with its answers, and waits until its inventory
+// and the link state of port record `linkedPort` (or of every port record) have arrived.
 inline void connectToServerPort(std::uint16_t port, int linkedPort)
 {
     KvClient::instance().setServerPort(port);
+    KvClient::instance().setReplyTimeout(kPatientReplyTimeout);
     const char address[32] = "127.0.0.1";
     ASSERT_EQ(Kv_SYS_ConnectToServer(address), 1);
     ASSERT_TRUE(QTest::qWaitFor([] { return g_Session.InventoryReceived == 1; }, kEventDeadlineMs));
@@ -87,6 +88,7 @@ inline void disconnectFromSimulator(std::unique_ptr<KvServer> &server)
 {
     Kv_SYS_TerminateProcess();
     KvClient::instance().setServerPort(0);
+    KvClient::instance().setReplyTimeout(KvClient::DefaultReplyTimeout);
     server.reset();
     EngineHost::instance().reset();
     g_Session.resetTables();

@@ -10,8 +10,11 @@
 #include "platform/kvapi/KvClient.h"
 
 #include <QTest>
+#include <algorithm>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 
 using KvProtocol::Op;
 
@@ -111,9 +114,25 @@ TEST_F(HardwareSessionTest, ClientCountArrives)
     ASSERT_EQ(Kv_SYS_QueryNumOfClient(), 1);
     EXPECT_EQ(g_Session.ClientCount, 0) << "the answer comes after the call, through the event loop";
     EXPECT_TRUE(QTest::qWaitFor([] { return g_Session.ClientCount == 2; }, kEventDeadlineMs));
-    char version[11] = "xxxxxxxxxx";
-    EXPECT_EQ(Kv_SYS_GetVerNum(version), 1);
-    EXPECT_STREQ(version, "2.0.1");
+}
+
+// The library names its own version before, while and after it is connected to a server, which has a
+// version of its own.
+TEST_F(HardwareSessionTest, TheLibraryNamesItsOwnVersionConnectedOrNot)
+{
+    const auto version = [] {
+        char text[11] = "xxxxxxxxxx";
+        EXPECT_EQ(Kv_SYS_GetVerNum(text), 1);
+        return std::string(text);
+    };
+    const std::string own(KvProtocol::LibraryVersion);
+    EXPECT_EQ(version(), own);
+    SimConfig config;
+    config.versionText = "9.8.7";
+    connect(config);
+    EXPECT_EQ(version(), own);
+    Kv_SYS_TerminateProcess();
+    EXPECT_EQ(version(), own);
 }
 
 TEST_F(HardwareSessionTest, ControllerStatusAndEepromOfEachModel)
@@ -221,4 +240,24 @@ TEST_F(HardwareSessionTest, ServerGoneThenANewConnectionWorks)
     g_Session.resetTables();
     connect();
     EXPECT_EQ(g_Session.PortCount, 12);
+}
+
+// The tests against the simulator take an answer that a loaded machine delays past the library's own
+// reply timeout as the answer it is: here the simulator, served on the test's thread, starts serving the
+// call only after that long.
+TEST_F(HardwareSessionTest, AnAnswerLaterThanTheLibrarysReplyTimeoutIsStillAnswered)
+{
+    SimulatedTimeClock clock;
+    ASSERT_NO_FATAL_FAILURE(startLockedSimulator(server, {}, &clock));
+    bool delayed = false;
+    KvClient::instance().setServeWhileWaiting([&](std::chrono::milliseconds left) {
+        if (!delayed) {
+            delayed = true;
+            std::this_thread::sleep_for(KvClient::DefaultReplyTimeout + std::chrono::milliseconds(500));
+            return;
+        }
+        server->serveRound(int(std::min(left, std::chrono::milliseconds(50)).count()));
+    });
+    EXPECT_EQ(Kv_TQModule_LinkStatus(1, 2, 1), 1);
+    EXPECT_TRUE(delayed);
 }

@@ -1,6 +1,7 @@
 // The test plan's steps against the simulated chassis and device under test, in simulated time moved
 // by the test: what the hosts receive is exactly what the engine's streams and joins make of it.
 #include "common/EventDeadline.h"
+#include "common/ServerRoundTrip.h"
 #include "common/SimulatorPlanTest.h"
 #include "engine/EngineHost.h"
 #include "engine/IGMPTestPlan.h"
@@ -32,8 +33,7 @@ protected:
     void advance(std::chrono::nanoseconds duration)
     {
         server->advanceTime(duration);
-        char version[11];
-        ASSERT_EQ(Kv_SYS_GetVerNum(version), 1);
+        ASSERT_EQ(serverRoundTrip(), 1);
     }
 
     // Link check, port group, ARP replies and learning frames, the joins, then clean counters.

@@ -16,10 +16,12 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace SimTestKit;
@@ -35,7 +37,8 @@ uint16_t freePort()
     return listener.port;
 }
 
-// Starts the server program recording into the capture file, connects to it and locks port 2/1.
+// Starts the server program recording into the capture file, connects to it, patient with its answers,
+// and locks port 2/1.
 void startRecordingProgram(QProcess &program, const QString &capture, const QStringList &moreArguments = {})
 {
     const uint16_t port = freePort();
@@ -47,6 +50,7 @@ void startRecordingProgram(QProcess &program, const QString &capture, const QStr
     ASSERT_TRUE(program.waitForReadyRead(kEventDeadlineMs)) << program.readAllStandardError().toStdString();
     Kv_SYS_Init(nullptr, 0xFF);
     KvClient::instance().setServerPort(port);
+    KvClient::instance().setReplyTimeout(kPatientReplyTimeout);
     const char address[32] = "127.0.0.1";
     ASSERT_EQ(Kv_SYS_ConnectToServer(address), 1);
     ASSERT_EQ(Kv_LockPortStatus({1, {1, 0, 0, 0}}), 1);
@@ -186,16 +190,62 @@ TEST_F(SimRecordingTest, AFullDiskStopsTheCaptureAfterItsLastWholeFrame)
     const Bytes join = joinHost();
     ASSERT_NO_FATAL_FAILURE(sendCountedData(100'000));
     const std::string stopped = "capture stopped: cannot write " + path.toStdString() + ": File too large";
-    EXPECT_EQ(logLinesWith(stopped), 1);
+    // The capture's writer meets the full disk after the answer: it is told within about a second.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logLinesWith(stopped) > 0; }, kEventDeadlineMs));
     ASSERT_EQ(sendNic({2, 2}, join), 1);
     advance(10 * Ms);
     EXPECT_TRUE(logHas("NICModeSend -> 1"));
+    EXPECT_EQ(logLinesWith(stopped), 1);
     TearDown();
 
     const Capture capture = readCapture(path);
     EXPECT_TRUE(capture.valid) << "the file ends within a frame";
     EXPECT_GT(capture.packets.size(), 10u);
     EXPECT_LE(QFileInfo(path).size(), Room);
+}
+
+// A request that makes many frames due is answered within the library's reply timeout however slowly
+// the capture file takes them: here a FIFO that the test reads only after the answer, so that the
+// capture's writer waits on it all that time. The file then gets every frame.
+TEST_F(SimRecordingTest, ARequestIsAnsweredWhileTheCaptureWaitsForItsFile)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("slow.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    SimConfig config;
+    config.pcapFile = path.toStdString();
+    start(config);
+    KvClient::instance().setReplyTimeout(KvClient::DefaultReplyTimeout);
+    const Bytes join = joinHost();
+    constexpr uint64_t Frames = 20'000; // each sent and delivered: megabytes, where the FIFO holds 64 KiB
+    ASSERT_NO_FATAL_FAILURE(sendCountedData(Frames));
+    EXPECT_FALSE(logHas("capture stopped")) << "nothing has read the FIFO yet";
+
+    QByteArray written;
+    std::thread drain([&] {
+        ::fcntl(reader, F_SETFL, ::fcntl(reader, F_GETFL) & ~O_NONBLOCK);
+        char chunk[65536];
+        for (ssize_t got; (got = ::read(reader, chunk, sizeof chunk)) != 0;) {
+            if (got > 0)
+                written.append(chunk, got);
+            else if (errno != EINTR)
+                break;
+        }
+    });
+    TearDown(); // the server closes the file once every frame is in it
+    drain.join();
+    ::close(reader);
+    const QString copy = folder.filePath("slow.pcapng");
+    QFile file(copy);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(written) == written.size());
+    file.close();
+    const Capture capture = readCapture(copy);
+    ASSERT_TRUE(capture.valid);
+    ASSERT_EQ(capture.packets.size(), 1 + 2 * Frames);
+    EXPECT_EQ(capture.packets.front().data, join);
+    EXPECT_EQ(capture.packets.back().flags, 1u) << "the last frame delivered";
 }
 
 // Under a file size limit the capture's writes past it fail, as on a full disk: the system's signal for

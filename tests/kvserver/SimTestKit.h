@@ -2,6 +2,8 @@
 // through the hardware library with simulated time moved only by the test.
 #pragma once
 
+#include "common/EventDeadline.h"
+#include "common/ServerRoundTrip.h"
 #include "kvserver/KvServer.h"
 #include "platform/kvapi/KvAPI.h"
 #include "platform/kvapi/KvClient.h"
@@ -213,6 +215,7 @@ protected:
         server->start();
         Kv_SYS_Init(collect, 0xFF);
         KvClient::instance().setServerPort(server->port());
+        KvClient::instance().setReplyTimeout(kPatientReplyTimeout);
         const char address[32] = "127.0.0.1";
         ASSERT_EQ(Kv_SYS_ConnectToServer(address), 1);
         UtPortSet all{1, {}};
@@ -232,6 +235,7 @@ protected:
     {
         Kv_SYS_TerminateProcess();
         KvClient::instance().setServerPort(0);
+        KvClient::instance().setReplyTimeout(KvClient::DefaultReplyTimeout);
         server.reset();
         Kv_SYS_Init(nullptr, 0xFF);
     }
@@ -240,8 +244,7 @@ protected:
     void advance(int64_t nanoseconds)
     {
         server->advanceTime(std::chrono::nanoseconds(nanoseconds));
-        char version[11];
-        EXPECT_EQ(Kv_SYS_GetVerNum(version), 1);
+        EXPECT_EQ(serverRoundTrip(), 1);
     }
 
     static bool addEntry(Port port, const Bytes &frame, uint32_t gap, uint16_t stream)

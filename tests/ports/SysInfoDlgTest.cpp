@@ -100,7 +100,8 @@ TEST_F(SysInfoPageTest, ValuesComeFromTheSimulatorsRecords)
         EXPECT_EQ(page.valueText(CSysInfoDlg::PcbVersion), QStringLiteral("v1"));
         EXPECT_EQ(page.valueText(CSysInfoDlg::HardwareVersion), QStringLiteral("v1.3b002"));
         EXPECT_EQ(page.valueText(CSysInfoDlg::FirmwareVersion), QStringLiteral("v2.1b012"));
-        EXPECT_EQ(page.valueText(CSysInfoDlg::ApiVersion), QStringLiteral("v2.0.1"));
+        // The hardware library's version, not the server's.
+        EXPECT_EQ(page.valueText(CSysInfoDlg::ApiVersion), QStringLiteral("v1.0.3"));
         EXPECT_EQ(page.valueText(CSysInfoDlg::ManufactureDate), c.date);
         Kv_SYS_TerminateProcess();
         server.reset();

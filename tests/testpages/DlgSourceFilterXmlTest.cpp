@@ -272,10 +272,9 @@ TEST_F(DlgSourceFilterXmlTest, AlignedHostsAreToldInTheLanguageOnShow)
              " in the configuration file differ from the 2 group(s) from 224.0.1.1. The hosts now have these "
              "groups: a group not among them was dropped, a missing one was added with filter mode Include "
              "and no source."},
-        {"LangChs.lng",
-         "配置文件中主机端口 " + label(2) +
-             " 的组与组列表（2 个组，从 224.0.1.1 开始）不一致。这些主机现在使用这些组：不在其中的组已删除，"
-             "缺少的组已按过滤模式“包含”添加，且没有源地址。"},
+        {"LangChs.lng", "配置文件中主机端口 " + label(2) +
+                            " 的组与组列表（2 个组，从 224.0.1.1 开始）不一致。上述主机现在使用组列表中的组："
+                            "不在其中的组已删除，缺少的组已按过滤模式“包含”添加，且没有源地址。"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.languageFile);

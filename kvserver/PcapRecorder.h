@@ -1,0 +1,131 @@
+// Records frames to a capture file on a writer thread of its own: the thread that serves the clients
+// only hands the frames over, so that it answers at once however many frames a request makes due (a
+// counted job's frames are handed over as one run and made into frames by the writer) and however
+// slowly the file takes them.
+//
+// All calls come from the one thread that owns the recorder. The writer writes the frames in the order
+// they were handed over, has them in the file within PcapWriter::FlushInterval of writing them, and
+// writes every frame handed over before close returns. A file that can no longer be written stops the
+// capture after its last whole frame; the owner learns of it from takeFailure.
+#pragma once
+
+#include "kvserver/PcapWriter.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+// The send time of an entry's frame in pass `pass` of a job that makes a pass over its entries every
+// `cycle` from `start`, the entry at `offset` into each pass; INT64_MAX beyond the range of the clock.
+// Picoseconds.
+inline int64_t simJobFrameTime(int64_t start, int64_t cycle, uint64_t pass, int64_t offset)
+{
+    if (pass > uint64_t((INT64_MAX - start - cycle) / cycle))
+        return INT64_MAX;
+    return start + int64_t(pass) * cycle + offset;
+}
+
+class PcapRecorder
+{
+public:
+    using Clock = PcapWriter::Clock;
+    using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
+    // What may wait for the writer at most, in bytes (as queuedCost counts them): a writer that cannot
+    // keep up at all (a disk that blocks) at last slows the owner down rather than eat its memory.
+    static constexpr size_t MaxQueuedBytes = 16 * 1024 * 1024;
+
+    // A counted job's frames: entry by entry, each frame the entry sends, then its copies delivered.
+    struct Run
+    {
+        // The first `frames` frames of the entry's run reach port `port`, each `latency` after it was sent.
+        struct Copy
+        {
+            size_t port = 0;
+            uint64_t frames = 0;
+            int64_t latency = 0;
+        };
+        struct Entry
+        {
+            Bytes frame;
+            int64_t offset = 0;                  // into each pass
+            uint64_t firstPass = 0, endPass = 0; // the passes sent in this run
+            std::vector<Copy> copies;
+        };
+        size_t port = 0; // the sending port
+        int64_t start = 0;
+        int64_t cycle = 1;
+        std::vector<Entry> entries;
+        uint64_t frameLimit = UINT64_MAX; // frames written at most, sent and delivered alike
+
+        // The frames the run holds, sent and delivered, before frameLimit.
+        uint64_t frames() const;
+    };
+
+    PcapRecorder() = default;
+    ~PcapRecorder();
+    PcapRecorder(const PcapRecorder &) = delete;
+    PcapRecorder &operator=(const PcapRecorder &) = delete;
+
+    // Opens the file as PcapWriter::open does, here, and starts the writer.
+    bool open(const std::string &path, const std::vector<std::string> &interfaceNames, std::string &error);
+    // Open, and not known to have failed.
+    bool isOpen() const { return m_open; }
+    // Hands one frame over (copied); `picoseconds` before 0 are written as 0.
+    void record(size_t port, int64_t picoseconds, PcapWriter::Direction direction,
+                const std::vector<uint8_t> &frame);
+    void record(Run run);
+    // When takeFailure is next due: about a second after frames were handed over, and each second after
+    // while the writer still holds frames. None when nothing is left to learn.
+    std::optional<Clock::time_point> checkDue() const { return m_checkDue; }
+    // Once it is due: true, once, with the reason, when the file could no longer be written. The
+    // recorder is then no longer open.
+    bool takeFailure(std::string &error);
+    // Has the writer write every frame handed over, closes the file and ends the writer. False with the
+    // reason of a failure not yet taken. True when nothing is open.
+    bool close(std::string &error);
+
+private:
+    struct Frame
+    {
+        size_t port;
+        int64_t picoseconds;
+        PcapWriter::Direction direction;
+        std::vector<uint8_t> bytes;
+    };
+    using Item = std::variant<Frame, Run>;
+
+    static size_t queuedCost(const Item &item);
+    void enqueue(Item item);
+    void writeLoop();
+    void write(const Item &item);
+    // Writes one frame; false once the file can no longer be written.
+    bool writeFrame(size_t port, int64_t picoseconds, PcapWriter::Direction direction,
+                    const std::vector<uint8_t> &frame);
+    void noteFailure(const std::string &error);
+
+    // The owner's.
+    bool m_open = false;
+    std::optional<Clock::time_point> m_checkDue;
+    std::thread m_thread;
+
+    // The writer's once it runs.
+    PcapWriter m_writer;
+    uint64_t m_framesSinceFlushCheck = 0;
+
+    std::mutex m_mutex; // what follows
+    std::condition_variable m_work;
+    std::condition_variable m_room;
+    std::deque<Item> m_queue;
+    size_t m_queuedBytes = 0;
+    bool m_writerHolds = false; // frames taken by the writer and not yet in the file
+    bool m_closing = false;
+    std::string m_failure;
+};
