@@ -91,7 +91,7 @@ TEST_P(RefusedLeavingModeTest, SendsNoneOfThatPortsLeavesAndTellsTheFailure)
         lines.indexOf(QRegularExpression("^\\* " + patternOf("Log_Leaving_Memberships", {"\\d+"}) + "$"));
     EXPECT_GE(leaving, 0) << logText();
     EXPECT_GT(lines.indexOf("* " + text("Stat_Send_Leave_Fail")), leaving) << logText();
-    EXPECT_EQ(view->ReportDlg->Results.FailedStepKeys,
+    EXPECT_EQ(view->ReportDlg->Results.RunEndKeys,
               (QStringList{"Stat_Start_Stream_Fail", "Stat_Send_Leave_Fail"}));
     expectToldWhatTimesOut();
 }
