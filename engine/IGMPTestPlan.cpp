@@ -210,9 +210,9 @@ std::uint16_t CIGMPTestPlan::GlobalStartTx(std::uint64_t mask)
     return globalCommand(GlobalCommand::Start, mask);
 }
 
-void CIGMPTestPlan::GlobalStopTx(std::uint64_t mask)
+std::uint16_t CIGMPTestPlan::GlobalStopTx(std::uint64_t mask)
 {
-    globalCommand(GlobalCommand::Stop, mask);
+    return globalCommand(GlobalCommand::Stop, mask);
 }
 
 std::uint16_t SetupPortGroup(CIGMPTestPlan &plan, std::uint8_t flag)

@@ -109,6 +109,10 @@ public:
     // Traffic.
     std::uint16_t StartTestPairTraffic(std::uint32_t frameSize);
     std::uint16_t StartSourcePortTraffic(std::uint32_t frameSize, std::uint8_t pairNumber);
+    // Whether the last of the two starts above failed because the chassis refused the global start of
+    // streams it had all taken (0 then too): no stream may have started, and none is measured.
+    bool TrafficStartRefused = false;
+    // The global stop of the source ports; 0 when the chassis refused it, and they may still send.
     std::uint16_t StopAllTx();
 
     // Receive capture and time stamps (phase 0 join, 1 leave).
@@ -139,7 +143,8 @@ public:
     static void StepGroupAddress(const std::uint8_t base[4], std::uint32_t groupIndex, std::uint8_t out[4]);
 
     // Streams: the rate step (gap, frame count) and the entries. Each returns 0, adding no entry, when
-    // the frame size is out of range or the rate gives no frames.
+    // the frame size is out of range or the rate gives no frames (TxFrameCount 0), and 0 with frames to
+    // send when the chassis refused the stream's transmit configuration.
     std::uint16_t FillTestPairStreams(UtTxEntry entry, std::uint32_t frameSize, std::uint8_t pairIndex,
                                       std::uint16_t portIndex, double rate);
     std::uint16_t FillSourceStreams(UtTxEntry entry, std::uint32_t frameSize, std::uint16_t portIndex,
@@ -156,7 +161,8 @@ public:
     std::uint64_t AllTestPortsMask() const;
     // The global start's result: 1 when the chassis accepted it (always without hardware calls).
     static std::uint16_t GlobalStartTx(std::uint64_t mask);
-    static void GlobalStopTx(std::uint64_t mask);
+    // The global stop's result likewise: 0 when the chassis refused it, and the ports may still send.
+    static std::uint16_t GlobalStopTx(std::uint64_t mask);
 
     // What the program has joined on the device: every report and leave the chassis accepted to send,
     // kept from one run to the next until left or timed out.
@@ -242,7 +248,8 @@ private:
                                   std::vector<ArmedReport> *armed = nullptr);
     // The global start over every test port; the armed reports go out with it and are noted when the
     // chassis accepts it, and their bursts have ended on return.
-    void startArmedReports(const std::vector<ArmedReport> &armed);
+    // False when the chassis refused the start: no armed report went out, and those armed are disarmed.
+    bool startArmedReports(const std::vector<ArmedReport> &armed);
     // One port on the single-frame path: the port set to single-frame mode, then the frame sent (nothing
     // with the demo inventory or in demo mode, or when no frame was built). False when the chassis refused
     // the mode (a failed step, told here; no frame is sent) or the frame (told by the caller, as a refused
@@ -269,9 +276,13 @@ private:
     std::uint16_t manyGroupJoins(const std::function<std::uint16_t()> &send);
     std::uint16_t sendJoinsByNic(std::uint32_t groups);
     // The IGMP message (report, leave or Source Filter report of the port) to the group, in the version
-    // given, into an entry that holds the port's template, and the port's transmit configuration sent.
+    // given, into an entry that holds the port's template.
     bool writeIgmpMessage(UtTxEntry &entry, const UtPortRecord &record, std::uint32_t message,
                           std::uint8_t version, const std::uint8_t group[4], bool sourceFilter) const;
+    // The transmit configuration of the entry's port for its IGMP frame, sent once the frame is built:
+    // false when the chassis refused it (the frame may then go out otherwise, or not at all, and none is
+    // sent); true without hardware calls.
+    bool igmpTxConfigTaken(const UtTxEntry &entry) const;
     std::uint16_t sendBatches(std::uint32_t groups, std::uint32_t message, bool stoppable);
     bool sendTimestamped(const UtTestPort &port, std::uint32_t message, std::uint32_t side);
     // The Source Filter report of a port into the frame at the IGMP offset; its IGMP length.
@@ -289,7 +300,8 @@ private:
     // with 0xFF; false when it cannot be built.
     bool buildDataEntry(UtTxEntry &entry, std::size_t recordIndex, std::uint32_t frameSize,
                         std::uint8_t pairIndex) const;
-    // Starts the source ports' transmission together unless Stop was asked for; `result`, or 0 on Stop.
+    // Starts the source ports' transmission together unless Stop was asked for; `result`, or 0 on Stop or
+    // when the chassis refused the start (TrafficStartRefused, where the streams were all taken).
     std::uint16_t startSourcePorts(std::uint16_t result);
     // Gap and frame count of a stream; false (nothing to send) when the rate or frame size is unusable.
     bool applyRate(UtTxEntry &entry, std::uint32_t frameSize, std::uint16_t portIndex, double rate);

@@ -317,9 +317,13 @@ bool CIGMPTestPlan::writeIgmpMessage(UtTxEntry &entry, const UtPortRecord &recor
             length = std::max<std::size_t>(length, V3ReportSize - 4);
         entry.FrameLength = entry.FrameLength2 = static_cast<std::uint16_t>(length);
     }
-    if (!hardwareSkipped())
-        Kv_TQModule_FillTxPkt_TxConfig(entry.Port.CID, entry.Port.BID, entry.Port.PID, txConfig(1));
     return true;
+}
+
+bool CIGMPTestPlan::igmpTxConfigTaken(const UtTxEntry &entry) const
+{
+    return hardwareSkipped() ||
+           Kv_TQModule_FillTxPkt_TxConfig(entry.Port.CID, entry.Port.BID, entry.Port.PID, txConfig(1)) != 0;
 }
 
 bool CIGMPTestPlan::writeDataFrame(UtTxEntry &entry, std::uint32_t frameSize, const std::uint8_t group[4],

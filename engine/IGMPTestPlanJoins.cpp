@@ -114,7 +114,7 @@ std::uint16_t CIGMPTestPlan::sendIgmpByTable(const UtTestPort &port, std::uint32
     if (hardwareSkipped())
         return 1;
     UtTxEntry entry;
-    if (!buildIgmpEntry(entry, port, message, side, 0, 0))
+    if (!buildIgmpEntry(entry, port, message, side, 0, 0) || !igmpTxConfigTaken(entry))
         return 0;
     const UtPortId &id = port.Id;
     const bool added = Kv_TQModule_FillTxPkt_AddEntry(id.CID, id.BID, id.PID, entry) != 0;
@@ -143,7 +143,7 @@ std::uint16_t CIGMPTestPlan::sendIgmpByTable(const UtTestPort &port, std::uint32
     return added && started ? 1 : 0;
 }
 
-void CIGMPTestPlan::startArmedReports(const std::vector<ArmedReport> &armed)
+bool CIGMPTestPlan::startArmedReports(const std::vector<ArmedReport> &armed)
 {
     if (GlobalStartTx(AllTestPortsMask()) == 0) {
         for (const ArmedReport &report : armed)
@@ -153,13 +153,14 @@ void CIGMPTestPlan::startArmedReports(const std::vector<ArmedReport> &armed)
         // send the joins they started.)
         if (!armed.empty())
             GlobalStopTx(AllTestPortsMask());
-        return;
+        return false;
     }
     StartedTableBursts bursts;
     for (const ArmedReport &report : armed) {
         noteSent(*report.port, report.frame.data(), report.frame.size());
         bursts.started(report.burstMs);
     }
+    return true;
 }
 
 bool CIGMPTestPlan::sendNicFrame(const UtPortId &port, const UtTxEntry &entry, std::uint32_t copyBytes)
@@ -187,6 +188,10 @@ bool CIGMPTestPlan::sendIgmpByNic(const UtTestPort &port, std::uint32_t message,
     UtTxEntry entry;
     if (hardwareSkipped() || !record || !buildIgmpEntry(entry, port, message, side, step, groupIndex))
         return true;
+    // A frame whose transmit configuration the chassis refused is not sent: told by the caller, as a
+    // refused join or leave.
+    if (!igmpTxConfigTaken(entry))
+        return false;
     // A chassis that refused the mode may send the frame otherwise, or not at all: none is sent.
     if (!setNicMode(port.Id, *record)) {
         failureStatus("Stat_Set_Nic_Mode_Fail");
@@ -262,7 +267,10 @@ std::uint16_t CIGMPTestPlan::SendJoinAggregate(std::uint8_t clients)
 {
     if (demoMode())
         return 1;
-    GlobalStopTx(AllTestPortsMask());
+    // A chassis that refused the stop may still send a table started before: a frame added to it now
+    // could go out unrecorded, so none is.
+    if (GlobalStopTx(AllTestPortsMask()) == 0)
+        return 0;
     std::uint16_t result = 1;
     std::vector<ArmedReport> armed;
     const bool completed =
@@ -270,9 +278,8 @@ std::uint16_t CIGMPTestPlan::SendJoinAggregate(std::uint8_t clients)
             result &= sendIgmpByTable(port, kJoin, side, 0, {0, 0, 5, 0}, &armed);
             return true;
         });
-    if (!completed)
+    if (!completed || !startArmedReports(armed))
         return 0;
-    startArmedReports(armed);
     return result;
 }
 
@@ -348,8 +355,10 @@ std::uint16_t CIGMPTestPlan::sendBatches(std::uint32_t groups, std::uint32_t mes
     for (std::uint32_t g = 0; g < groups; ++g) {
         if ((stoppable && stopRequested()) || chassisGone())
             return 0;
-        if (k == 0)
-            GlobalStopTx(AllTestPortsMask());
+        // A chassis that refused the batch's opening stop may still send a table started before: a frame
+        // added to it now could go out unrecorded, so none is.
+        if (k == 0 && GlobalStopTx(AllTestPortsMask()) == 0)
+            return 0;
         const bool batchEnds = k == kBatchEntries - 1 || g == groups - 1;
         for (const auto &[list, side] : {std::pair{&SourcePorts, AsSource}, std::pair{&HostPorts, AsHost}}) {
             for (const UtTestPort &port : *list) {
@@ -359,7 +368,7 @@ std::uint16_t CIGMPTestPlan::sendBatches(std::uint32_t groups, std::uint32_t mes
                 if ((side == AsHost && excludedHost(port)) || hardwareSkipped())
                     continue;
                 UtTxEntry entry;
-                if (!buildIgmpEntry(entry, port, message, side, 1, g)) {
+                if (!buildIgmpEntry(entry, port, message, side, 1, g) || !igmpTxConfigTaken(entry)) {
                     result = 0;
                     continue;
                 }
@@ -400,7 +409,8 @@ std::uint16_t CIGMPTestPlan::sendBatches(std::uint32_t groups, std::uint32_t mes
             }
         }
         if (batchEnds) {
-            startArmedReports(armed);
+            if (!startArmedReports(armed))
+                result = 0;
             armed.clear();
             added.clear(); // a port that built no frame at the batch's end started nothing
             // The next batch opens with a global stop and the caller goes on to its traffic: the reports
@@ -472,6 +482,10 @@ bool CIGMPTestPlan::sendTimestamped(const UtTestPort &port, std::uint32_t messag
     UtTxEntry entry;
     if (!buildIgmpEntry(entry, port, message, side, 0, 0))
         return true;
+    if (!igmpTxConfigTaken(entry)) {
+        failureStatus(message == kJoin ? "Stat_Send_Join_Fail" : "Stat_Send_Leave_Fail");
+        return false;
+    }
     std::memcpy(block.Frame, entry.Frame, 504);
     // The delays are measured from these messages' transmit time stamps: a message or a stamp the chassis
     // refused is a failed step, and no delay is measured without it.
@@ -627,8 +641,10 @@ std::uint16_t CIGMPTestPlan::leaveRecordedMemberships(const char *leavingKey, Ke
         return 1;
     log(QStringLiteral("* ") + languageText(leavingKey).arg(toLeave.size()) + QLatin1Char('\n'));
     // No frame of a table started before goes out after the leaves: a join still on its way would make
-    // its membership again.
-    GlobalStopTx(AllTestPortsMask());
+    // its membership again: where the chassis refused the stop, no leave is sent and the memberships stay
+    // on record.
+    if (GlobalStopTx(AllTestPortsMask()) == 0)
+        return 0;
     std::uint16_t result = 1;
     // Thousands of memberships are thousands of calls.
     PeriodicEventPump letEventsThrough;
@@ -644,7 +660,7 @@ std::uint16_t CIGMPTestPlan::leaveRecordedMemberships(const char *leavingKey, Ke
         // The port's record now: a Reconnect rebuilds the session's tables.
         const std::int32_t portIndex = FindPortRecordIndex(id.CID, id.BID, id.PID);
         UtTxEntry entry;
-        if (!buildLeaveEntry(entry, membership, std::uint16_t(portIndex))) {
+        if (!buildLeaveEntry(entry, membership, std::uint16_t(portIndex)) || !igmpTxConfigTaken(entry)) {
             result = 0;
             continue;
         }

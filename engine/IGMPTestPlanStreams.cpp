@@ -27,10 +27,11 @@ void addEntry(const UtTxEntry &entry)
         Kv_TQModule_FillTxPkt_AddEntry(entry.Port.CID, entry.Port.BID, entry.Port.PID, entry);
 }
 
-void dataTxConfig(const UtTxEntry &entry)
+// False when the chassis refused the stream's transmit configuration: the stream would send otherwise.
+bool dataTxConfigTaken(const UtTxEntry &entry)
 {
-    if (!hardwareSkipped())
-        Kv_TQModule_FillTxPkt_TxConfig(entry.Port.CID, entry.Port.BID, entry.Port.PID, txConfig(0));
+    return hardwareSkipped() ||
+           Kv_TQModule_FillTxPkt_TxConfig(entry.Port.CID, entry.Port.BID, entry.Port.PID, txConfig(0)) != 0;
 }
 
 std::uint16_t startTable(const UtPortId &id, std::uint16_t first, std::uint16_t last, std::uint64_t count,
@@ -104,8 +105,7 @@ std::uint16_t CIGMPTestPlan::FillTestPairStreams(UtTxEntry entry, std::uint32_t 
         putBe16(entry.Frame + 12, 0xFFFF);
     }
     addEntry(entry);
-    dataTxConfig(entry);
-    return 1;
+    return dataTxConfigTaken(entry) ? 1 : 0;
 }
 
 std::uint16_t CIGMPTestPlan::FillSourceStreams(UtTxEntry entry, std::uint32_t frameSize,
@@ -117,8 +117,7 @@ std::uint16_t CIGMPTestPlan::FillSourceStreams(UtTxEntry entry, std::uint32_t fr
     entry.Word40 = 0;
     entry.StreamNumber = g_Session.Ports[portIndex].StreamNumber;
     addEntry(entry);
-    dataTxConfig(entry);
-    return 1;
+    return dataTxConfigTaken(entry) ? 1 : 0;
 }
 
 bool CIGMPTestPlan::addGroupEntry(UtTxEntry &entry, std::uint32_t frameSize, std::uint8_t pairIndex,
@@ -145,7 +144,8 @@ std::uint16_t CIGMPTestPlan::FillGroupStreams(UtTxEntry entry, std::uint32_t fra
         log(QStringLiteral("* No group to send to; stream not started.\n"));
         return 0;
     }
-    dataTxConfig(entry);
+    if (!dataTxConfigTaken(entry))
+        return 0;
     const std::uint16_t stream = g_Session.Ports[portIndex].StreamNumber;
     for (std::uint32_t g = 0; g < groups; ++g) {
         if (!addGroupEntry(entry, frameSize, pairIndex, portIndex, g, stream))
@@ -166,7 +166,8 @@ std::uint16_t CIGMPTestPlan::FillCapacityGroupBursts(UtTxEntry entry, std::uint3
     entry.FrameLength = static_cast<std::uint16_t>(frameSize - 4);
     // One frame to each group.
     TxFrameCount = groups;
-    dataTxConfig(entry);
+    if (!dataTxConfigTaken(entry))
+        return 0;
     const UtPortId id = g_Session.Ports[portIndex].Id();
     const std::uint16_t stream = g_Session.Ports[portIndex].StreamNumber;
     std::uint32_t index = 0;
@@ -247,9 +248,13 @@ bool CIGMPTestPlan::buildDataEntry(UtTxEntry &entry, std::size_t recordIndex, st
 
 std::uint16_t CIGMPTestPlan::startSourcePorts(std::uint16_t result)
 {
+    TrafficStartRefused = false;
     if (stopRequested())
         return 0;
-    GlobalStartTx(PortMask(SourcePorts));
+    if (GlobalStartTx(PortMask(SourcePorts)) == 0) {
+        TrafficStartRefused = result != 0;
+        return 0;
+    }
     return result;
 }
 
@@ -290,6 +295,9 @@ std::uint16_t CIGMPTestPlan::StartTestPairTraffic(std::uint32_t frameSize)
                     logTransmit();
                     if (startTable(id, 0, 1, TxFrameCount, 0) == 0)
                         result = 0;
+                } else if (TxFrameCount > 0) {
+                    // Frames to send, and a stream the chassis did not take.
+                    result = 0;
                 }
                 break;
             case TestScale:
@@ -303,6 +311,8 @@ std::uint16_t CIGMPTestPlan::StartTestPairTraffic(std::uint32_t frameSize)
                         logTransmit();
                     if (startTable(id, 0, 0, TxFrameCount, 0) == 0)
                         result = 0;
+                } else if (TxFrameCount > 0) {
+                    result = 0;
                 }
                 break;
             }
@@ -341,6 +351,8 @@ std::uint16_t CIGMPTestPlan::StartSourcePortTraffic(std::uint32_t frameSize, std
                                       source.Id.CID, source.Id.BID, source.Id.PID, TxFrameCount));
                 if (startTable(source.Id, 0, 0, TxFrameCount, 0) == 0)
                     result = 0;
+            } else if (TestType == TestSourceFilter && TxFrameCount > 0) {
+                result = 0;
             }
             source.TxFrames = TxFrameCount;
         }
@@ -350,6 +362,5 @@ std::uint16_t CIGMPTestPlan::StartSourcePortTraffic(std::uint32_t frameSize, std
 
 std::uint16_t CIGMPTestPlan::StopAllTx()
 {
-    GlobalStopTx(PortMask(SourcePorts));
-    return 1;
+    return GlobalStopTx(PortMask(SourcePorts)) != 0 ? 1 : 0;
 }

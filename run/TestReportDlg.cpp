@@ -279,7 +279,7 @@ bool CTestReportDlg::runRepetitions(std::uint32_t trial, const RepetitionSteps &
             return false;
         status("Stat_Fill_Addentry");
         if (!plan.StartTestPairTraffic(plan.FrameSize)) {
-            failureStatus("Stat_Fill_AddEntty_Fail");
+            failureStatus(trafficStartFailureKey());
             return false;
         }
         if (!startTrialCounters())
@@ -354,6 +354,11 @@ void CTestReportDlg::waitAfterJoin()
     JoinWaitTimer.stop();
 }
 
+const char *CTestReportDlg::trafficStartFailureKey() const
+{
+    return Plan().TrafficStartRefused ? "Stat_Send_Multicast_Fail" : "Stat_Fill_AddEntty_Fail";
+}
+
 bool CTestReportDlg::FinishTest()
 {
     CIGMPTestPlan &plan = Plan();
@@ -371,6 +376,9 @@ bool CTestReportDlg::FinishTest()
     RestorePortMedia();
     bool done = true;
     if (!plan.StopAllTx()) {
+        // The traffic may go on after the run; no leave is sent while it may.
+        if (!TestPlanSupport::chassisGone())
+            failureStatus("Stat_Stop_Tx_Fail");
         plan.ClearPortLists();
         done = false;
     } else if (plan.IgmpVersion != 1 && !plan.LeaveGroups()) {

@@ -217,6 +217,9 @@ private:
     bool startTrialCounters();
     // Joins, then the wait after them with timer 12 counting.
     void waitAfterJoin();
+    // The failed step of a trial's traffic that did not start: the chassis refused the start of the
+    // streams it took, or a stream.
+    const char *trafficStartFailureKey() const;
     // A result-page cell, written under the lock the runners take around their grid rows.
     void writeResultCell(ReportPage *page, int row, int column, const QString &text);
     // The "Load Rate%:" value of the page, written as a trial starts: a result stopped or cut short in

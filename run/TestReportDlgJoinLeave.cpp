@@ -60,7 +60,7 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
             log(QStringLiteral("* Send packet from Host Port...\n"));
             statusText("* Send packet from Host Port...");
             if (!plan.StartTestPairTraffic(64)) {
-                failureStatus("Stat_Fill_AddEntty_Fail");
+                failureStatus(trafficStartFailureKey());
                 return false;
             }
             WaitPumpingAbortable(millisecondsOf(plan.DelayAfterStart));
@@ -111,7 +111,7 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
             log(QStringLiteral("* Send packet from Host Port...\n"));
             statusText("* Send packet from Host Port...");
             if (!plan.StartTestPairTraffic(64)) {
-                failureStatus("Stat_Fill_AddEntty_Fail");
+                failureStatus(trafficStartFailureKey());
                 plan.ClearPortLists();
                 return false;
             }

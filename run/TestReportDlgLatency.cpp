@@ -66,7 +66,7 @@ bool CTestReportDlg::PerformLatencyTest(double rate)
         WaitPumpingAbortable(20ms);
         status("Stat_Fill_AddEntty");
         if (!plan.StartTestPairTraffic(plan.FrameSize)) {
-            failureStatus("Stat_Fill_AddEntty_Fail", QStringLiteral("FillAddEntry_Multicast Fail"));
+            failureStatus(trafficStartFailureKey(), QStringLiteral("FillAddEntry_Multicast Fail"));
             plan.ClearPortLists();
             return false;
         }

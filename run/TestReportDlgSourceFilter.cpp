@@ -75,7 +75,7 @@ bool CTestReportDlg::PerformSourceFilterTest()
                 return false;
             status("Stat_Fill_Addentry");
             if (!plan.StartSourcePortTraffic(plan.FrameSize, std::uint8_t(k))) {
-                failureStatus("Stat_Fill_AddEntty_Fail");
+                failureStatus(trafficStartFailureKey());
                 return false;
             }
             if (!startTrialCounters())

@@ -43,6 +43,8 @@ struct RunEndCase
     const char *lostAfterStatus = nullptr;
     const char *lostCall = nullptr;
     unsigned lostNth = 0;
+    // The controller of the simulated chassis (its character, as SimConfig holds it); 0 for the usual one.
+    char controller = 0;
 };
 
 inline void PrintTo(const RunEndCase &c, std::ostream *out)
@@ -50,6 +52,8 @@ inline void PrintTo(const RunEndCase &c, std::ostream *out)
     *out << "test " << c.test << ", IGMPv" << c.version << ", " << c.language;
     if (c.lostCall)
         *out << ", answer lost: " << c.lostCall << " " << c.lostNth << " after " << c.lostAfterStatus;
+    if (c.controller)
+        *out << ", controller " << c.controller;
 }
 
 // Each IGMP version that each test's page offers (v1 to v3 in its version box; Source Filter sends IGMPv3
@@ -77,7 +81,11 @@ inline std::vector<RunEndCase> everyTestEachVersion()
 class RunEndFixture : public MainWindowTest, public testing::WithParamInterface<RunEndCase>
 {
 protected:
-    RunEndFixture() : MainWindowTest({.languageFile = GetParam().language, .shown = false}) {}
+    RunEndFixture() : MainWindowTest({.languageFile = GetParam().language, .shown = false})
+    {
+        if (GetParam().controller)
+            simulatorConfig.controller = GetParam().controller;
+    }
 
     void SetUp() override
     {
@@ -425,6 +433,113 @@ protected:
         }
         expectToldFinished(messages);
         return calls;
+    }
+    // How many calls of a kind a run to its end makes, and how many of them before the test judged its
+    // last measurement.
+    struct JudgedCalls
+    {
+        unsigned all = 0;
+        unsigned beforeLastJudgement = 0;
+    };
+    // The calls of the kinds given that a run to its end (told as finished) makes.
+    std::map<std::string, JudgedCalls> judgedCallsOfAWholeRun(const std::set<std::string> &kinds)
+    {
+        const std::uint64_t start = simulator.server->loggedLineCount();
+        std::uint64_t lastJudgement = start;
+        EngineHost &host = EngineHost::instance();
+        const auto shownStatus = host.setStatusText;
+        const auto shownLog = host.appendLog;
+        host.setStatusText = [&](const QString &status) {
+            if (status == text("Stat_Judgement_result"))
+                lastJudgement = simulator.server->loggedLineCount();
+            shownStatus(status);
+        };
+        host.appendLog = [&](const QString &line) {
+            static const QRegularExpression delays(
+                QStringLiteral("^\\* Finish (Join|Leave) Group Delay Test"));
+            if (delays.match(line).hasMatch())
+                lastJudgement = simulator.server->loggedLineCount();
+            if (shownLog)
+                shownLog(line);
+        };
+        const qsizetype messages = prompter.messages().size();
+        bar->OnRunTest();
+        host.setStatusText = shownStatus;
+        host.appendLog = shownLog;
+        expectToldFinished(messages);
+        std::map<std::string, JudgedCalls> calls;
+        const std::vector<std::string> lines = callsSince(start);
+        for (std::size_t at = 0; at < lines.size(); ++at) {
+            const auto call = servedCall(lines[at]);
+            if (!call || !kinds.contains(call->first))
+                continue;
+            JudgedCalls &counted = calls[call->first];
+            ++counted.all;
+            if (start + at < lastJudgement)
+                ++counted.beforeLastJudgement;
+        }
+        return calls;
+    }
+    // The calls of a kind to refuse in turn: its first, a middle and its last, and its first after the
+    // test's last judgement.
+    static std::set<unsigned> callsToRefuse(const JudgedCalls &count)
+    {
+        std::set<unsigned> refused{1, (count.all + 1) / 2, count.all};
+        if (count.beforeLastJudgement < count.all)
+            refused.insert(count.beforeLastJudgement + 1);
+        return refused;
+    }
+    // A run whose chassis refused a call (`inTheTest`: before the test judged its last measurement) ended
+    // there, told as a failed step with one of the texts of `failures`, whose keys they are (the closing
+    // message after `messagesBefore`, the status line and the log), never as finished: in the test, which is
+    // marked failed, or after it (its result whole). Nothing is judged from the refusal on, and what is said
+    // to stay on the device is what times out there. The reports name the step too when `inReports`.
+    void expectToldAsFailedStep(bool inTheTest, const QStringList &failureKeys, qsizetype messagesBefore,
+                                bool inReports)
+    {
+        const int test = GetParam().test;
+        QStringList failures;
+        for (const QString &key : failureKeys)
+            failures << text(key.toLatin1().constData());
+        const QString closing = prompter.messages().mid(messagesBefore).join(u'|');
+        const auto told = std::find_if(failures.begin(), failures.end(), [&](const QString &failure) {
+            const QStringList ends =
+                inTheTest ? QStringList{text("Note_Test_Step_Failed").arg(testName(test))}
+                          : QStringList{text("Note_Step_Failed_After_Test").arg(testName(test)),
+                                        text("Note_Closing_Step_Failed")};
+            return std::any_of(ends.begin(), ends.end(),
+                               [&](const QString &end) { return closing.startsWith(end + u'\n' + failure); });
+        });
+        if (told == failures.end()) {
+            ADD_FAILURE() << "not told as a failed step of " << failureKeys.join(u' ').toStdString() << ": "
+                          << closing.toStdString() << "\n"
+                          << logText();
+            return;
+        }
+        EXPECT_TRUE(statusBarText().startsWith(*told)) << statusBarText().toStdString();
+        const qsizetype failedAt = logLines().indexOf("* " + *told);
+        EXPECT_GE(failedAt, 0) << logText();
+        expectResultEnd(test, inTheTest ? ResultEnd::Failed : ResultEnd::Whole);
+        if (inReports)
+            expectReportsHold(*told);
+
+        // Nothing is judged, shown as a result or told complete from the refusal on, and the status line
+        // names no failure that followed from it.
+        const qsizetype statusFailedAt = statuses.indexOf(*told);
+        EXPECT_GE(statusFailedAt, 0);
+        QStringList laterFailures = failureTexts();
+        laterFailures.removeAll(*told);
+        for (const QString &status : statuses.mid(std::max<qsizetype>(statusFailedAt, 0))) {
+            EXPECT_NE(status, text("Stat_Judgement_result"));
+            EXPECT_NE(status, text("Stat_Finshed"));
+            EXPECT_FALSE(laterFailures.contains(status)) << status.toStdString();
+        }
+        for (const QString &line : logLines().mid(std::max<qsizetype>(failedAt, 0))) {
+            for (const char *result :
+                 {"Result", "RxPort", "Tx Port", "Average", "Pass", "Finish", "Complete"})
+                EXPECT_FALSE(line.contains(QLatin1String(result))) << line.toStdString() << "\n" << logText();
+        }
+        expectOnlyIgmpV1Left();
     }
     // The device's membership time-out passes: the memberships that time out meanwhile, the ones a run
     // left joined, one log line each.

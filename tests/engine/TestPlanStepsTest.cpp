@@ -486,9 +486,10 @@ TEST_F(TestPlanSteps, GlobalCommandFormByController)
         else
             EXPECT_EQ(calls[0].arguments.size(), 6u);
     }
+    // A controller of no known family takes no stop: the ports were not stopped.
     g_Session.Controller.Model = '3';
     server->clear();
-    EXPECT_EQ(plan.StopAllTx(), 1);
+    EXPECT_EQ(plan.StopAllTx(), 0);
     EXPECT_TRUE(server->calls().empty());
 }
 
