@@ -21,10 +21,11 @@ constexpr std::uint32_t kFullRateGap = 96; // bit times
 constexpr std::uint32_t kBurstEntries = 32;
 
 // The transmit-table calls of the stream builders; none with the demo inventory or in demo mode.
-void addEntry(const UtTxEntry &entry)
+// False when the chassis refused the entry: the stream would go without that frame.
+bool addEntry(const UtTxEntry &entry)
 {
-    if (!hardwareSkipped())
-        Kv_TQModule_FillTxPkt_AddEntry(entry.Port.CID, entry.Port.BID, entry.Port.PID, entry);
+    return hardwareSkipped() ||
+           Kv_TQModule_FillTxPkt_AddEntry(entry.Port.CID, entry.Port.BID, entry.Port.PID, entry) != 0;
 }
 
 // False when the chassis refused the stream's transmit configuration: the stream would send otherwise.
@@ -88,7 +89,8 @@ std::uint16_t CIGMPTestPlan::FillTestPairStreams(UtTxEntry entry, std::uint32_t 
     entry.EntryNumber = 0;
     entry.Word40 = 1;
     entry.StreamNumber = record.StreamNumber;
-    addEntry(entry);
+    if (!addEntry(entry))
+        return 0;
 
     entry.EntryNumber = 1;
     entry.Word40 = 0;
@@ -104,8 +106,7 @@ std::uint16_t CIGMPTestPlan::FillTestPairStreams(UtTxEntry entry, std::uint32_t 
     } else {
         putBe16(entry.Frame + 12, 0xFFFF);
     }
-    addEntry(entry);
-    return dataTxConfigTaken(entry) ? 1 : 0;
+    return addEntry(entry) && dataTxConfigTaken(entry) ? 1 : 0;
 }
 
 std::uint16_t CIGMPTestPlan::FillSourceStreams(UtTxEntry entry, std::uint32_t frameSize,
@@ -116,8 +117,7 @@ std::uint16_t CIGMPTestPlan::FillSourceStreams(UtTxEntry entry, std::uint32_t fr
     entry.EntryNumber = 0;
     entry.Word40 = 0;
     entry.StreamNumber = g_Session.Ports[portIndex].StreamNumber;
-    addEntry(entry);
-    return dataTxConfigTaken(entry) ? 1 : 0;
+    return addEntry(entry) && dataTxConfigTaken(entry) ? 1 : 0;
 }
 
 bool CIGMPTestPlan::addGroupEntry(UtTxEntry &entry, std::uint32_t frameSize, std::uint8_t pairIndex,
@@ -130,8 +130,7 @@ bool CIGMPTestPlan::addGroupEntry(UtTxEntry &entry, std::uint32_t frameSize, std
     entry.EntryNumber = groupIndex;
     entry.Word40 = static_cast<std::uint16_t>(groupIndex + 1);
     entry.StreamNumber = stream;
-    addEntry(entry);
-    return true;
+    return addEntry(entry);
 }
 
 std::uint16_t CIGMPTestPlan::FillGroupStreams(UtTxEntry entry, std::uint32_t frameSize,
@@ -178,7 +177,9 @@ std::uint16_t CIGMPTestPlan::FillCapacityGroupBursts(UtTxEntry entry, std::uint3
         if (!addGroupEntry(entry, frameSize, pairIndex, portIndex, g, stream))
             return 0;
         if (index == kBurstEntries - 1 || g == groups - 1) {
-            startTable(id, 0, static_cast<std::uint16_t>(index), index + 1, 1);
+            // A refused burst leaves its groups without their frame: the count would rest on it.
+            if (startTable(id, 0, static_cast<std::uint16_t>(index), index + 1, 1) == 0)
+                return 0;
             // A new start would replace the burst: it goes out whole before the next block, and the
             // last one before the counters are read.
             if (!hardwareSkipped())

@@ -54,6 +54,37 @@ TEST_P(RefusedTrafficCallTest, IsAFailedStepAndNoResultRestsOnIt)
     }
 }
 
+// The same for a transmit-table entry and a table's start, whether they carry a stream's frames, a burst of
+// Capacity's or a learning, join or leave frame: a refused one is told as the step it belonged to. These
+// calls of one run serve several steps in turn, so every one is refused, or, where a run makes hundreds
+// (a Capacity run's group entries), about thirty spread evenly over the run, its last and its first after
+// the last judgement among them.
+TEST_P(RefusedTrafficCallTest, ARefusedTableEntryOrStartIsAFailedStep)
+{
+    const auto everyOrSpread = [](const JudgedCalls &count) {
+        const unsigned step = (count.all + 29) / 30;
+        std::set<unsigned> refused = callsToRefuse(count);
+        for (unsigned nth = 1; nth <= count.all; nth += step)
+            refused.insert(nth);
+        return refused;
+    };
+    setShortRuns();
+    const QStringList failures = {"Stat_Send_Learning_Fail", "Stat_Fill_AddEntty_Fail",
+                                  "Stat_Send_Multicast_Fail", "Stat_Send_Join_Fail", "Stat_Send_Leave_Fail"};
+    const std::set<std::string> kinds = {"Kv_TQModule_FillTxPkt_AddEntry", "Kv_TQModule_StartTxPkt"};
+    const std::map<std::string, JudgedCalls> calls = judgedCallsOfAWholeRun(kinds);
+    ASSERT_FALSE(calls.empty()) << logText();
+    for (const auto &[call, count] : calls) {
+        for (const unsigned nth : everyOrSpread(count)) {
+            SCOPED_TRACE(testing::Message() << call << " refused at call " << nth << " of " << count.all);
+            statuses.clear();
+            const qsizetype messages = prompter.messages().size();
+            ASSERT_TRUE(runRefusing(call, nth)) << "no refusal";
+            expectToldAsFailedStep(nth <= count.beforeLastJudgement, failures, messages, false);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryTestEachVersion, RefusedTrafficCallTest,
                          testing::ValuesIn(everyTestEachVersion()));
 
