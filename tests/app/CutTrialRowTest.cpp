@@ -118,10 +118,7 @@ TEST_P(CutTrialRowTest, ShowsOnlyAFinishedTrialsFigure)
                 if (cut || !abortable || started != (trial - 1) * kRepetitions + repetition)
                     return;
                 cut = true;
-                if (end == ResultEnd::Stopped)
-                    bar->Stop->click();
-                else
-                    simulator.server->dropClients();
+                cutRunShort(end);
             };
             bar->OnRunTest();
             clock.beforeWait = nullptr;
@@ -278,10 +275,7 @@ TEST_P(CutTrialResultTest, MarksTheResultAFinishedTrialLeft)
                 if (cut || !abortable || !cutDue)
                     return;
                 cut = true;
-                if (end == ResultEnd::Stopped)
-                    bar->Stop->click();
-                else
-                    simulator.server->dropClients();
+                cutRunShort(end);
             };
             bar->OnRunTest();
             clock.beforeWait = nullptr;

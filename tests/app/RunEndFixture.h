@@ -232,6 +232,14 @@ protected:
                                               view->ReportDlg->FilterPage};
         return pages[test]->Cell(ReportPage::kTestIntervalRow, pages[test]->ValueColumn);
     }
+    // Cuts the run short as `end` names it: the user's Stop, or the chassis lost.
+    void cutRunShort(ResultEnd end)
+    {
+        if (end == ResultEnd::Stopped)
+            bar->Stop->click();
+        else
+            simulator.server->dropClients();
+    }
     // The test's result is marked as it ended, and a testing interval holds its start and one end.
     void expectResultEnd(int test, ResultEnd end) const
     {
@@ -488,6 +496,26 @@ protected:
         if (count.beforeLastJudgement < count.all)
             refused.insert(count.beforeLastJudgement + 1);
         return refused;
+    }
+    // Runs the page's tests once for each call of `calls` refused in turn at the calls `toRefuse` picks of
+    // its count, and checks that each run was told as a failed step with one of the texts whose keys
+    // `failuresOf(call, inTheTest)` gives (expectToldAsFailedStep), the reports checked at a first call
+    // when `reportsAtFirst`.
+    template <typename Pick, typename Failures>
+    void expectEachRefusalToldAsFailedStep(const std::map<std::string, JudgedCalls> &calls, Pick toRefuse,
+                                           Failures failuresOf, bool reportsAtFirst)
+    {
+        for (const auto &[call, count] : calls) {
+            for (const unsigned nth : toRefuse(count)) {
+                SCOPED_TRACE(testing::Message() << call << " refused at call " << nth << " of " << count.all);
+                statuses.clear();
+                const qsizetype messages = prompter.messages().size();
+                ASSERT_TRUE(runRefusing(call, nth)) << "no refusal";
+                const bool inTheTest = nth <= count.beforeLastJudgement;
+                expectToldAsFailedStep(inTheTest, failuresOf(call, inTheTest), messages,
+                                       reportsAtFirst && nth == 1);
+            }
+        }
     }
     // A run whose chassis refused a call (`inTheTest`: before the test judged its last measurement) ended
     // there, told as a failed step with one of the texts of `failures`, whose keys they are (the closing

@@ -36,14 +36,9 @@ TEST_P(RefusedSingleFrameTest, IsAFailedStepAndNoResultRestsOnIt)
     setTrialSeconds("6", "2");
     const std::map<std::string, JudgedCalls> calls = judgedCallsOfAWholeRun({kModeSet, kSend});
     ASSERT_EQ(calls.size(), 2u) << logText();
-    for (const auto &[call, count] : calls) {
-        for (const unsigned nth : callsToRefuse(count)) {
-            SCOPED_TRACE(testing::Message() << call << " refused at call " << nth << " of " << count.all);
-            statuses.clear();
-            const qsizetype messages = prompter.messages().size();
-            ASSERT_TRUE(runRefusing(call, nth)) << "no refusal";
-
-            const bool inTheTest = nth <= count.beforeLastJudgement;
+    expectEachRefusalToldAsFailedStep(
+        calls, callsToRefuse,
+        [test](const std::string &call, bool inTheTest) {
             QStringList failures;
             if (call == kModeSet)
                 failures << "Stat_Set_Nic_Mode_Fail";
@@ -51,9 +46,9 @@ TEST_P(RefusedSingleFrameTest, IsAFailedStepAndNoResultRestsOnIt)
                 failures << "Stat_Send_Join_Fail";
             if (call == kSend && (!inTheTest || test == TestJoinLeave))
                 failures << "Stat_Send_Leave_Fail";
-            expectToldAsFailedStep(inTheTest, failures, messages, nth == 1);
-        }
-    }
+            return failures;
+        },
+        true);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachSingleFrameTestEachVersion, RefusedSingleFrameTest,

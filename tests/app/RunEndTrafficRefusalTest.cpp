@@ -43,15 +43,8 @@ TEST_P(RefusedTrafficCallTest, IsAFailedStepAndNoResultRestsOnIt)
     };
     const std::map<std::string, JudgedCalls> calls = judgedCallsOfAWholeRun({start, stop, kTxConfig});
     ASSERT_EQ(calls.size(), failures.size()) << logText();
-    for (const auto &[call, count] : calls) {
-        for (const unsigned nth : callsToRefuse(count)) {
-            SCOPED_TRACE(testing::Message() << call << " refused at call " << nth << " of " << count.all);
-            statuses.clear();
-            const qsizetype messages = prompter.messages().size();
-            ASSERT_TRUE(runRefusing(call, nth)) << "no refusal";
-            expectToldAsFailedStep(nth <= count.beforeLastJudgement, failures.at(call), messages, nth == 1);
-        }
-    }
+    expectEachRefusalToldAsFailedStep(
+        calls, callsToRefuse, [&failures](const std::string &call, bool) { return failures.at(call); }, true);
 }
 
 // The same for a transmit-table entry and a table's start, whether they carry a stream's frames, a burst of
@@ -74,15 +67,8 @@ TEST_P(RefusedTrafficCallTest, ARefusedTableEntryOrStartIsAFailedStep)
     const std::set<std::string> kinds = {"Kv_TQModule_FillTxPkt_AddEntry", "Kv_TQModule_StartTxPkt"};
     const std::map<std::string, JudgedCalls> calls = judgedCallsOfAWholeRun(kinds);
     ASSERT_FALSE(calls.empty()) << logText();
-    for (const auto &[call, count] : calls) {
-        for (const unsigned nth : everyOrSpread(count)) {
-            SCOPED_TRACE(testing::Message() << call << " refused at call " << nth << " of " << count.all);
-            statuses.clear();
-            const qsizetype messages = prompter.messages().size();
-            ASSERT_TRUE(runRefusing(call, nth)) << "no refusal";
-            expectToldAsFailedStep(nth <= count.beforeLastJudgement, failures, messages, false);
-        }
-    }
+    expectEachRefusalToldAsFailedStep(
+        calls, everyOrSpread, [&failures](const std::string &, bool) { return failures; }, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTestEachVersion, RefusedTrafficCallTest,
