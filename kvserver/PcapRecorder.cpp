@@ -34,7 +34,9 @@ bool PcapRecorder::open(const std::string &path, const std::vector<std::string> 
     close(error);
     if (!m_writer.open(path, interfaceNames, error))
         return false;
+    m_path = path;
     m_failure.clear();
+    m_failed = false;
     m_closing = false;
     m_writerHolds = false;
     m_framesSinceFlushCheck = 0;
@@ -71,10 +73,15 @@ void PcapRecorder::enqueue(Item item)
         return;
     const size_t cost = queuedCost(item);
     {
-        std::unique_lock lock(m_mutex);
-        m_room.wait(lock, [&] { return m_queuedBytes < MaxQueuedBytes || !m_failure.empty(); });
+        std::lock_guard lock(m_mutex);
         if (!m_failure.empty())
             return;
+        if (m_queuedBytes + cost > MaxQueuedBytes) {
+            // Never waited for: the answer comes first. The writer drops what it still holds.
+            m_failure = "cannot write " + m_path + ": it takes the frames more slowly than they are recorded";
+            m_failed = true;
+            return;
+        }
         m_queue.push_back(std::move(item));
         m_queuedBytes += cost;
     }
@@ -137,11 +144,12 @@ void PcapRecorder::writeLoop()
             m_queuedBytes = 0;
             m_writerHolds = !items.empty() || m_writer.flushDue().has_value();
         }
-        m_room.notify_all();
         for (const Item &item : items)
             write(item);
         std::string error;
-        if (!m_writer.flushIfDue(error))
+        if (m_failed)
+            m_writer.abandon();
+        else if (!m_writer.flushIfDue(error))
             noteFailure(error);
         std::lock_guard lock(m_mutex);
         m_writerHolds = m_writer.flushDue().has_value();
@@ -179,7 +187,7 @@ void PcapRecorder::write(const Item &item)
 bool PcapRecorder::writeFrame(size_t port, int64_t picoseconds, PcapWriter::Direction direction,
                               const std::vector<uint8_t> &frame)
 {
-    if (!m_writer.isOpen())
+    if (!m_writer.isOpen() || m_failed)
         return false;
     std::string error;
     if (!m_writer.write(port, uint64_t(std::max<int64_t>(picoseconds, 0) / 1000), direction, frame.data(),
@@ -193,10 +201,8 @@ bool PcapRecorder::writeFrame(size_t port, int64_t picoseconds, PcapWriter::Dire
 
 void PcapRecorder::noteFailure(const std::string &error)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_failure.empty())
-            m_failure = error;
-    }
-    m_room.notify_all();
+    std::lock_guard lock(m_mutex);
+    if (m_failure.empty())
+        m_failure = error;
+    m_failed = true;
 }

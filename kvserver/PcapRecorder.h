@@ -1,16 +1,20 @@
 // Records frames to a capture file on a writer thread of its own: the thread that serves the clients
-// only hands the frames over, so that it answers at once however many frames a request makes due (a
-// counted job's frames are handed over as one run and made into frames by the writer) and however
-// slowly the file takes them.
+// only hands the frames over and never waits for the writer, so that it answers at once however many
+// frames a request makes due (a counted job's frames are handed over as one run and made into frames by
+// the writer) and however slowly the file takes them.
 //
 // All calls come from the one thread that owns the recorder. The writer writes the frames in the order
-// they were handed over, has them in the file within PcapWriter::FlushInterval of writing them, and
-// writes every frame handed over before close returns. A file that can no longer be written stops the
-// capture after its last whole frame; the owner learns of it from takeFailure.
+// they were handed over, has them in the file within PcapWriter::FlushInterval of making them, and writes
+// every frame handed over before close returns. It makes them at its own pace: while a run's frames come
+// faster than the file takes them, it falls behind the handing over, and what it has not made yet is only
+// in memory (a killed server loses it). A file that can no longer be written, takes nothing for
+// PcapWriter::StallLimit, or falls MaxQueuedBytes behind stops the capture after its last whole frame
+// written; the owner learns of it from takeFailure.
 #pragma once
 
 #include "kvserver/PcapWriter.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -38,8 +42,8 @@ class PcapRecorder
 public:
     using Clock = PcapWriter::Clock;
     using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
-    // What may wait for the writer at most, in bytes (as queuedCost counts them): a writer that cannot
-    // keep up at all (a disk that blocks) at last slows the owner down rather than eat its memory.
+    // What may wait for the writer at most, in bytes (as queuedCost counts them): a file that takes the
+    // frames more slowly than they come is given up rather than let it eat the memory or hold the owner.
     static constexpr size_t MaxQueuedBytes = 16 * 1024 * 1024;
 
     // A counted job's frames: entry by entry, each frame the entry sends, then its copies delivered.
@@ -113,6 +117,7 @@ private:
 
     // The owner's.
     bool m_open = false;
+    std::string m_path;
     std::optional<Clock::time_point> m_checkDue;
     std::thread m_thread;
 
@@ -122,10 +127,10 @@ private:
 
     std::mutex m_mutex; // what follows
     std::condition_variable m_work;
-    std::condition_variable m_room;
     std::deque<Item> m_queue;
     size_t m_queuedBytes = 0;
     bool m_writerHolds = false; // frames taken by the writer and not yet in the file
     bool m_closing = false;
     std::string m_failure;
+    std::atomic<bool> m_failed = false; // m_failure is set: the writer drops what it holds
 };

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,7 +45,8 @@ bool PcapWriter::open(const std::string &path, const std::vector<std::string> &i
     close(error);
     m_path = path;
     // Not emptied yet: a file another process records to is refused whole. O_NONBLOCK makes a FIFO that
-    // nobody reads fail at once instead of waiting for a reader.
+    // nobody reads fail at once instead of waiting for a reader, and it stays: a write waits for room in
+    // poll, where it can give up.
     m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (m_fd < 0) {
         error = "cannot write " + path + ": " +
@@ -61,7 +63,7 @@ bool PcapWriter::open(const std::string &path, const std::vector<std::string> &i
     struct stat status = {};
     const bool emptied =
         ::fstat(m_fd, &status) == 0 && (!S_ISREG(status.st_mode) || ::ftruncate(m_fd, 0) == 0);
-    if (!emptied || ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    if (!emptied) {
         error = "cannot write " + path + ": " + std::strerror(errno);
         abandon();
         return false;
@@ -138,22 +140,35 @@ bool PcapWriter::flushIfDue(std::string &error)
 bool PcapWriter::flush(std::string &error)
 {
     size_t done = 0;
+    Clock::time_point lastTaken = Clock::now();
     while (done < m_buffer.size()) {
         const ssize_t written = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
+        if (written > 0) {
+            done += size_t(written);
+            lastTaken = Clock::now();
+            continue;
+        }
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0) {
-            error = "cannot write " + m_path + ": " + std::strerror(written < 0 ? errno : EIO);
-            // What reached the file ends within a block or at its end: the file keeps the whole blocks.
-            const auto whole = std::upper_bound(m_blockEnds.begin(), m_blockEnds.end(), done);
-            const size_t kept = whole == m_blockEnds.begin() ? 0 : *std::prev(whole);
-            if (kept < done) // a device such as /dev/full cannot be cut, nor does it need to be
-                [[maybe_unused]]
-                const int cut = ::ftruncate(m_fd, off_t(m_written + kept));
-            abandon();
-            return false;
+        const bool full = written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        const auto patience =
+            std::chrono::ceil<std::chrono::milliseconds>(lastTaken + StallLimit - Clock::now()).count();
+        if (full && patience > 0) {
+            pollfd room = {m_fd, POLLOUT, 0};
+            ::poll(&room, 1, int(patience)); // the next write tells what came of it
+            continue;
         }
-        done += size_t(written);
+        error = "cannot write " + m_path + ": " +
+                (full ? "it took nothing for " + std::to_string(StallLimit.count()) + " s"
+                      : std::string(std::strerror(written < 0 ? errno : EIO)));
+        // What reached the file ends within a block or at its end: the file keeps the whole blocks.
+        const auto whole = std::upper_bound(m_blockEnds.begin(), m_blockEnds.end(), done);
+        const size_t kept = whole == m_blockEnds.begin() ? 0 : *std::prev(whole);
+        if (kept < done) // a device such as /dev/full cannot be cut, nor does it need to be
+            [[maybe_unused]]
+            const int cut = ::ftruncate(m_fd, off_t(m_written + kept));
+        abandon();
+        return false;
     }
     m_written += done;
     m_buffer.clear();

@@ -22,6 +22,9 @@ public:
     // flushIfDue is called, so that a server killed at any moment (or a power cut) keeps what it
     // recorded up to a second before.
     static constexpr std::chrono::seconds FlushInterval{1};
+    // A file that takes nothing for this long while frames wait for it (a FIFO whose reader holds it open
+    // and stops reading) can no longer be written, as a full disk cannot: writes never wait longer.
+    static constexpr std::chrono::seconds StallLimit{5};
 
     PcapWriter() = default;
     ~PcapWriter();
@@ -34,7 +37,8 @@ public:
     bool open(const std::string &path, const std::vector<std::string> &interfaceNames, std::string &error);
     bool isOpen() const { return m_fd >= 0; }
     // One frame (without its check sequence) at a time in nanoseconds. False with a reason when the
-    // file can no longer be written: it is then cut after its last whole block and closed.
+    // file can no longer be written (it failed, or took nothing for StallLimit): it is then cut after its
+    // last whole block and closed.
     bool write(size_t interfaceIndex, uint64_t nanoseconds, Direction direction, const uint8_t *frame,
                size_t size, std::string &error);
     // When the frames buffered are due in the file; none while nothing is buffered.
@@ -44,12 +48,13 @@ public:
     // Writes what is buffered and closes; false with a reason when that fails (the file is then cut
     // after its last whole block). True when nothing is open.
     bool close(std::string &error);
+    // Closes without writing what is buffered: the file keeps the whole blocks written so far.
+    void abandon();
 
 private:
     void block(uint32_t type, const std::vector<uint8_t> &body);
     // Writes the buffer out; on a failure cuts the file after its last whole block and closes it.
     bool flush(std::string &error);
-    void abandon();
 
     int m_fd = -1;
     std::string m_path;

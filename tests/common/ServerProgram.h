@@ -3,23 +3,29 @@
 // benchmark's process.
 #pragma once
 
+#include "common/EventDeadline.h"
+
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 class ServerProgram
 {
 public:
-    // Extra arguments follow "--port 0".
-    explicit ServerProgram(const std::vector<std::string> &arguments = {})
+    // Extra arguments follow "--port 0". The program's standard error goes to `errorFile` when one is
+    // named.
+    explicit ServerProgram(const std::vector<std::string> &arguments = {}, const std::string &errorFile = {})
     {
         const std::string program =
             (std::filesystem::canonical("/proc/self/exe").parent_path() / "KvServerAP").string();
@@ -35,6 +41,11 @@ public:
         m_pid = ::fork();
         if (m_pid == 0) {
             ::dup2(output[1], STDOUT_FILENO);
+            if (!errorFile.empty()) {
+                const int error = ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                if (error < 0 || ::dup2(error, STDERR_FILENO) < 0)
+                    ::_exit(127);
+            }
             ::execv(program.c_str(), argv.data());
             ::_exit(127);
         }
@@ -61,16 +72,34 @@ public:
     void pause() const { ::kill(m_pid, SIGSTOP); }
     void resume() const { ::kill(m_pid, SIGCONT); }
 
-private:
-    void stop()
+    // Sends the signal and waits for the program's end, patiently: its wait status, or none when it
+    // did not end by the event deadline (it is then killed).
+    std::optional<int> endOn(int signal)
     {
+        std::optional<int> status;
         if (m_pid > 0) {
-            ::kill(m_pid, SIGCONT); // a paused server takes its SIGTERM only once it goes on
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
+            ::kill(m_pid, SIGCONT); // a paused server takes its signal only once it goes on
+            ::kill(m_pid, signal);
+            const auto deadline =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventDeadlineMs);
+            int ended = 0;
+            pid_t reaped = 0;
+            while ((reaped = ::waitpid(m_pid, &ended, WNOHANG)) == 0 &&
+                   std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (reaped == m_pid) {
+                status = ended;
+            } else {
+                ::kill(m_pid, SIGKILL);
+                ::waitpid(m_pid, nullptr, 0);
+            }
         }
         m_pid = -1;
+        return status;
     }
+
+private:
+    void stop() { endOn(SIGTERM); }
 
     pid_t m_pid = -1;
     uint16_t m_port = 0;
