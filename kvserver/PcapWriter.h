@@ -18,9 +18,9 @@ public:
     };
 
     using Clock = std::chrono::steady_clock;
-    // Frames reach the file, and the disk, at the latest this long after they were recorded when
-    // flushIfDue is called, so that a server killed at any moment (or a power cut) keeps what it
-    // recorded up to a second before.
+    // Frames reach the file, and the disk, at the latest this long after they were written here when
+    // flushIfDue is called, so that a server killed at any moment (or a power cut) keeps what was
+    // written here up to a second before.
     static constexpr std::chrono::seconds FlushInterval{1};
     // A file that takes nothing for this long while frames wait for it (a FIFO whose reader holds it open
     // and stops reading) can no longer be written, as a full disk cannot: writes never wait longer.

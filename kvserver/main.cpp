@@ -29,8 +29,9 @@ void stopOnSignal(int)
 
 // Every signal whose default action ends the process stops the server instead, apart from those that
 // tell of a fault of the program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT) and
-// SIGQUIT, which asks for a core dump: they keep their default, and the capture loses at most what it
-// recorded in its last second. SIGPIPE and SIGXFSZ are ignored from the start.
+// SIGQUIT, which asks for a core dump: they keep their default, and the capture loses what its writer
+// had not yet written (its last second, and more while it is behind). SIGPIPE and SIGXFSZ are ignored
+// from the start.
 void stopOnEndingSignals()
 {
     for (const int signal : {SIGHUP, SIGINT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO,
