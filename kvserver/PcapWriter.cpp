@@ -148,9 +148,10 @@ bool PcapWriter::flush(std::string &error)
             lastTaken = Clock::now();
             continue;
         }
-        if (written < 0 && errno == EINTR)
+        const int why = written < 0 ? errno : EIO;
+        if (why == EINTR)
             continue;
-        const bool full = written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        const bool full = why == EAGAIN || why == EWOULDBLOCK;
         const auto patience =
             std::chrono::ceil<std::chrono::milliseconds>(lastTaken + StallLimit - Clock::now()).count();
         if (full && patience > 0) {
@@ -160,7 +161,7 @@ bool PcapWriter::flush(std::string &error)
         }
         error = "cannot write " + m_path + ": " +
                 (full ? "it took nothing for " + std::to_string(StallLimit.count()) + " s"
-                      : std::string(std::strerror(written < 0 ? errno : EIO)));
+                      : std::string(std::strerror(why)));
         // What reached the file ends within a block or at its end: the file keeps the whole blocks.
         const auto whole = std::upper_bound(m_blockEnds.begin(), m_blockEnds.end(), done);
         const size_t kept = whole == m_blockEnds.begin() ? 0 : *std::prev(whole);
