@@ -7,7 +7,7 @@
 // they were handed over, has them in the file within PcapWriter::FlushInterval of making them, and writes
 // every frame handed over before close returns. It makes them at its own pace: while a run's frames come
 // faster than the file takes them, it falls behind the handing over, and what it has not made yet is only
-// in memory (a killed server loses it). A file that can no longer be written, takes nothing for
+// in memory (a killed server loses it). A file that can no longer be written, takes too little within
 // PcapWriter::StallLimit, or falls MaxQueuedBytes behind stops the capture after its last whole frame
 // written; the owner learns of it from takeFailure.
 #pragma once

@@ -140,27 +140,28 @@ bool PcapWriter::flushIfDue(std::string &error)
 bool PcapWriter::flush(std::string &error)
 {
     size_t done = 0;
-    Clock::time_point lastTaken = Clock::now();
+    // The whole buffer, and not just some of it, is due within the limit: a reader that takes a trickle
+    // holds the writer no longer than one that takes nothing.
+    const Clock::time_point deadline = Clock::now() + StallLimit;
     while (done < m_buffer.size()) {
         const ssize_t written = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
         if (written > 0) {
             done += size_t(written);
-            lastTaken = Clock::now();
             continue;
         }
         const int why = written < 0 ? errno : EIO;
         if (why == EINTR)
             continue;
         const bool full = why == EAGAIN || why == EWOULDBLOCK;
-        const auto patience =
-            std::chrono::ceil<std::chrono::milliseconds>(lastTaken + StallLimit - Clock::now()).count();
+        const auto patience = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (full && patience > 0) {
             pollfd room = {m_fd, POLLOUT, 0};
             ::poll(&room, 1, int(patience)); // the next write tells what came of it
             continue;
         }
         error = "cannot write " + m_path + ": " +
-                (full ? "it took nothing for " + std::to_string(StallLimit.count()) + " s"
+                (full ? "it did not take the frames waiting for it within " +
+                            std::to_string(StallLimit.count()) + " s"
                       : std::string(std::strerror(why)));
         // What reached the file ends within a block or at its end: the file keeps the whole blocks.
         const auto whole = std::upper_bound(m_blockEnds.begin(), m_blockEnds.end(), done);

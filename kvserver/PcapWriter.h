@@ -22,8 +22,9 @@ public:
     // flushIfDue is called, so that a server killed at any moment (or a power cut) keeps what was
     // written here up to a second before.
     static constexpr std::chrono::seconds FlushInterval{1};
-    // A file that takes nothing for this long while frames wait for it (a FIFO whose reader holds it open
-    // and stops reading) can no longer be written, as a full disk cannot: writes never wait longer.
+    // A file that does not take the frames buffered for it (some 64 KiB) within this long (a FIFO whose
+    // reader holds it open and stops reading, or reads a trickle) can no longer be written, as a full disk
+    // cannot: no write waits longer.
     static constexpr std::chrono::seconds StallLimit{5};
 
     PcapWriter() = default;
@@ -37,8 +38,8 @@ public:
     bool open(const std::string &path, const std::vector<std::string> &interfaceNames, std::string &error);
     bool isOpen() const { return m_fd >= 0; }
     // One frame (without its check sequence) at a time in nanoseconds. False with a reason when the
-    // file can no longer be written (it failed, or took nothing for StallLimit): it is then cut after its
-    // last whole block and closed.
+    // file can no longer be written (it failed, or took too little within StallLimit): it is then cut after
+    // its last whole block and closed.
     bool write(size_t interfaceIndex, uint64_t nanoseconds, Direction direction, const uint8_t *frame,
                size_t size, std::string &error);
     // When the frames buffered are due in the file; none while nothing is buffered.

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -55,8 +56,8 @@ protected:
         return path;
     }
 
-    // A join from the host 2/1, padded to the longest frame it can send: one recorded frame a call,
-    // forwarded nowhere.
+    // A join from the host 2/1, padded to the longest frame it can send (1514 bytes): one recorded frame
+    // a call, forwarded nowhere.
     static Bytes longJoin()
     {
         Bytes frame = igmpV2(0x16, portMac(2, 1), ip(10, 0, 0, 1), ip(239, 1, 1, 1));
@@ -78,20 +79,31 @@ protected:
     QTemporaryDir m_folder;
 };
 
+// What reads the FIFO: a reader that holds it open and never reads (a paused live viewer), or one that
+// reads a trickle, some 4 KiB a second.
+enum class FifoReader
+{
+    HoldsItOpen,
+    ReadsATrickle,
+};
+
 struct Stall
 {
     const char *name;
-    bool pastTheQueueBound; // more frames than may wait for the writer, or just more than the FIFO holds
+    FifoReader reader;
+    size_t calls; // each records one frame of 1514 bytes
     int signal;
 };
 
-// A reader that holds the FIFO open and never reads (a paused live viewer): every call is answered, the
-// capture is given up and told once on standard error, and the signal ends the server.
+// Every call is answered, the capture is given up and told once on standard error, and the signal ends
+// the server.
 TEST_F(CaptureStallServerProgramTest, AFifoThatIsNoLongerReadIsGivenUpAndTheServerServesAndEnds)
 {
     const Stall stalls[] = {
-        {"PastTheFifo", false, SIGHUP},
-        {"PastTheQueueBound", true, SIGTERM},
+        {"PastWhatTheFifoHolds", FifoReader::HoldsItOpen, 100, SIGHUP},
+        {"PastWhatMayWaitForTheWriter", FifoReader::HoldsItOpen, PcapRecorder::MaxQueuedBytes / 1514 + 1000,
+         SIGTERM},
+        {"ReadATrickle", FifoReader::ReadsATrickle, 1000, SIGINT},
     };
     const Bytes join = longJoin();
     for (const Stall &stall : stalls) {
@@ -100,11 +112,25 @@ TEST_F(CaptureStallServerProgramTest, AFifoThatIsNoLongerReadIsGivenUpAndTheServ
         const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         ASSERT_GE(reader, 0);
         const std::unique_ptr<ServerProgram> program = startRecording(path);
-        const size_t calls =
-            stall.pastTheQueueBound ? PcapRecorder::MaxQueuedBytes / join.size() + 1000 : 100;
-        for (size_t call = 0; call < calls; ++call)
-            ASSERT_EQ(sendNic({2, 1}, join), 1) << "call " << call;
+        std::atomic<bool> stopReading = false;
+        std::thread trickle;
+        if (stall.reader == FifoReader::ReadsATrickle) {
+            trickle = std::thread([&] {
+                while (!stopReading) {
+                    char some[410];
+                    [[maybe_unused]] const ssize_t got = ::read(reader, some, sizeof some);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+            });
+        }
+        size_t answered = 0;
+        while (answered < stall.calls && sendNic({2, 1}, join) == 1)
+            ++answered;
+        EXPECT_EQ(answered, stall.calls);
         EXPECT_TRUE(endsCleanlyOn(*program, stall.signal));
+        stopReading = true;
+        if (trickle.joinable())
+            trickle.join();
         ::close(reader);
         EXPECT_EQ(told().count(("capture stopped: cannot write " + path + ": ").toUtf8()), 1)
             << told().toStdString();
