@@ -14,7 +14,12 @@
 #include "engine/EngineHost.h"
 #include "engine/EngineUtils.h"
 #include "engine/MembershipsLeft.h"
+#include "reports/ReportAggregate.h"
+#include "reports/ReportFilter.h"
+#include "reports/ReportLatency.h"
+#include "reports/ReportMixClass.h"
 #include "reports/ReportPage.h"
+#include "reports/ReportScale.h"
 #include "run/TestReportDlg.h"
 #include "testpages/DlgSourceFilter.h"
 
