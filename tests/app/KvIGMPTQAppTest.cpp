@@ -765,6 +765,7 @@ TEST_F(StartupTest, LinesRunTogetherAreNamedAndNotRead)
                     "About_Note=x" + QByteArray(690, '\r') + "\rMenu_Exit=INJECTED\r\n");
     const QByteArray selected = "[Language]\nSelLangFile=LangChs.lng\n";
     const QByteArray chineseInLf = QByteArray(chinese).replace("\r\n", "\n");
+    const QByteArray chineseInCr = QByteArray(chinese).replace("\r\n", "\r");
     struct Case
     {
         const char *name;
@@ -821,6 +822,23 @@ TEST_F(StartupTest, LinesRunTogetherAreNamedAndNotRead)
          "\xEF\xBB\xBF\r" + chineseInLf, 1, nullptr, nullptr},
         {"blanks and a CR before the language file's LF lines", selected, " \t\r" + chineseInLf, 1, nullptr,
          nullptr},
+        // So does a line holding only a blank beyond tab and space: its line end decides nothing either.
+        {"a form feed's line before Setting.ini's CR lines",
+         "\f\n[Language]\rSelLangFile=LangChs.lng\r[Other]\rPath=x\r",
+         {},
+         1,
+         nullptr,
+         nullptr},
+        {"an ideographic space's line before Setting.ini's CR lines",
+         "\xE3\x80\x80\r\n[Language]\rSelLangFile=LangChs.lng\r",
+         {},
+         1,
+         nullptr,
+         nullptr},
+        {"a form feed's line before the language file's CR lines", selected, "\f\n" + chineseInCr, 1, nullptr,
+         nullptr},
+        {"an ideographic space's line before the language file's CR lines", selected,
+         "\xE3\x80\x80\n" + chineseInCr, 1, nullptr, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
