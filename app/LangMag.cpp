@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QMap>
 #include <QMenu>
 #include <QTranslator>
 
@@ -70,6 +71,10 @@ constexpr BuiltInLanguageText kBuiltInLanguageTexts[] = {
      "The language file %1 lacks one of the English texts, %2: it is shown in English."},
     {"Lang_File_Lacks_Texts",
      "The language file %1 lacks %2 of the English texts (among them %3): they are shown in English."},
+    {"Lang_File_Lacks_Program_Text",
+     "The language file %1 lacks one of the program's texts, %2: it is shown empty."},
+    {"Lang_File_Lacks_Program_Texts",
+     "The language file %1 lacks %2 of the program's texts (among them %3): they are shown empty."},
     {"Lang_File_Texts_Cut",
      "The language file %1 holds texts longer than %2 characters, which are cut to their first %2: %3."},
     {"Lang_File_Not_Utf8", "The language file %1 holds bytes that are not UTF-8 text, on these lines: %2. A "
@@ -96,6 +101,22 @@ constexpr BuiltInLanguageText kBuiltInLanguageTexts[] = {
      "the file holds no text that can be read, and a carriage return or a line feed stands inside these of "
      "its lines: %1"},
 };
+
+// The program's texts: the keys of the English file it was built with, each case-folded form with the key as
+// that file spells it, in the order of the case-folded forms.
+const QMap<QString, QString> &programTextKeys()
+{
+    static const QMap<QString, QString> keys = [] {
+        QMap<QString, QString> found;
+        QFile file(QStringLiteral(":/Language/LangEng.lng"));
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const auto &[key, text] : IniFile::fromBytes(file.readAll()).entries(u"STRINGS"))
+                found.insert(key.toCaseFolded(), key);
+        }
+        return found;
+    }();
+    return keys;
+}
 
 QAction *findCommand(const QList<QAction *> &actions, int command)
 {
@@ -202,6 +223,20 @@ bool CLangMag::SelectLanguage(const QString &folder, const QString &fileName, QS
     else if (missing > 1)
         parts << text("Lang_File_Lacks_Texts")
                      .arg(folder + name, QString::number(missing), spelledKey(englishFile, example));
+    // The program's texts that the English file lacks, and the file shown too, are shown empty. Told only of
+    // an English file that is usable: one that is not was named above.
+    qsizetype empty = 0;
+    QString emptyExample;
+    if (usable(englishCache)) {
+        for (auto it = programTextKeys().cbegin(); it != programTextKeys().cend(); ++it) {
+            if (!englishCache.texts.contains(it.key()) && !m_cache.texts.contains(it.key()) && empty++ == 0)
+                emptyExample = it.value();
+        }
+    }
+    if (empty == 1)
+        parts << text("Lang_File_Lacks_Program_Text").arg(englishFile, emptyExample);
+    else if (empty > 1)
+        parts << text("Lang_File_Lacks_Program_Texts").arg(englishFile, QString::number(empty), emptyExample);
     if (!m_cache.cutKeys.isEmpty())
         parts << text("Lang_File_Texts_Cut")
                      .arg(used, QString::number(kTextBufferChars - 1), firstFewNamed(m_cache.cutKeys));

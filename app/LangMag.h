@@ -36,7 +36,9 @@ public:
     // stays when it is still usable, so that a switch keeps the language on show; else the English file is
     // shown; else, when it is not usable either, the first by name of the folder's other usable ".lng"
     // files. `problem` names each file passed over and why it was not (wholly) used (the texts it lacks,
-    // the key of one of them as the English file spells it), and the texts too long to be taken whole, the
+    // the key of one of them as the English file spells it), the program's texts (those of the English
+    // file it was built with) that a usable English file lacks and the file shown too, which are shown
+    // empty (one key named as the program spells it), and the texts too long to be taken whole, the
     // lines holding bytes that are not UTF-8 and the lines that may be lines run together (whose texts are
     // not taken) of the file shown; it stays empty when there is nothing to tell. It is worded by a file
     // that reads whole (no byte that is not UTF-8): the file then shown, else the file shown before, else

@@ -25,28 +25,18 @@ QStringView sectionName(QStringView line)
 // text is its bytes); a null view when they are not.
 QByteArrayView asciiSectionName(QByteArrayView line)
 {
-    // Blanks as QChar::isSpace takes them among ASCII characters.
-    const auto isBlank = [](char byte) { return byte == ' ' || (byte >= '\t' && byte <= '\r'); };
     qsizetype end = 1;
     for (; end < line.size() && line[end] != ']'; ++end) {
         if (static_cast<unsigned char>(line[end]) >= 0x80)
             return {};
     }
-    qsizetype start = 1;
-    while (start < end && isBlank(line[start]))
-        ++start;
-    while (end > start && isBlank(line[end - 1]))
-        --end;
-    return line.sliced(start, end - start);
+    return withoutEdgeBlanks(line.sliced(1, end - 1));
 }
 
-// Whether a line that starts with this byte may be a section header: '[', or a blank before it. Beyond
-// ASCII only these bytes start a blank as QChar::isSpace takes it: 0xC2 (U+0085, U+00A0), 0xE1 (U+1680),
-// 0xE2 (U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F) and 0xE3 (U+3000).
-bool mayStartSectionHeader(unsigned char first)
+// Whether a line may be a section header: one that starts with '[', or with a blank before it.
+bool mayBeSectionHeader(QByteArrayView line)
 {
-    return first == '[' || first == ' ' || (first >= '\t' && first <= '\r') || first == 0xC2 ||
-           (first >= 0xE1 && first <= 0xE3);
+    return line.front() == '[' || blankSizeAt(line, 0) > 0;
 }
 
 bool isComment(QStringView line)
@@ -75,19 +65,12 @@ template <typename Name> bool sameName(Name a, QStringView b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// The blanks trimmed before a value that a write keeps, as bytes of the file: no line end of the kind that
-// is text in the file. In a key's line (never lines run together) such a byte after the '=' stands only
-// after all of the line's text, so a value written goes before it and the byte stays at the line's edge.
-bool isBlankByteBeforeIniValue(char byte)
+// The size of the blank at `at` that a write keeps before a value: any but a line end of the kind that is
+// text in the file. In a key's line (never lines run together) such a byte after the '=' stands only after
+// all of the line's text, so a value written goes before it and the byte stays at the line's edge.
+qsizetype blankSizeBeforeIniValue(QByteArrayView bytes, qsizetype at)
 {
-    return byte == ' ' || byte == '\t' || byte == '\v' || byte == '\f';
-}
-
-// The blanks trimmed after a value that a write keeps, as bytes of the file: those before it and the line
-// ends of the kind that is text in the file.
-bool isBlankByteAfterIniValue(char byte)
-{
-    return isBlankByteBeforeIniValue(byte) || byte == '\r' || byte == '\n';
+    return at < bytes.size() && (bytes[at] == '\r' || bytes[at] == '\n') ? 0 : blankSizeAt(bytes, at);
 }
 
 bool holdsLineBreak(QStringView text)
@@ -247,12 +230,12 @@ template <typename Visit> bool IniFile::visitSection(QStringView section, Line &
         // are ASCII (a file may hold millions of headers), else by the decoded text. Any other line is
         // decoded only inside the section.
         std::optional<bool> named;
-        const auto first = static_cast<unsigned char>(lineBytes.front());
-        const QByteArrayView asciiName = first == '[' ? asciiSectionName(lineBytes) : QByteArrayView();
+        const QByteArrayView asciiName =
+            lineBytes.front() == '[' ? asciiSectionName(lineBytes) : QByteArrayView();
         if (!asciiName.isNull()) {
             // Names of one case-insensitive spelling are of one length.
             named = asciiName.size() == wanted.size() && sameName(QLatin1StringView(asciiName), wanted);
-        } else if (mayStartSectionHeader(first)) {
+        } else if (mayBeSectionHeader(lineBytes)) {
             text = decoder.decode(lineBytes);
             decoded = true;
             if (const QStringView name = isComment(text) ? QStringView() : sectionName(text); !name.isNull())
@@ -328,12 +311,11 @@ bool IniFile::setValue(QStringView section, QStringView key, const QString &valu
     }
     if (keyLine) {
         // Only the value's bytes change: the key, the blanks around the value and the line end stay.
+        const QByteArrayView line = QByteArrayView(m_bytes).first(keyLine->end);
         qsizetype valueStart = m_bytes.indexOf('=', keyLine->start) + 1;
-        qsizetype valueEnd = keyLine->end;
-        while (valueStart < valueEnd && isBlankByteBeforeIniValue(m_bytes[valueStart]))
-            ++valueStart;
-        while (valueEnd > valueStart && isBlankByteAfterIniValue(m_bytes[valueEnd - 1]))
-            --valueEnd;
+        while (const qsizetype blank = blankSizeBeforeIniValue(line, valueStart))
+            valueStart += blank;
+        const qsizetype valueEnd = endBeforeBlanks(line, valueStart);
         m_bytes.replace(valueStart, valueEnd - valueStart, value.toUtf8());
         *this = fromBytes(m_bytes);
         return true;

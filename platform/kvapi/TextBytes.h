@@ -60,29 +60,78 @@ inline qsizetype textStartAfterByteOrderMark(QByteArrayView bytes)
     return bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
 }
 
-// The bytes that only leave a line blank where they stand before or after all of its other text: blanks
-// and line ends of either kind.
-inline bool isLineEdgeByte(char byte)
+// The readers decode a file's lines as UTF-8 and trim the blanks that QChar::isSpace names from names and
+// values: tab, LF, VT, FF, CR and space among ASCII; U+0085, U+00A0, U+1680, U+2000 to U+200A, U+2028,
+// U+2029, U+202F, U+205F and U+3000 beyond it. These are those blanks as bytes, so that what decides a
+// file's lines takes as blank what its readers take so. A byte that is not UTF-8 reads as U+FFFD, which is
+// no blank, and the decoder starts anew at a lead byte, so a blank's bytes read as that blank wherever they
+// stand. The size in bytes of the blank starting at `at`; 0 when none does.
+inline qsizetype blankSizeAt(QByteArrayView bytes, qsizetype at)
 {
-    return byte == '\r' || byte == '\n' || byte == ' ' || byte == '\t';
+    const qsizetype left = bytes.size() - at;
+    if (left <= 0)
+        return 0;
+    if (bytes[at] == ' ' || (bytes[at] >= '\t' && bytes[at] <= '\r'))
+        return 1;
+    const auto byte = [&](qsizetype i) { return unsigned(static_cast<unsigned char>(bytes[at + i])); };
+    if (left >= 2 && byte(0) == 0xC2 && (byte(1) == 0x85 || byte(1) == 0xA0))
+        return 2;
+    if (left < 3)
+        return 0;
+    const unsigned code = (byte(0) << 16) | (byte(1) << 8) | byte(2);
+    const bool blank = code == 0xE19A80 || (code >= 0xE28080 && code <= 0xE2808A) || code == 0xE280A8 ||
+                       code == 0xE280A9 || code == 0xE280AF || code == 0xE2819F || code == 0xE38080;
+    return blank ? 3 : 0;
+}
+
+// The size in bytes of the blank ending right before `end`; 0 when none does.
+inline qsizetype blankSizeBefore(QByteArrayView bytes, qsizetype end)
+{
+    for (const qsizetype size : {1, 2, 3}) {
+        if (end >= size && blankSizeAt(bytes, end - size) == size)
+            return size;
+    }
+    return 0;
+}
+
+// Where the bytes end without the blanks after all of their other text, that text starting at `start`.
+inline qsizetype endBeforeBlanks(QByteArrayView bytes, qsizetype start)
+{
+    qsizetype end = bytes.size();
+    while (end > start) {
+        const qsizetype size = blankSizeBefore(bytes, end);
+        if (size == 0 || size > end - start)
+            break;
+        end -= size;
+    }
+    return end;
+}
+
+// The bytes without the blanks before and after all of their other text.
+inline QByteArrayView withoutEdgeBlanks(QByteArrayView bytes)
+{
+    qsizetype start = 0;
+    while (const qsizetype size = blankSizeAt(bytes, start))
+        start += size;
+    return bytes.sliced(start, endBeforeBlanks(bytes, start) - start);
 }
 
 // Lines end in LF (alone or after a carriage return) or in a carriage return alone (an LF right after it
 // belonging to that line end); the other byte is then text of its line. A line whose text holds the other
 // byte between bytes of other text may be lines of the other kind run together: readers name such a line
 // and take nothing from it. A file's lines end as its first line of text ends, after its byte-order mark
-// and the blank lines before it, whatever they end in (when that line has no end, in a carriage return
-// alone only in a file without LF): however many carriage returns are pasted into values of a file of LF
-// or CR LF lines, or line feeds into one of carriage return lines, or stand before its text, its lines
-// are read as written, and what holds such bytes is told by its line. True for a file whose lines end in
-// a carriage return alone.
+// and the lines before it that hold only blanks, whatever they end in (when that line has no end, in a
+// carriage return alone only in a file without LF): however many carriage returns are pasted into values of a
+// file of LF or CR LF lines, or line feeds into one of carriage return lines, or stand before its text, its
+// lines are read as written, and what holds such bytes is told by its line. True for a file whose lines end
+// in a carriage return alone.
 inline bool linesEndInCarriageReturn(QByteArrayView bytes)
 {
     const char *const data = bytes.data();
     const qsizetype size = bytes.size();
     qsizetype at = textStartAfterByteOrderMark(bytes);
-    while (at < size && isLineEdgeByte(data[at]))
-        ++at;
+    while (const qsizetype blank = blankSizeAt(bytes, at))
+        at += blank;
     while (at < size && data[at] != '\r' && data[at] != '\n')
         ++at;
     if (at == size)
@@ -92,17 +141,12 @@ inline bool linesEndInCarriageReturn(QByteArrayView bytes)
 
 // Whether a line's text (as textLineAt gives it) holds a line end of the kind that does not end the file's
 // lines between bytes of other text: lines of that kind may be run together in it. Such bytes before or
-// after all of its other text, blanks among them, only leave lines blank.
+// after all of its other text, among its blanks, only leave lines blank.
 inline bool lineRunsLinesTogether(QByteArrayView line, bool carriageReturnLines)
 {
-    qsizetype start = 0;
-    qsizetype end = line.size();
-    while (start < end && isLineEdgeByte(line[start]))
-        ++start;
-    while (end > start && isLineEdgeByte(line[end - 1]))
-        --end;
-    return end > start && std::memchr(line.data() + start, carriageReturnLines ? '\n' : '\r',
-                                      size_t(end - start)) != nullptr;
+    const QByteArrayView text = withoutEdgeBlanks(line);
+    return !text.isEmpty() &&
+           std::memchr(text.data(), carriageReturnLines ? '\n' : '\r', size_t(text.size())) != nullptr;
 }
 
 // Where a line of the file ends: its text is [start, end), and the next line starts at `next` (the size

@@ -676,7 +676,8 @@ TEST_F(StartupTest, AnUnusableEnglishFileGivesWayToAnotherUsableFile)
 }
 
 // A language file that lacks texts names one of them, as the English file spells its key, in words for
-// one text or for several, in the language it is told in.
+// one text or for several, in the language it is told in. The program's texts that the English file lacks
+// (the file shown lacking them too) are shown empty, and are told so, naming the English file.
 TEST_F(StartupTest, ALanguageFileLackingTextsNamesOneAsTheEnglishFileSpellsIt)
 {
     const QString shippedFolder = QStringLiteral(KV_SOURCE_DIR "/resources/Language/");
@@ -691,34 +692,51 @@ TEST_F(StartupTest, ALanguageFileLackingTextsNamesOneAsTheEnglishFileSpellsIt)
         }
         return kept.chopped(1);
     };
+    const QByteArray english = withoutLines("LangEng.lng", {});
+    const QByteArray chinese = withoutLines("LangChs.lng", {});
     const struct
     {
+        const char *selected;
+        QByteArray englishFile;
         QByteArray chineseFile;
+        const char *named;  // the file the notice names
         const char *notice; // %1: the file
     } cases[] = {
-        {withoutLines("LangChs.lng", {"Status_Ready"}),
+        {"LangChs.lng", english, withoutLines("LangChs.lng", {"Status_Ready"}), "LangChs.lng",
          "语言文件 %1 缺少 1 条英文文本（Status_Ready）：该文本以英文显示。"},
-        {withoutLines("LangEng.lng", {"Status_Ready"}),
+        {"LangChs.lng", english, withoutLines("LangEng.lng", {"Status_Ready"}), "LangChs.lng",
          "The language file %1 lacks one of the English texts, Status_Ready: it is shown in English."},
-        {withoutLines("LangEng.lng", {"Status_Ready", "SysInfo_Agent"}),
+        {"LangChs.lng", english, withoutLines("LangEng.lng", {"Status_Ready", "SysInfo_Agent"}),
+         "LangChs.lng",
          "The language file %1 lacks 2 of the English texts (among them Status_Ready): they are shown in "
          "English."},
+        {"LangEng.lng", withoutLines("LangEng.lng", {"Status_Ready"}), chinese, "LangEng.lng",
+         "The language file %1 lacks one of the program's texts, Status_Ready: it is shown empty."},
+        {"LangEng.lng", withoutLines("LangEng.lng", {"Status_Ready", "SysInfo_Agent"}), chinese,
+         "LangEng.lng",
+         "The language file %1 lacks 2 of the program's texts (among them Status_Ready): they are shown "
+         "empty."},
+        {"LangChs.lng", withoutLines("LangEng.lng", {"Status_Ready"}),
+         withoutLines("LangChs.lng", {"Status_Ready"}), "LangEng.lng",
+         "语言文件 %1 缺少 1 条程序文本（Status_Ready）：该文本显示为空。"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.notice);
-        TempProgramFolder own("[Language]\nSelLangFile=LangChs.lng\n");
-        const QString chinese = own.languageFile("LangChs.lng");
-        QFile file(chinese);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(c.chineseFile);
-        file.close();
+        TempProgramFolder own("[Language]\nSelLangFile=" + QByteArray(c.selected) + '\n');
+        for (const auto &[name, bytes] :
+             {std::pair{"LangEng.lng", c.englishFile}, {"LangChs.lng", c.chineseFile}}) {
+            QFile file(own.languageFile(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(bytes), bytes.size());
+        }
         const qsizetype shown = prompter.messages().size();
         auto owned = std::make_unique<FakeServices>(own.path());
         owned->dialogResult = -1;
         CKvIGMPTQApp other(std::move(owned));
         EXPECT_FALSE(other.InitInstance());
         EXPECT_EQ(prompter.messages().mid(shown).join(u'|').toStdString(),
-                  QString::fromUtf8(c.notice).arg(chinese).toStdString());
+                  QString::fromUtf8(c.notice).arg(own.languageFile(c.named)).toStdString());
+        EXPECT_EQ(g_LangMag.GetLangFile(), own.languageFile(c.selected));
     }
 }
 
@@ -747,6 +765,7 @@ TEST_F(StartupTest, LinesRunTogetherAreNamedAndNotRead)
                     "About_Note=x" + QByteArray(690, '\r') + "\rMenu_Exit=INJECTED\r\n");
     const QByteArray selected = "[Language]\nSelLangFile=LangChs.lng\n";
     const QByteArray chineseInLf = QByteArray(chinese).replace("\r\n", "\n");
+    const QByteArray chineseInCr = QByteArray(chinese).replace("\r\n", "\r");
     struct Case
     {
         const char *name;
@@ -803,6 +822,23 @@ TEST_F(StartupTest, LinesRunTogetherAreNamedAndNotRead)
          "\xEF\xBB\xBF\r" + chineseInLf, 1, nullptr, nullptr},
         {"blanks and a CR before the language file's LF lines", selected, " \t\r" + chineseInLf, 1, nullptr,
          nullptr},
+        // So does a line holding only a blank beyond tab and space: its line end decides nothing either.
+        {"a form feed's line before Setting.ini's CR lines",
+         "\f\n[Language]\rSelLangFile=LangChs.lng\r[Other]\rPath=x\r",
+         {},
+         1,
+         nullptr,
+         nullptr},
+        {"an ideographic space's line before Setting.ini's CR lines",
+         "\xE3\x80\x80\r\n[Language]\rSelLangFile=LangChs.lng\r",
+         {},
+         1,
+         nullptr,
+         nullptr},
+        {"a form feed's line before the language file's CR lines", selected, "\f\n" + chineseInCr, 1, nullptr,
+         nullptr},
+        {"an ideographic space's line before the language file's CR lines", selected,
+         "\xE3\x80\x80\n" + chineseInCr, 1, nullptr, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -289,8 +289,9 @@ TEST_F(MainFrameTest, TheLanguageSwitchChangesNothingElseInSettingIni)
 // file's lines inside its text) is kept as it is by the language switch, and the setting it seems to hold
 // is written as a line of its own right after the section's header, where it stays in the section
 // whichever way the file's lines are read. Such a line end after an empty setting stays after the value
-// written, and one before the file's first line of text (after a byte-order mark) leaves the file's lines
-// as they end: the switch writes the setting where it is read.
+// written, and one before the file's first line of text (after a byte-order mark, or ending a line of
+// blanks such as a form feed or an ideographic space) leaves the file's lines as they end: the switch
+// writes the setting where it is read.
 TEST_F(MainFrameTest, TheLanguageSwitchKeepsTheLinesItCannotRead)
 {
     const struct
@@ -315,6 +316,11 @@ TEST_F(MainFrameTest, TheLanguageSwitchKeepsTheLinesItCannotRead)
         {"a byte-order mark, then a CR",
          "\xEF\xBB\xBF\r[Language]\nSelLangFile=LangEng.lng\n[Other]\nPath=x\n",
          "\xEF\xBB\xBF\r[Language]\nSelLangFile=LangChs.lng\n[Other]\nPath=x\n"},
+        {"a form feed's line, then CR lines", "\f\n[Language]\rSelLangFile=LangEng.lng\r[Other]\rPath=x\r",
+         "\f\n[Language]\rSelLangFile=LangChs.lng\r[Other]\rPath=x\r"},
+        {"an ideographic space's line, then CR lines",
+         "\xE3\x80\x80\r\n[Language]\rSelLangFile=LangEng.lng\r[Other]\rPath=x\r",
+         "\xE3\x80\x80\r\n[Language]\rSelLangFile=LangChs.lng\r[Other]\rPath=x\r"},
     };
     const QString settings = folder.settingsPath();
     const auto readSettings = [&settings] {

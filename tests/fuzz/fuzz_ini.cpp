@@ -32,10 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString key = parts.value(1, QStringLiteral("SelLangFile"));
     const QString value = parts.value(2);
 
-    // The same text after a byte-order mark and a line of blanks, ended by either line end: neither decides
-    // how the file's lines end, so every line reads as before.
+    // The same text after a byte-order mark and a line of blanks (ASCII ones and wider), ended by either line
+    // end: neither decides how the file's lines end, so every line reads as before.
     const QByteArray body = bytes.sliced(bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0);
-    IniFile shifted = IniFile::fromBytes(QByteArray("\xEF\xBB\xBF \t") + (size % 2 ? '\r' : '\n') + body);
+    IniFile shifted = IniFile::fromBytes(QByteArray("\xEF\xBB\xBF \t\v\f\xC2\xA0\xE3\x80\x80") +
+                                         (size % 2 ? '\r' : '\n') + body);
 
     QString before;
     QString shiftedBefore;

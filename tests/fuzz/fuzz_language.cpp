@@ -86,11 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     QFile::remove(path);
 
-    // A blank line ended by either line end, after a byte-order mark, in a file read as UTF-8 (a mark or
-    // NUL bytes of UTF-16 or UTF-32 would no longer stand where they did).
+    // A line of blanks (ASCII ones and wider) ended by either line end, after a byte-order mark, in a file
+    // read as UTF-8 (a mark or NUL bytes of UTF-16 or UTF-32 would no longer stand where they did).
     if (textEncodingOf(text) == TextEncoding::Utf8) {
         const QString shifted = folder.filePath(QStringLiteral("Lang%1.lng").arg(++written));
-        writeLanguageFile(shifted, QByteArray("\xEF\xBB\xBF \t") + (size % 2 ? '\r' : '\n') +
+        writeLanguageFile(shifted, QByteArray("\xEF\xBB\xBF \t\v\f\xC2\xA0\xE3\x80\x80") +
+                                       (size % 2 ? '\r' : '\n') +
                                        text.sliced(text.startsWith("\xEF\xBB\xBF") ? 3 : 0));
         g_LangMag.SetLangFile(shifted);
         for (qsizetype i = 0; i < keys.size(); ++i) {

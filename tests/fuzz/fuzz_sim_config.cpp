@@ -51,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // A mark or NUL bytes of UTF-16 or UTF-32 would no longer stand where they did.
     if (textEncodingOf(text) != TextEncoding::Utf8)
         return 0;
-    const QByteArray shifted = QByteArray("\xEF\xBB\xBF \t") + (size % 2 ? '\r' : '\n') +
-                               text.sliced(textStartAfterByteOrderMark(text));
+    const QByteArray shifted = QByteArray("\xEF\xBB\xBF \t\v\f\xC2\xA0\xE3\x80\x80") +
+                               (size % 2 ? '\r' : '\n') + text.sliced(textStartAfterByteOrderMark(text));
     SimConfig shiftedConfig;
     std::string shiftedError;
     if (loadSimConfig(writeSimConfigFile(folder, "shifted.ini", shifted), shiftedConfig, shiftedError) !=

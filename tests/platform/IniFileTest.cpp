@@ -227,6 +227,15 @@ TEST_F(IniFileTest, AFilesOwnLineEndsEndItsLines)
          " \t\r\r \r[S]\nA=1\nB=2\n",
          {entry("A", "1"), entry("B", "2")},
          {}},
+        {"a form feed's line before CR lines", "\f\n[S]\rA=1\rB=2\r", {entry("A", "1"), entry("B", "2")}, {}},
+        {"an ideographic space's line before CR lines",
+         "\xE3\x80\x80\r\n[S]\rA=1\rB=2\r",
+         {entry("A", "1"), entry("B", "2")},
+         {}},
+        {"a CR between a form feed and an ideographic space after a value of LF lines",
+         "[S]\nA=1\f\r\xE3\x80\x80\nB=2\n",
+         {entry("A", "1"), entry("B", "2")},
+         {}},
     };
     for (const auto &c : table) {
         SCOPED_TRACE(c.name);
