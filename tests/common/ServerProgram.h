@@ -3,6 +3,8 @@
 // benchmark's process.
 #pragma once
 
+#include "common/ProgramStarts.h"
+
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +23,7 @@ public:
     // Extra arguments follow "--port 0".
     explicit ServerProgram(const std::vector<std::string> &arguments = {})
     {
+        skipWhereTestsStartNoPrograms();
         const std::string program =
             (std::filesystem::canonical("/proc/self/exe").parent_path() / "KvServerAP").string();
         std::vector<std::string> words = {program, "--port", "0"};

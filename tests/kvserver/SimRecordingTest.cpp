@@ -286,11 +286,11 @@ TEST_F(SimRecordingTest, ServerProgramOutlivesAFileSizeLimitOnItsCapture)
 namespace {
 
 // Runs the server program to its end with the arguments; false when it does not end by itself (a server
-// that serves), given time enough for a start on a loaded machine.
+// that serves) before the deadline of a wait for an event.
 bool runServerProgramToItsEnd(QProcess &program, const QStringList &arguments)
 {
     program.start(besideTestProgram(QStringLiteral("KvServerAP")), arguments);
-    return program.waitForFinished(20000);
+    return program.waitForFinished(kEventDeadlineMs);
 }
 
 QByteArray recordedBytes(const QString &path)
