@@ -300,19 +300,22 @@ TEST_F(KvClientTest, ServerThatNeverAnswersTimesOut)
 // The connection's end ends the greeting's call, not its reply timeout.
 TEST_F(KvClientTest, ServerDyingDuringACallEndsItAtOnce)
 {
-    SilentServer silent;
-    KvClient::instance().setServerPort(silent.port);
+    const LoopbackListener listener = listenOnLoopback(1);
+    ASSERT_GE(listener.fd, 0);
+    KvClient::instance().setServerPort(listener.port);
     KvClient::instance().setReplyTimeout(kPatientReplyTimeout);
-    // The connection is open, so the greeting is on its way or waiting for its answer.
-    std::thread killer([&] {
-        for (QDeadlineTimer deadline(kEventDeadlineMs);
-             !KvClient::instance().isConnected() && !deadline.hasExpired();)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        silent.close();
+    // The server takes the greeting's request, then ends without answering it.
+    std::thread dying([&] {
+        const int peer = ::accept(listener.fd, nullptr, nullptr);
+        uint8_t request[14];
+        ::recv(peer, request, sizeof request, MSG_WAITALL);
+        ::close(peer);
     });
     EXPECT_EQ(connect(), 0);
+    EXPECT_TRUE(KvClient::instance().lastCallUnanswered()) << "the request went out";
     EXPECT_FALSE(KvClient::instance().lastCallTimedOut());
-    killer.join();
+    dying.join();
+    ::close(listener.fd);
 }
 
 TEST_F(KvClientTest, CallWaitingWhenTheServerDiesReturnsZero)
