@@ -31,11 +31,9 @@ set -m
   kv_refresh_moc "$tsan"
   cmake -S "$ROOT" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DKV_TSAN=ON
   cmake --build "$tsan" -j "$(kv_jobs)" --target kv_tests
-  # The tests that start the server program as a child process are left out: ThreadSanitizer loses
-  # track of the parent's locks once Qt's QProcess has spawned a child (a correctly locked counter
-  # shared with a thread is reported as a race as soon as a QProcess starts; plain fork and exec is
-  # clean), so under it they would report races that are not there. They run in the test build.
-  ctest --test-dir "$tsan" -j "$(kv_test_jobs)" --output-on-failure --no-tests=error -E 'ServerProgram'
+  # The tests that start the server program skip themselves in this build where they start it
+  # (tests/common/ProgramStarts.h says why); they run in the test build.
+  ctest --test-dir "$tsan" -j "$(kv_test_jobs)" --output-on-failure --no-tests=error
   cmake --build "$build" -j "$(kv_jobs)" --target kv_benchmarks
   kv_configure_fuzzers "$fuzz" "-g0 -O0" -DKV_UNITY_BATCH_SIZE=0
   cmake --build "$fuzz" -j "$(kv_jobs)" --target kv_fuzzers

@@ -162,6 +162,12 @@ bool KvClient::lastCallUnanswered() const
     return m_lastCallUnanswered;
 }
 
+bool KvClient::lastCallTimedOut() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lastCallTimedOut;
+}
+
 bool KvClient::isConnected() const
 {
     std::lock_guard lock(m_mutex);
@@ -263,6 +269,7 @@ uint16_t KvClient::call(Op op, const std::vector<uint8_t> &arguments, std::vecto
     {
         std::lock_guard lock(m_mutex);
         m_lastCallUnanswered = false;
+        m_lastCallTimedOut = false;
         if (!m_connected)
             return 0;
         fd = m_socket;
@@ -315,14 +322,16 @@ uint16_t KvClient::call(Op op, const std::vector<uint8_t> &arguments, std::vecto
         else if (ready < 0 && errno != EINTR)
             intact = false;
     }
+    const bool timedOut = intact && !reply.arrived;
     // A frame begun but not ended when the reply timeout passed leaves the stream out of step: whether
     // the rest of it is still to come, or the next frame starts in its place, cannot be told.
-    if (intact && !reply.arrived && !m_input.empty())
+    if (timedOut && !m_input.empty())
         intact = false;
     const bool broke = !intact && markBroken();
     {
         std::lock_guard lock(m_mutex);
         m_lastCallUnanswered = sent && !reply.arrived;
+        m_lastCallTimedOut = timedOut;
     }
     socketLock.unlock();
     announce(queued);

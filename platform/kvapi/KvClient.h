@@ -53,6 +53,9 @@ public:
     // or the reply timeout passed): the server may or may not have done it. False for a call answered, or
     // made on a connection already closed, which the server cannot have taken.
     bool lastCallUnanswered() const;
+    // Whether the last call gave up because its reply timeout passed: no answer came, and the connection
+    // neither ended nor broke before then.
+    bool lastCallTimedOut() const;
 
     // A server served on the calling thread (the simulator in tests): a call waiting for its reply runs
     // `serve` with the time left instead of sleeping on the socket. Empty: the server answers on its own.
@@ -118,6 +121,7 @@ private:
     std::chrono::milliseconds m_socketTimeout{}; // the receive timeout the socket was given
     bool m_connected = false;
     bool m_lastCallUnanswered = false;
+    bool m_lastCallTimedOut = false;
     std::deque<std::vector<uint8_t>> m_messages;
     size_t m_queuedBytes = 0; // of m_messages, as queuedCost counts them
     KvEventCallbackFunc m_callback = nullptr;

@@ -2,6 +2,7 @@
 // test can act as another program beside the process-wide hardware library.
 #pragma once
 
+#include "common/EventDeadline.h"
 #include "platform/kvapi/KvProtocol.h"
 
 #include <algorithm>
@@ -37,7 +38,7 @@ public:
         return ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
     }
     // True when the server closed the connection within the timeout.
-    bool closedByServer(std::chrono::milliseconds timeout = std::chrono::milliseconds(2000))
+    bool closedByServer(std::chrono::milliseconds timeout = std::chrono::milliseconds(kEventDeadlineMs))
     {
         pollfd wait{m_fd, POLLIN, 0};
         uint8_t byte;
@@ -84,7 +85,7 @@ public:
 
     // The next server message with the given code, waiting up to the timeout for it.
     std::optional<std::vector<uint8_t>>
-    message(uint16_t code, std::chrono::milliseconds timeout = std::chrono::milliseconds(2000))
+    message(uint16_t code, std::chrono::milliseconds timeout = std::chrono::milliseconds(kEventDeadlineMs))
     {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/EventDeadline.h"
+#include "common/ProgramStarts.h"
 
 #include <chrono>
 #include <csignal>
@@ -27,6 +28,7 @@ public:
     // named.
     explicit ServerProgram(const std::vector<std::string> &arguments = {}, const std::string &errorFile = {})
     {
+        skipWhereTestsStartNoPrograms();
         const std::string program =
             (std::filesystem::canonical("/proc/self/exe").parent_path() / "KvServerAP").string();
         std::vector<std::string> words = {program, "--port", "0"};

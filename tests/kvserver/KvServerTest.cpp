@@ -126,12 +126,12 @@ TEST_F(KvServerTest, ClientsBeyondTheLimitAndClientsThatNeverGreetAreClosed)
         ASSERT_EQ(clients.back()->hello(), 1) << i;
     }
     KvWireClient extra(server->port());
-    EXPECT_TRUE(extra.closedByServer(std::chrono::milliseconds(5000)));
+    EXPECT_TRUE(extra.closedByServer());
     clients.pop_back();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server->clientCount() == int(KvServer::MaxClients) - 1; },
                                 kEventDeadlineMs));
     KvWireClient silent(server->port());
-    EXPECT_TRUE(silent.closedByServer(std::chrono::milliseconds(5000)));
+    EXPECT_TRUE(silent.closedByServer());
     EXPECT_EQ(clients.front()->call(Op::Kv_SYS_QueryNumOfClient), 1);
 
     const std::vector<std::string> log = server->callLog();

@@ -6,8 +6,8 @@
 #include "common/FifoGuard.h"
 #include "common/KvWireClient.h"
 #include "common/NumberedLines.h"
+#include "common/TestFiles.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -316,7 +316,7 @@ TEST_P(ServerProgramRefusalTest, RefusesWithItsReasonAndExitCodeTwo)
     QProcess program;
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(folder.path());
-    program.start(QCoreApplication::applicationDirPath() + "/KvServerAP", arguments);
+    program.start(besideTestProgram(QStringLiteral("KvServerAP")), arguments);
     // A server that refuses ends without a word on its standard output; one that starts says it listens.
     if (program.waitForReadyRead(kEventDeadlineMs)) {
         ADD_FAILURE() << "started: " << program.readAllStandardOutput().constData();
@@ -407,7 +407,7 @@ TEST(ServerProgramTest, OutOfDescriptorsTheServerRestsInsteadOfSpinning)
         const rlimit few{16, 16};
         ::setrlimit(RLIMIT_NOFILE, &few);
     });
-    program.start(QCoreApplication::applicationDirPath() + "/KvServerAP", {"--port", "0", "--verbose"});
+    program.start(besideTestProgram(QStringLiteral("KvServerAP")), {"--port", "0", "--verbose"});
     ASSERT_TRUE(program.waitForReadyRead(kEventDeadlineMs));
     const QByteArray announced = program.readAllStandardOutput().trimmed();
     const uint16_t port = uint16_t(announced.mid(announced.lastIndexOf(':') + 1).toUInt());

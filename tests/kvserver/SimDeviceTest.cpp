@@ -56,8 +56,12 @@ TEST(SimDeviceTest, ManyMembershipsTimeOutOneAtATimeCheaply)
     profile.groupTableSize = Groups;
     SimDevice device(profile, {"(2,1)", "(2,2)"}, nullptr);
     std::vector<size_t> egress;
+    // The joins, a pass over the groups, give this build's and this machine's pace: the changes cost a
+    // few such passes, where a walk over every group at each change costs dozens.
+    const std::clock_t joinsStarted = std::clock();
     for (uint32_t i = 0; i < Groups; ++i)
         device.receive(deviceJoinFrame(FirstGroup + i), {}, 1, int64_t(i) * Ms, egress);
+    const double joins = double(std::clock() - joinsStarted);
 
     // Time moves from one change to the next, as the traffic does when nothing else is due: every join
     // takes effect, then every membership times out at a moment of its own.
@@ -72,12 +76,14 @@ TEST(SimDeviceTest, ManyMembershipsTimeOutOneAtATimeCheaply)
             EXPECT_EQ(egress, std::vector<size_t>{1}) << "the last join has taken effect";
         }
     }
-    const double seconds = double(std::clock() - started) / CLOCKS_PER_SEC;
+    const double changes = double(std::clock() - started);
     EXPECT_EQ(steps, 2 * size_t(Groups));
     EXPECT_EQ(now, int64_t(Groups - 1) * Ms + profile.joinDelay + profile.membershipTimeout);
     device.forwardTargets(deviceMulticastFrame(FirstGroup), 0, now, egress);
     EXPECT_TRUE(egress.empty());
-    EXPECT_LT(seconds, 2.0) << "each timeout is found without a walk over every group";
+    EXPECT_LT(changes, 20 * joins)
+        << "each timeout is found without a walk over every group: the changes took "
+        << changes / CLOCKS_PER_SEC << " s of processor time, the joins " << joins / CLOCKS_PER_SEC << " s";
 }
 
 namespace {

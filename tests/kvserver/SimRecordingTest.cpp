@@ -204,9 +204,9 @@ TEST_F(SimRecordingTest, AFullDiskStopsTheCaptureAfterItsLastWholeFrame)
     EXPECT_LE(QFileInfo(path).size(), Room);
 }
 
-// A request that makes many frames due is answered within the library's reply timeout however slowly
-// the capture file takes them: here a FIFO that the test reads only after the answer, so that the
-// capture's writer waits on it all that time. The file then gets every frame.
+// A request that makes many frames due is answered however slowly the capture file takes them: here a
+// FIFO that the test reads only after the answer, so that the capture's writer waits on it all that time
+// and an answer that waited for the file would never come. The file then gets every frame.
 TEST_F(SimRecordingTest, ARequestIsAnsweredWhileTheCaptureWaitsForItsFile)
 {
     QTemporaryDir folder;
@@ -217,7 +217,6 @@ TEST_F(SimRecordingTest, ARequestIsAnsweredWhileTheCaptureWaitsForItsFile)
     SimConfig config;
     config.pcapFile = path.toStdString();
     start(config);
-    KvClient::instance().setReplyTimeout(KvClient::DefaultReplyTimeout);
     const Bytes join = joinHost();
     constexpr uint64_t Frames = 20'000; // each sent and delivered: megabytes, where the FIFO holds 64 KiB
     ASSERT_NO_FATAL_FAILURE(sendCountedData(Frames));
@@ -286,11 +285,11 @@ TEST_F(SimRecordingTest, ServerProgramOutlivesAFileSizeLimitOnItsCapture)
 namespace {
 
 // Runs the server program to its end with the arguments; false when it does not end by itself (a server
-// that serves), given time enough for a start on a loaded machine.
+// that serves) before the deadline of a wait for an event.
 bool runServerProgramToItsEnd(QProcess &program, const QStringList &arguments)
 {
     program.start(besideTestProgram(QStringLiteral("KvServerAP")), arguments);
-    return program.waitForFinished(20000);
+    return program.waitForFinished(kEventDeadlineMs);
 }
 
 QByteArray recordedBytes(const QString &path)

@@ -288,7 +288,7 @@ protected:
     {
         QElapsedTimer timer;
         timer.start();
-        while (timer.elapsed() < 3000) {
+        while (timer.elapsed() < kEventDeadlineMs) {
             for (auto it = s_messages.begin(); it != s_messages.end(); ++it) {
                 if (KvProtocol::readBigEndian16(it->data()) == code && (*it)[22] == port.card &&
                     (*it)[23] == port.port) {

@@ -267,20 +267,23 @@ TEST_F(KvClientTest, FramesSplitAcrossReadsArriveWholeAndAnOversizedFrameBreaksT
     EXPECT_EQ(g_received.size(), 1u);
 }
 
+// At once: before the reply timeout, a long one that no machine is slow enough to reach, so not by it.
 TEST_F(KvClientTest, NoServerGivesZeroAtOnce)
 {
     KvClient::instance().setServerPort(freePort());
+    KvClient::instance().setReplyTimeout(kPatientReplyTimeout);
     QElapsedTimer elapsed;
     elapsed.start();
     EXPECT_EQ(Kv_SYS_QueryNumOfClient(), 0); // not connected
     EXPECT_EQ(connect(), 0);                 // refused
     const char badAddress[32] = "not an address";
     EXPECT_EQ(Kv_SYS_ConnectToServer(badAddress), 0);
-    EXPECT_LT(elapsed.elapsed(), 1000);
+    EXPECT_LT(elapsed.elapsed(), kPatientReplyTimeout.count());
     EXPECT_EQ(Kv_SYS_TerminateProcess(), 1);
     EXPECT_EQ(Kv_SYS_TerminateProcess(), 1); // harmless twice
 }
 
+// The call gives up when its reply timeout has passed, not before.
 TEST_F(KvClientTest, ServerThatNeverAnswersTimesOut)
 {
     SilentServer silent;
@@ -290,23 +293,29 @@ TEST_F(KvClientTest, ServerThatNeverAnswersTimesOut)
     elapsed.start();
     EXPECT_EQ(connect(), 0); // the greeting is never answered
     EXPECT_GE(elapsed.elapsed(), 190);
-    EXPECT_LT(elapsed.elapsed(), 2000);
+    EXPECT_TRUE(KvClient::instance().lastCallTimedOut());
     EXPECT_FALSE(KvClient::instance().isConnected());
 }
 
+// The connection's end ends the greeting's call, not its reply timeout.
 TEST_F(KvClientTest, ServerDyingDuringACallEndsItAtOnce)
 {
-    SilentServer silent;
-    KvClient::instance().setServerPort(silent.port);
-    std::thread killer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        silent.close();
+    const LoopbackListener listener = listenOnLoopback(1);
+    ASSERT_GE(listener.fd, 0);
+    KvClient::instance().setServerPort(listener.port);
+    KvClient::instance().setReplyTimeout(kPatientReplyTimeout);
+    // The server takes the greeting's request, then ends without answering it.
+    std::thread dying([&] {
+        const int peer = ::accept(listener.fd, nullptr, nullptr);
+        uint8_t request[14];
+        ::recv(peer, request, sizeof request, MSG_WAITALL);
+        ::close(peer);
     });
-    QElapsedTimer elapsed;
-    elapsed.start();
     EXPECT_EQ(connect(), 0);
-    EXPECT_LT(elapsed.elapsed(), 2000) << "well before the three-second timeout";
-    killer.join();
+    EXPECT_TRUE(KvClient::instance().lastCallUnanswered()) << "the request went out";
+    EXPECT_FALSE(KvClient::instance().lastCallTimedOut());
+    dying.join();
+    ::close(listener.fd);
 }
 
 TEST_F(KvClientTest, CallWaitingWhenTheServerDiesReturnsZero)
@@ -390,6 +399,7 @@ TEST_F(KvClientTest, ServerProgramKilledThenStartedAgain)
 {
     const uint16_t port = freePort();
     KvClient::instance().setServerPort(port);
+    KvClient::instance().setReplyTimeout(kPatientReplyTimeout);
     auto startProgram = [port](QProcess &program) {
         program.start(besideTestProgram(QStringLiteral("KvServerAP")),
                       {QStringLiteral("--port"), QString::number(port)});
@@ -400,10 +410,8 @@ TEST_F(KvClientTest, ServerProgramKilledThenStartedAgain)
     ASSERT_EQ(connect(), 1);
     first.kill();
     ASSERT_TRUE(first.waitForFinished(kEventDeadlineMs));
-    QElapsedTimer elapsed;
-    elapsed.start();
     EXPECT_EQ(Kv_SYS_QueryNumOfClient(), 0);
-    EXPECT_LT(elapsed.elapsed(), 3500);
+    EXPECT_FALSE(KvClient::instance().lastCallTimedOut()) << "the connection's end, not the reply timeout";
 
     QProcess second;
     ASSERT_TRUE(startProgram(second));
@@ -575,13 +583,16 @@ std::vector<uint8_t> replyBody(uint32_t sequence, uint16_t result)
 TEST_F(KvClientTest, MalformedAnswerOrFloodEndsTheConnectionAndTheCallAtOnce)
 {
     using KvProtocol::FrameKind;
-    // The flood is made before the call, so that only the client's reading of it is timed.
+    // The flood is made once, in place: copying tens of megabytes costs a slow build more than the client's
+    // reading of them does.
     std::vector<uint8_t> flood;
     {
         std::vector<uint8_t> message(60'000, 0);
         KvProtocol::writeBigEndian16(message.data(), KvProtocol::MsgPortCounters);
         const std::vector<uint8_t> one = serverFrame(FrameKind::Message, message);
-        while (flood.size() <= KvClient::MaxQueuedBytes + one.size())
+        const size_t frames = KvClient::MaxQueuedBytes / one.size() + 2;
+        flood.reserve(frames * one.size() + 64); // and the reply
+        for (size_t frame = 0; frame < frames; ++frame)
             flood.insert(flood.end(), one.begin(), one.end());
     }
     const struct
@@ -601,11 +612,10 @@ TEST_F(KvClientTest, MalformedAnswerOrFloodEndsTheConnectionAndTheCallAtOnce)
          [](uint32_t sequence) { return serverFrame(FrameKind::Reply, replyBody(sequence + 5, 1)); }},
         {"message without a code", [](uint32_t) { return serverFrame(FrameKind::Message, {0x01}); }},
         {"messages beyond the queue's bound, then the reply",
-         [&flood](uint32_t sequence) {
-             std::vector<uint8_t> answer = flood;
+         [&flood](uint32_t sequence) { // the case's one call takes the flood
              const std::vector<uint8_t> reply = serverFrame(FrameKind::Reply, replyBody(sequence, 1));
-             answer.insert(answer.end(), reply.begin(), reply.end());
-             return answer;
+             flood.insert(flood.end(), reply.begin(), reply.end());
+             return std::move(flood);
          }},
     };
     for (const auto &each : cases) {
@@ -613,10 +623,8 @@ TEST_F(KvClientTest, MalformedAnswerOrFloodEndsTheConnectionAndTheCallAtOnce)
         KvClient::instance().setServerPort(scripted.port);
         KvClient::instance().setReplyTimeout(std::chrono::milliseconds(kEventDeadlineMs));
         ASSERT_EQ(connect(), 1) << each.name;
-        QElapsedTimer elapsed;
-        elapsed.start();
         EXPECT_EQ(Kv_TQModule_LinkStatus(1, 2, 1), 0) << each.name;
-        EXPECT_LT(elapsed.elapsed(), kEventDeadlineMs / 2) << each.name << ": well before the reply timeout";
+        EXPECT_FALSE(KvClient::instance().lastCallTimedOut()) << each.name << ": ended by the reply timeout";
         EXPECT_FALSE(KvClient::instance().isConnected()) << each.name;
         EXPECT_TRUE(QTest::qWaitFor([&] { return scripted.clientEnded(); }, kEventDeadlineMs)) << each.name;
         Kv_SYS_TerminateProcess();
