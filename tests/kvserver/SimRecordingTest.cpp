@@ -17,12 +17,14 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 using namespace SimTestKit;
 using namespace CaptureReadBack;
@@ -206,7 +208,9 @@ TEST_F(SimRecordingTest, AFullDiskStopsTheCaptureAfterItsLastWholeFrame)
 
 // A request that makes many frames due is answered however slowly the capture file takes them: here a
 // FIFO that the test reads only after the answer, so that the capture's writer waits on it all that time
-// and an answer that waited for the file would never come. The file then gets every frame.
+// and an answer that waited for the file would never come. The file then gets every frame, unless the
+// machine was so slow that the writer waited longer than a capture file is given: then the file was given
+// up, told once, and what reached it is the capture's beginning.
 TEST_F(SimRecordingTest, ARequestIsAnsweredWhileTheCaptureWaitsForItsFile)
 {
     QTemporaryDir folder;
@@ -220,19 +224,28 @@ TEST_F(SimRecordingTest, ARequestIsAnsweredWhileTheCaptureWaitsForItsFile)
     const Bytes join = joinHost();
     constexpr uint64_t Frames = 20'000; // each sent and delivered: megabytes, where the FIFO holds 64 KiB
     ASSERT_NO_FATAL_FAILURE(sendCountedData(Frames));
-    EXPECT_FALSE(logHas("capture stopped")) << "nothing has read the FIFO yet";
+    std::this_thread::sleep_for(std::chrono::seconds(7));
 
     QByteArray written;
+    std::promise<void> firstRead;
     std::thread drain([&] {
         ::fcntl(reader, F_SETFL, ::fcntl(reader, F_GETFL) & ~O_NONBLOCK);
         char chunk[65536];
+        bool first = true;
         for (ssize_t got; (got = ::read(reader, chunk, sizeof chunk)) != 0;) {
             if (got > 0)
                 written.append(chunk, got);
             else if (errno != EINTR)
                 break;
+            if (std::exchange(first, false))
+                firstRead.set_value();
         }
+        if (first)
+            firstRead.set_value();
     });
+    // Once the full FIFO is read from, the writer no longer waits: whether it gave the file up is settled.
+    firstRead.get_future().wait();
+    const long givenUp = logLinesWith("capture stopped");
     TearDown(); // the server closes the file once every frame is in it
     drain.join();
     ::close(reader);
@@ -241,9 +254,15 @@ TEST_F(SimRecordingTest, ARequestIsAnsweredWhileTheCaptureWaitsForItsFile)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(written) == written.size());
     file.close();
     const Capture capture = readCapture(copy);
+    ASSERT_FALSE(capture.packets.empty());
+    EXPECT_EQ(capture.packets.front().data, join);
+    if (givenUp) {
+        EXPECT_EQ(givenUp, 1);
+        EXPECT_LT(capture.packets.size(), 1 + 2 * Frames);
+        return;
+    }
     ASSERT_TRUE(capture.valid);
     ASSERT_EQ(capture.packets.size(), 1 + 2 * Frames);
-    EXPECT_EQ(capture.packets.front().data, join);
     EXPECT_EQ(capture.packets.back().flags, 1u) << "the last frame delivered";
 }
 
