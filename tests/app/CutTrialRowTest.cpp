@@ -375,3 +375,78 @@ INSTANTIATE_TEST_SUITE_P(OtherTests, CutTrialResultTest,
                          testing::Values(RunEndCase{TestLatency, 2, "LangChs.lng"},
                                          RunEndCase{TestCapacity, 3, "LangEng.lng"},
                                          RunEndCase{TestSourceFilter, 3, "LangEng.lng"}));
+
+using CutFrameSizeTest = RunEndFixture;
+
+// Two frame sizes of one trial each, each search passing at every rate, the second size cut in its third
+// repetition by a Stop, a loss of the chassis or a refused start of its traffic. The chart keeps no figure
+// of the second size, so "Load Rate%" states the rate cut short, marked as the second size's "NA" is; the
+// first size's passed rate stands unmarked. On screen and in the spreadsheet.
+TEST_P(CutFrameSizeTest, StatesTheRateCutShortWhereTheChartHasNoFigureOfTheSize)
+{
+    setShortRuns();
+    CRateTestPage *testPage = PairOnePages::ratePages(*view)[std::size_t(GetParam().test)];
+    testPage->InitialRateField.edit->setText("50");
+    testPage->MinRateField.edit->setText("10");
+    testPage->MaxRateField.edit->setText("100");
+    testPage->ResolutionField.edit->setText("20");
+    testPage->FrameStopField.edit->setText("128");
+    testPage->FrameStepField.edit->setText("64");
+    app->ServerAddress = QStringLiteral("127.0.0.1");
+    CTestReportDlg &report = *view->ReportDlg;
+    ReportPage *page = report.MixClassPage;
+    const int column = CReportMixClass::kPassedRateColumn;
+    const int firstRow = ReportPage::kFirstResultRow;
+    const int secondRow = firstRow + 1;
+    static const QRegularExpression judgement(QStringLiteral("^\\* Current rate "));
+    const int cutAt = kRepetitions + 3;
+
+    const char *const endNames[] = {"Whole", "Stop", "Loss", "Refusal"};
+    for (const ResultEnd end : {ResultEnd::Stopped, ResultEnd::ConnectionLost, ResultEnd::Failed}) {
+        SCOPED_TRACE(endNames[int(end)]);
+        statuses.clear();
+        view->LogDlg->ClearLog();
+        bool cut = false;
+        clock.beforeWait = [&](bool abortable) {
+            const qsizetype started = statuses.count(text("Stat_Fill_Addentry"));
+            const qsizetype judged = logLines().filter(judgement).size();
+            if (cut || !abortable || (end == ResultEnd::Failed ? judged != cutAt - 1 : started != cutAt))
+                return;
+            cut = true;
+            if (end == ResultEnd::Failed)
+                EXPECT_TRUE(simulator.server->failCall("Kv_QMC4_GlobalCmd_StartTx", SimChassis::AnyPort,
+                                                       SimChassis::AnyPort, 1));
+            else
+                cutRunShort(end);
+        };
+        bar->OnRunTest();
+        clock.beforeWait = nullptr;
+        ASSERT_TRUE(cut) << logText();
+        ASSERT_EQ(report.Results.End[std::size_t(GetParam().test)], end) << logText();
+        ASSERT_EQ(page->Cell(secondRow, 0).toStdString(), "128");
+
+        const QString loadRate = ReportPage::EndText(QString::fromLatin1(kRepetitionRates[2]), end);
+        const QString secondSize = ReportPage::EndText(text("ResultPage_NA"), end);
+        EXPECT_EQ(page->Cell(ReportPage::kRateRow, page->ValueColumn).toStdString(), loadRate.toStdString());
+        EXPECT_EQ(page->Cell(firstRow, column).toStdString(), kRepetitionRates[kRepetitions - 1]);
+        EXPECT_EQ(page->Cell(secondRow, column).toStdString(), secondSize.toStdString());
+
+        const QString file = folder.path() + QStringLiteral("report");
+        ASSERT_TRUE(report.CounterPage->SaveExcelReport(file));
+        const QJsonObject sheet = xlsSheetWithCell(readXlsBack(file), ReportPage::kColumnTitleRow, column,
+                                                   page->Cell(ReportPage::kColumnTitleRow, column));
+        ASSERT_FALSE(sheet.isEmpty());
+        EXPECT_EQ(xlsCell(sheet, ReportPage::kRateRow, page->ValueColumn).at(3).toString().toStdString(),
+                  loadRate.toStdString());
+        EXPECT_EQ(xlsCell(sheet, firstRow, column).at(3).toString().toStdString(),
+                  kRepetitionRates[kRepetitions - 1]);
+        EXPECT_EQ(xlsCell(sheet, secondRow, column).at(3).toString().toStdString(), secondSize.toStdString());
+
+        if (end == ResultEnd::ConnectionLost) {
+            ASSERT_NO_FATAL_FAILURE(reconnect());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MixedClass, CutFrameSizeTest,
+                         testing::Values(RunEndCase{TestMixClass, 3, "LangChs.lng"}));
