@@ -381,8 +381,8 @@ private:
     // Whether the connection to the chassis broke: a run that ends so did not finish.
     bool chassisConnectionLost() const;
     // The result of a test that a Stop, a lost chassis or a failed step cut short says so: the end of the
-    // result page's testing interval, the capacity or the join and leave averages; the reports read the same
-    // mark.
+    // result page's testing interval, the capacity with the grid's counts of its step, or the join and leave
+    // averages; the reports read the same mark.
     void markResultEnd(int test, ResultEnd end);
     // The labels of a test's result that carry such a mark (the Capacity and Join/Leave pages' own).
     std::vector<QLabel *> resultEndLabels(int test) const;

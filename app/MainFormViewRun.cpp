@@ -35,6 +35,7 @@
 #include "testpages/DlgSourceFilter.h"
 
 #include <QDateTime>
+#include <QTableWidget>
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -47,8 +48,22 @@ namespace {
 constexpr int kHeaderWidth = 69;
 // The Filter result page's tab in the report sheet.
 constexpr int kFilterTab = 4;
-// The property of a result label marked as cut short that holds its result without the mark.
+// The property of a result label marked as cut short that holds its result without the mark, and the
+// data role of a result grid cell that does.
 constexpr const char *kUnmarkedResult = "unmarkedResult";
+constexpr int kUnmarkedResultRole = Qt::UserRole + 2;
+
+// The received counts of the Capacity page's grid, which show the step its capacity label names and so
+// carry the label's mark.
+std::vector<QTableWidgetItem *> capacityCountItems(const QTableWidget &grid)
+{
+    std::vector<QTableWidgetItem *> counts;
+    for (int row = 0; row < grid.rowCount(); ++row) {
+        if (QTableWidgetItem *count = grid.item(row, 1); count && !count->text().trimmed().isEmpty())
+            counts.push_back(count);
+    }
+    return counts;
+}
 
 // What the view runs of each test, in test order: the status key shown while it runs, the message key
 // of a page that refuses its fields, and the runner.
@@ -286,6 +301,13 @@ void CMainFormView::markResultEnd(int test, ResultEnd end)
             result->setProperty(kUnmarkedResult, result->text());
             result->setText(ReportPage::EndText(result->text(), end));
         }
+        if (test == TestCapacity && end != ResultEnd::Whole) {
+            for (QTableWidgetItem *count : capacityCountItems(*CapacityPage->ResultGrid)) {
+                const QString unmarked = count->text().trimmed();
+                count->setData(kUnmarkedResultRole, unmarked);
+                count->setText(ReportPage::EndText(unmarked, end));
+            }
+        }
         break;
     default: {
         ReportPage *const pages[TestCount] = {ReportDlg->MixClassPage,
@@ -318,6 +340,12 @@ void CMainFormView::relabelResultEnds()
             continue;
         for (QLabel *result : resultEndLabels(test))
             result->setText(ReportPage::EndText(result->property(kUnmarkedResult).toString(), end));
+        if (test == TestCapacity) {
+            for (QTableWidgetItem *count : capacityCountItems(*CapacityPage->ResultGrid)) {
+                if (const QVariant unmarked = count->data(kUnmarkedResultRole); unmarked.isValid())
+                    count->setText(ReportPage::EndText(unmarked.toString(), end));
+            }
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 class CIGMPTestPlan;
@@ -20,9 +21,16 @@ public:
     // One group step judged: true when every receiving port of a selected pair got exactly `groups`
     // frames and the monitor port none; the capacity label then shows `groups`.
     virtual bool CheckGroupStepPassed(const CIGMPTestPlan &plan, std::uint32_t groups) = 0;
-    // The capacity label's text, and a text kept from it put back.
-    virtual QString CapacityText() const = 0;
-    virtual void SetCapacityText(const QString &text) = 0;
+    // The last passed step: the capacity label's text and the grid's received counts of that step, one per
+    // grid row (empty where a row has none).
+    struct LastPass
+    {
+        QString capacity;
+        QStringList counts;
+    };
+    // The last passed step as the page shows it, and one kept from it shown again.
+    virtual LastPass LastPassShown() const = 0;
+    virtual void ShowLastPass(const LastPass &pass) = 0;
     // Demo mode: counters as if every receiving port got one frame of each of `groups` groups.
     virtual bool FillSyntheticCounters(const CIGMPTestPlan &plan, std::uint32_t groups) = 0;
 };

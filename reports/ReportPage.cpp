@@ -543,6 +543,7 @@ void ReportPage::beginReportGrid(int rows, int columns, int defaultColumnWidth,
         Grid->ChangeColumnWidth(column, width);
     // Nothing of an earlier run survives.
     sheet->m_dataSource->ClearAllCells();
+    ChartFrameSize = -1;
     m_languageCells.clear();
     for (int column = -1; column < columns; ++column) {
         for (int row = -1; row < kColumnTitleRow; ++row)

@@ -160,6 +160,8 @@ public:
     // The scroll lock: set until the first InitChartViewPort and while a procedure moves the view and
     // redraws; scrolling does nothing and the report window's relayout leaves the chart alone.
     bool ChartBusy = true;
+    // The frame size of the figures the chart was last given in the test; -1 while it has none.
+    int ChartFrameSize = -1;
     // The border pen of the header cells: white, so that no grid lines show there.
     QPen WhitePen{QColor(255, 255, 255), 1};
 

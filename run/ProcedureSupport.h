@@ -8,6 +8,7 @@
 #include <QString>
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 
 namespace ProcedureSupport {
 
@@ -27,6 +28,12 @@ inline QString trialLine(std::uint32_t trial, std::uint16_t frameSize)
     return QString::asprintf(
         "* ===============        Test Trail - %d, Frame Size %d bytes        ===============\n", int(trial),
         int(frameSize));
+}
+
+// Puts the records a result page's chart is built from back as they stand now.
+template <typename Page> std::function<void()> recordsPutBack(Page *page)
+{
+    return [page, kept = page->Records] { page->Records = kept; };
 }
 
 inline QString dashLine()

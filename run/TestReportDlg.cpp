@@ -24,7 +24,6 @@
 #include "reports/ReportStandard.h"
 
 #include <QDateTime>
-#include <QScopeGuard>
 #include <mutex>
 
 using namespace std::chrono_literals;
@@ -244,29 +243,79 @@ bool CTestReportDlg::learnWithPortGroup(const QString &learningLine)
     return true;
 }
 
+CTestReportDlg::TrialKeeper::TrialKeeper(CTestReportDlg &report) : m_report(report)
+{
+    m_report.m_cutTrialCells.clear();
+}
+
+CTestReportDlg::TrialKeeper::~TrialKeeper()
+{
+    for (const KeptCell &kept : m_cells) {
+        kept.page->RestoreCell(kept.cell);
+        if (kept.marked)
+            m_report.m_cutTrialCells.push_back({kept.page, kept.cell.row, kept.cell.column});
+    }
+    for (const PutBack &kept : m_putBacks) {
+        kept.putBack();
+        m_report.m_cutTrialCells.insert(m_report.m_cutTrialCells.end(), kept.marked.begin(),
+                                        kept.marked.end());
+    }
+}
+
+void CTestReportDlg::TrialKeeper::keepCell(ReportPage *page, int row, int column, bool marked, int part)
+{
+    m_cells.push_back({page, page->KeepCell(row, column), marked, part});
+}
+
+void CTestReportDlg::TrialKeeper::onCut(std::function<void()> putBack, std::vector<ResultCell> marked,
+                                        int part)
+{
+    m_putBacks.push_back({std::move(putBack), std::move(marked), part});
+}
+
+void CTestReportDlg::TrialKeeper::finishPart(int part)
+{
+    std::erase_if(m_cells, [part](const KeptCell &kept) { return kept.part == part; });
+    std::erase_if(m_putBacks, [part](const PutBack &kept) { return kept.part == part; });
+}
+
+void CTestReportDlg::TrialKeeper::finish()
+{
+    m_cells.clear();
+    m_putBacks.clear();
+}
+
+void CTestReportDlg::keepChart(TrialKeeper &keeper, ReportPage *page, std::uint32_t chartStep,
+                               std::function<void()> restoreRecords)
+{
+    keeper.onCut([this, page, chartStep, restoreRecords = std::move(restoreRecords)] {
+        if (restoreRecords)
+            restoreRecords();
+        page->BuildChartArrays();
+        showTrialOnChart(page, chartStep);
+    });
+    const ResultCell loadRate{page, ReportPage::kRateRow, page->ValueColumn};
+    if (page->ChartFrameSize == int(Plan().FrameSize)) {
+        keeper.keepCell(page, loadRate.row, loadRate.column, false, TrialKeeper::kLoadRate);
+        return;
+    }
+    // No figures of this frame size are left on the chart: the result states the rate the trial was cut
+    // short at, marked so as not to read as a judged rate.
+    keeper.onCut([this, page] { showJudgedRate(page, Plan().CurrentRate); }, {loadRate},
+                 TrialKeeper::kLoadRate);
+}
+
 bool CTestReportDlg::runRepetitions(std::uint32_t trial, const RepetitionSteps &steps)
 {
     CIGMPTestPlan &plan = Plan();
     ReportPage *page = steps.page;
     RateSearch search(plan.InitialRate, plan.MinRate, plan.MaxRate, plan.Resolution);
     // The page follows each judged repetition. A trial cut short puts back what the trials before it left:
-    // the row's passed rate ("NA" when none passed), the chart's figures and, where an earlier trial of the
-    // row finished, the rate of the repetition those figures are of. The run's end then marks that row.
+    // the row's passed rate ("NA" when none passed), marked, the chart's figures and the load rate.
     const int row = int(reportRow());
-    const bool earlierTrialFinished = trial > 0;
-    const ReportPage::KeptCell passedRate = page->KeepCell(row, steps.passedRateColumn);
-    const ReportPage::KeptCell loadRate = page->KeepCell(ReportPage::kRateRow, page->ValueColumn);
-    auto putBack = qScopeGuard([this, page, &steps, &passedRate, &loadRate, earlierTrialFinished,
-                                restoreRecords = steps.keepRecords()] {
-        page->RestoreCell(passedRate);
-        if (earlierTrialFinished)
-            page->RestoreCell(loadRate);
-        restoreRecords();
-        page->BuildChartArrays();
-        showTrialOnChart(page, steps.chartStep);
-    });
-    if (earlierTrialFinished)
-        m_cutTrialCells = {{page, row, steps.passedRateColumn}};
+    TrialKeeper keeper(*this);
+    keeper.keepCell(page, row, steps.passedRateColumn, true);
+    keepChart(keeper, page, steps.chartStep, steps.keepRecords());
     bool goOn = true;
     for (std::uint32_t repetition = 1; goOn; ++repetition) {
         if (stopped())
@@ -274,7 +323,6 @@ bool CTestReportDlg::runRepetitions(std::uint32_t trial, const RepetitionSteps &
         TrialSeconds = 0;
         plan.CurrentRate = search.current();
         CounterPage->InsertTrialRows(plan, QString(), trial, repetition, plan.TestDuration);
-        showTrialRate(page, plan.CurrentRate);
         if (!resetTrialCounters())
             return false;
         status("Stat_Fill_Addentry");
@@ -304,6 +352,7 @@ bool CTestReportDlg::runRepetitions(std::uint32_t trial, const RepetitionSteps &
                                   pass ? kPassColor : kFailColor);
         page->CollectResults();
         page->BuildChartArrays();
+        showJudgedRate(page, search.current());
         showTrialOnChart(page, steps.chartStep);
         if (pass)
             writeResultCell(page, row, steps.passedRateColumn, QString::asprintf("%.2f", search.current()));
@@ -315,15 +364,17 @@ bool CTestReportDlg::runRepetitions(std::uint32_t trial, const RepetitionSteps &
                 {plan.FrameSize, CounterPage->FirstRow, CounterPage->LastRow});
         CounterPage->FirstRow = CounterPage->LastRow + 1;
     }
-    putBack.dismiss();
-    m_cutTrialCells.clear();
+    keeper.finish();
     return true;
 }
 
 void CTestReportDlg::MarkCutTrial(ResultEnd end)
 {
-    for (const ResultCell &cell : m_cutTrialCells)
-        cell.page->MarkResultCell(cell.row, cell.column, end);
+    // A cell that no trial wrote holds no result to mark.
+    for (const ResultCell &cell : m_cutTrialCells) {
+        if (!cell.page->Cell(cell.row, cell.column).isEmpty())
+            cell.page->MarkResultCell(cell.row, cell.column, end);
+    }
     m_cutTrialCells.clear();
 }
 
@@ -333,9 +384,10 @@ void CTestReportDlg::writeResultCell(ReportPage *page, int row, int column, cons
     page->SetCell(row, column, text);
 }
 
-void CTestReportDlg::showTrialRate(ReportPage *page, double rate)
+void CTestReportDlg::showJudgedRate(ReportPage *page, double rate)
 {
     writeResultCell(page, ReportPage::kRateRow, page->ValueColumn, QString::asprintf("%.2f", rate));
+    page->ChartFrameSize = Plan().FrameSize;
 }
 
 void CTestReportDlg::showTrialOnChart(ReportPage *page, std::uint32_t step)

@@ -9,6 +9,7 @@
 #include "engine/ResultSet.h"
 #include "engine/TrialJudge.h"
 #include "platform/FileSave.h"
+#include "reports/ReportPage.h"
 
 #include <QString>
 #include <QTimer>
@@ -30,7 +31,6 @@ class CReportMaxThroughputDlg;
 class CReportMixClass;
 class CReportScale;
 class CReportStandard;
-class ReportPage;
 struct UtTestPort;
 
 class CTestReportDlg : public QWidget
@@ -72,8 +72,8 @@ public:
     // Asks the chassis for the port and stream counters, whose reports arrive during the next wait, then
     // calls CountersRead. False, the failed step told, when the chassis refused either.
     bool ReadCounters();
-    // The run's end cut a trial short: the result cells that show what an earlier trial of the same row
-    // (frame size, count, rate or group) left there are marked with `end`.
+    // The run's end cut a trial short: the results the trial's keeper put back (what an earlier trial of
+    // the same row, count, rate or group left, or the row's "NA") are marked with `end`.
     void MarkCutTrial(ResultEnd end);
     // Puts back the port settings the Source Filter page saved.
     void RestorePortMedia();
@@ -201,10 +201,62 @@ private:
         // Keeps the records the page's chart is built from as they stand; the call returned puts them back.
         std::function<std::function<void()>()> keepRecords;
     };
+    // What a trial may change on the result pages, kept as the trial starts: result cells, the chart's
+    // records, labels. Unless the trial finishes, the keeper puts all of it back as it goes out of scope (a
+    // Stop, a lost chassis, a failed step) and leaves the results it put back for the run's end to mark
+    // (MarkCutTrial). A part of the trial that is final once done (a group of the last trial) is finished
+    // on its own.
+    class TrialKeeper
+    {
+    public:
+        // The whole trial, as against one part of it; and the load rate, which a part done for good shows
+        // from then on.
+        static constexpr int kWholeTrial = -1;
+        static constexpr int kLoadRate = -2;
+
+        explicit TrialKeeper(CTestReportDlg &report);
+        ~TrialKeeper();
+        TrialKeeper(const TrialKeeper &) = delete;
+        TrialKeeper &operator=(const TrialKeeper &) = delete;
+
+        // A result cell as it stands; a `marked` one, put back, is marked at the run's end.
+        void keepCell(ReportPage *page, int row, int column, bool marked, int part = kWholeTrial);
+        // What a cut does after the cells are back, in the order given, and the result cells it leaves for
+        // the run's end to mark.
+        void onCut(std::function<void()> putBack, std::vector<ResultCell> marked = {},
+                   int part = kWholeTrial);
+        // The part is done for good: nothing kept for it is put back.
+        void finishPart(int part);
+        // The trial is done: nothing is put back.
+        void finish();
+
+    private:
+        struct KeptCell
+        {
+            ReportPage *page;
+            ReportPage::KeptCell cell;
+            bool marked;
+            int part;
+        };
+        struct PutBack
+        {
+            std::function<void()> putBack;
+            std::vector<ResultCell> marked;
+            int part;
+        };
+        CTestReportDlg &m_report;
+        std::vector<KeptCell> m_cells;
+        std::vector<PutBack> m_putBacks;
+    };
+    // The chart and "Load Rate%:" of the page are kept by `keeper`: the records, which `restoreRecords`
+    // puts back, with the chart rebuilt and shown at `chartStep`; the load rate of the chart's last figures,
+    // or where the chart has none of this frame size, the rate the cut repetition ran at, marked.
+    void keepChart(TrialKeeper &keeper, ReportPage *page, std::uint32_t chartStep,
+                   std::function<void()> restoreRecords);
     // One trial of a throughput procedure: repetitions at the rates the halving search sets until it ends,
-    // each verdict on the counter page and, as it is judged, its figures on the result page's chart and a
-    // passed rate in the row. A trial cut short puts the row, the chart and the load rate back as the
-    // trials before it left them. False when the run must end.
+    // each verdict on the counter page and, as it is judged, its figures on the result page's chart, the
+    // load rate and a passed rate in the row. A trial cut short puts the row, the chart and the load rate
+    // back as the trials before it left them. False when the run must end.
     bool runRepetitions(std::uint32_t trial, const RepetitionSteps &steps);
     // Capacity's and Join/Leave's opening after the link check: the port group, the automatic ARP replies
     // and the learning frames, logged with the given line; false when the chassis refused.
@@ -222,9 +274,9 @@ private:
     const char *trafficStartFailureKey() const;
     // A result-page cell, written under the lock the runners take around their grid rows.
     void writeResultCell(ReportPage *page, int row, int column, const QString &text);
-    // The "Load Rate%:" value of the page, written as a trial starts: a result stopped or cut short in
-    // the first trial of its row states the rate it ran at.
-    void showTrialRate(ReportPage *page, double rate);
+    // The "Load Rate%:" value of the page, written after a judged trial with the chart: the rate of the
+    // figures the chart has just been given, of the frame size under test.
+    void showJudgedRate(ReportPage *page, double rate);
     // After a trial: the view moved to the frame size under test and the chart redrawn, with the page's
     // scroll lock held so that neither the user nor a relayout scrolls or redraws in between.
     void showTrialOnChart(ReportPage *page, std::uint32_t step);
@@ -232,8 +284,10 @@ private:
     bool runCountTrials(bool aggregate, std::uint32_t count);
     // After an Aggregate or Scale Group repetition's traffic: the counters stopped, read and judged.
     TrialJudge::Verdict readCountCounters(bool aggregate);
-    // Latency: the per-host latency lines and result cells of a trial; the cells it wrote.
-    std::vector<ResultCell> printLatencyTable();
+    // Latency: the result cells of the rate under test, two for each host.
+    std::vector<ResultCell> latencyCells() const;
+    // Latency: the per-host latency lines and result cells of a trial.
+    void printLatencyTable();
     // Join/Leave: the delay of every receiving port into its result column, and their average.
     void printDelayTable(bool join);
     // Source Filter: one group's filter check; false when a host got other than its sources' frames.
@@ -243,8 +297,7 @@ private:
     void finishSave(const SaveResult &saved);
 
     CIGMPTestPlan *m_plan = nullptr;
-    // The result cells of the trial under way that show what an earlier trial of the same row left there;
-    // none while no such trial is under way.
+    // The result cells that a trial cut short left for the run's end to mark; none while no trial was cut.
     std::vector<ResultCell> m_cutTrialCells;
 };
 

@@ -10,8 +10,6 @@
 #include "reports/CounterLog.h"
 #include "run/ProcedureSupport.h"
 
-#include <QScopeGuard>
-
 using namespace std::chrono_literals;
 
 using ProcedureSupport::dashLine;
@@ -54,13 +52,12 @@ bool CTestReportDlg::PerformCapacityTest(std::uint32_t frameSize)
             return false;
         log(QStringLiteral("* \n"));
         log(trialLine(trial, plan.FrameSize));
-        // The label follows each passed step. From the second trial on, a trial cut short puts back the
-        // capacity the trials before it found, which the run's end marks; the first shows the count it
-        // reached, marked.
-        auto putBack = qScopeGuard([page, kept = page && trial > 1 ? page->CapacityText() : QString()] {
-            if (!kept.isEmpty())
-                page->SetCapacityText(kept);
-        });
+        // The label and the grid follow each step. From the second trial on, a trial cut short puts back the
+        // capacity the trials before it found with the counts of its step; the first shows the count it
+        // reached. The run's end marks both.
+        TrialKeeper keeper(*this);
+        if (page && trial > 1)
+            keeper.onCut([page, kept = page->LastPassShown()] { page->ShowLastPass(kept); });
         std::uint32_t lastRun = 0;
         // 64-bit so that a step past 2^32 - 1 ends the search instead of wrapping; a step of 0 (the
         // page refuses it) would try the same count until it fails, so it tries it once.
@@ -125,7 +122,7 @@ bool CTestReportDlg::PerformCapacityTest(std::uint32_t frameSize)
             if (plan.GroupStep == 0)
                 break;
         }
-        putBack.dismiss();
+        keeper.finish();
         if (trial == plan.NumberOfTrials)
             stepJudged();
         log(QString::asprintf("============     Number of  Group %u  Leave in trail - %u ===========\n",

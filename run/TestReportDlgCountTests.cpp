@@ -13,6 +13,7 @@
 
 using namespace std::chrono_literals;
 
+using ProcedureSupport::recordsPutBack;
 using ProcedureSupport::trialLine;
 using TestPlanSupport::demoMode;
 using TestPlanSupport::failureStatus;
@@ -115,8 +116,7 @@ bool CTestReportDlg::runCountTrials(bool aggregate, std::uint32_t count)
                                   : plan.SendJoinNic(count)) != 0;
             },
         .readAndJudge = [this, aggregate] { return readCountCounters(aggregate); },
-        .keepRecords =
-            [page] { return std::function<void()>([page, kept = page->Records] { page->Records = kept; }); },
+        .keepRecords = [page] { return recordsPutBack(page); },
     };
     for (std::uint32_t trial = 0; trial < plan.NumberOfTrials; ++trial) {
         if (stopped())

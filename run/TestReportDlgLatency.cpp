@@ -14,6 +14,7 @@
 using namespace std::chrono_literals;
 
 using ProcedureSupport::dashLine;
+using ProcedureSupport::recordsPutBack;
 using ProcedureSupport::sourceOfPair;
 using ProcedureSupport::trialLine;
 using TestPlanSupport::demoMode;
@@ -41,19 +42,20 @@ bool CTestReportDlg::PerformLatencyTest(double rate)
     }
     WaitPumpingAbortable(100ms);
 
-    // The cells the rate's last finished trial wrote: a later trial cut short leaves its figures there,
-    // which the run's end marks.
-    std::vector<ResultCell> finishedCells;
     for (std::uint32_t trial = 0; trial < plan.NumberOfTrials; ++trial) {
         if (stopped())
             return false;
-        m_cutTrialCells = finishedCells;
+        // A trial cut short puts back the figures of the rate's trials before it, which the run's end
+        // marks, and the chart.
+        TrialKeeper keeper(*this);
+        for (const ResultCell &cell : latencyCells())
+            keeper.keepCell(cell.page, cell.row, cell.column, true);
+        keepChart(keeper, LatencyPage, LatencyPage->CurrentStep, recordsPutBack(LatencyPage));
         log(QStringLiteral("* \n"));
         log(trialLine(trial + 1, plan.FrameSize));
         TrialSeconds = 0;
         plan.CurrentRate = rate;
         CounterPage->InsertTrialRows(plan, QString(), trial, 1, plan.TestDuration);
-        showTrialRate(LatencyPage, rate);
         status("Stat_Clear_Counter");
         if (!plan.ClearAllCounters()) {
             failureStatus("Stat_Clear_Counter_Fail", QStringLiteral("ReSetAllCounterState Fail"));
@@ -110,16 +112,17 @@ bool CTestReportDlg::PerformLatencyTest(double rate)
         if (TrialJudge::PrintAndJudge(TrialJudge::Variant::Scale, plan, [this] { return stopped(); }) ==
             TrialJudge::Verdict::Stopped)
             return false;
-        finishedCells = printLatencyTable();
-        m_cutTrialCells.clear();
+        printLatencyTable();
         log(QStringLiteral("* \n"));
         LatencyPage->CollectResults();
         LatencyPage->BuildChartArrays();
+        showJudgedRate(LatencyPage, rate);
         showTrialOnChart(LatencyPage, LatencyPage->CurrentStep);
         log(QStringLiteral("* Forwarding Latency Test Complete...\n\n"));
         Results.Counters[UtResultSet::Latency].push_back(
             {plan.FrameSize, CounterPage->FirstRow, CounterPage->LastRow});
         CounterPage->FirstRow = CounterPage->LastRow + 1;
+        keeper.finish();
     }
     stepJudged();
 
@@ -130,10 +133,20 @@ bool CTestReportDlg::PerformLatencyTest(double rate)
     return true;
 }
 
-std::vector<CTestReportDlg::ResultCell> CTestReportDlg::printLatencyTable()
+std::vector<CTestReportDlg::ResultCell> CTestReportDlg::latencyCells() const
+{
+    std::vector<ResultCell> cells;
+    for (std::size_t hostIndex = 0; hostIndex < Plan().HostPorts.size(); ++hostIndex) {
+        const int row = LatencyPage->ResultRow(LatencyPage->CurrentStep, hostIndex);
+        for (const int column : {CReportLatency::kMeasuredColumn, CReportLatency::kCompensatedColumn})
+            cells.push_back({LatencyPage, row, column});
+    }
+    return cells;
+}
+
+void CTestReportDlg::printLatencyTable()
 {
     const CIGMPTestPlan &plan = Plan();
-    std::vector<ResultCell> written;
     log(dashLine());
     log(QStringLiteral(
         "* Tx Port            RxPort               RxPkts             Avg. Latency           Max. "
@@ -160,12 +173,9 @@ std::vector<CTestReportDlg::ResultCell> CTestReportDlg::printLatencyTable()
                             QString::asprintf("%.2f/%.2f/%.2f", CompensatedLatency(host, max),
                                               CompensatedLatency(host, min),
                                               CompensatedLatency(host, average)));
-            for (const int column : {CReportLatency::kMeasuredColumn, CReportLatency::kCompensatedColumn})
-                written.push_back({LatencyPage, row, column});
             log(QStringLiteral("*   ") + portText(sourceId) + QStringLiteral("     ") + portText(host.Id) +
                 QString::asprintf(" %14llu", static_cast<unsigned long long>(host.RxMulticast)) +
                 QString::asprintf("%20.2f          %20.2f       %20.2f\n", average, max, min));
         }
     }
-    return written;
 }

@@ -13,6 +13,7 @@
 
 using namespace std::chrono_literals;
 
+using ProcedureSupport::recordsPutBack;
 using ProcedureSupport::trialLine;
 using TestPlanSupport::failureStatus;
 using TestPlanSupport::log;
@@ -57,10 +58,7 @@ bool CTestReportDlg::PerformMixedClassTest()
                 return TrialJudge::PrintAndJudge(TrialJudge::Variant::MixedClass, plan,
                                                  [this] { return stopped(); });
             },
-        .keepRecords =
-            [page = MixClassPage] {
-                return std::function<void()>([page, kept = page->Records] { page->Records = kept; });
-            },
+        .keepRecords = [page = MixClassPage] { return recordsPutBack(page); },
     };
     for (std::uint32_t trial = 0; trial < plan.NumberOfTrials; ++trial) {
         if (stopped())

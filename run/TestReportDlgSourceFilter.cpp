@@ -48,18 +48,31 @@ bool CTestReportDlg::PerformSourceFilterTest()
     // A group passes only while it has passed in every trial so far: 0, or the first trial it failed.
     std::vector<std::uint32_t> firstFailedTrial(std::size_t(groups.size()), 0);
     const auto hosts = std::uint32_t(plan.HostPorts.size());
+    // Every trial writes each group's own block of rows, whose verdict covers the trials so far.
+    const auto groupRow = [hosts](int k) {
+        return std::uint32_t(ReportPage::kFirstResultRow) + std::uint32_t(k) * hosts;
+    };
     for (std::uint32_t trial = 0; trial < plan.NumberOfTrials; ++trial) {
         if (stopped())
             return false;
+        // A trial cut short puts back the verdict of each group it would judge again as the trials before
+        // it left it, which the run's end marks, and the chart's figures of the group. In the last trial a
+        // group is done for good once judged.
+        const bool lastTrial = trial + 1 == plan.NumberOfTrials;
+        TrialKeeper keeper(*this);
+        for (int k = 0; k < groups.size(); ++k) {
+            keeper.keepCell(FilterPage, int(groupRow(k)), CReportFilter::kVerdictColumn, true, k);
+            if (std::size_t(k) < FilterPage->Records.size())
+                keeper.onCut(
+                    [page = FilterPage, k, kept = FilterPage->Records[std::size_t(k)]] {
+                        page->Records[std::size_t(k)] = kept;
+                    },
+                    {}, k);
+        }
+        // The view follows the groups forward: a cut leaves it where it is.
+        keepChart(keeper, FilterPage, 0, {});
         for (int k = 0; k < groups.size(); ++k) {
             const QString &group = groups[k];
-            // Every trial writes the group's own block of rows, whose verdict covers the trials so far: from
-            // the second trial on, a trial cut short leaves the earlier trials' verdict, which the run's end
-            // marks.
-            const std::uint32_t groupRow =
-                std::uint32_t(ReportPage::kFirstResultRow) + std::uint32_t(k) * hosts;
-            if (trial > 0)
-                m_cutTrialCells = {{FilterPage, int(groupRow), CReportFilter::kVerdictColumn}};
             plan.CurrentRate = plan.InitialRate;
             log(QStringLiteral("* \n"));
             log(QString::asprintf("* ===============        Test Trail - %d, Frame Size %d bytes, Group:%s   "
@@ -67,7 +80,6 @@ bool CTestReportDlg::PerformSourceFilterTest()
                                   int(trial + 1), int(plan.FrameSize), group.toLatin1().constData()));
             // Each trial sends to each group once: one repetition.
             CounterPage->InsertTrialRows(plan, group, trial, 1, plan.TestDuration);
-            showTrialRate(FilterPage, plan.CurrentRate);
             const std::uint32_t firstRow = CounterPage->FirstRow;
             const std::uint32_t lastRow = CounterPage->LastRow;
             TrialSeconds = 0;
@@ -114,6 +126,7 @@ bool CTestReportDlg::PerformSourceFilterTest()
             // The counts shown are the last trial's.
             FilterPage->CollectResults(std::uint32_t(k));
             FilterPage->BuildChartArrays();
+            showJudgedRate(FilterPage, plan.CurrentRate);
             // The view follows the group under measurement (a group's bars are its host ports).
             showTrialOnChart(FilterPage, std::uint32_t(k));
 
@@ -134,11 +147,15 @@ bool CTestReportDlg::PerformSourceFilterTest()
                                       int(failedIn)));
             Results.Filter.push_back(std::move(result));
             CounterPage->FirstRow = lastRow + 1;
-            setReportRow(groupRow);
+            setReportRow(groupRow(k));
             writeResultCell(FilterPage, int(reportRow()), CReportFilter::kVerdictColumn,
                             pass ? QStringLiteral("Pass") : QStringLiteral("Fail"));
-            m_cutTrialCells.clear();
+            if (lastTrial) {
+                keeper.finishPart(k);
+                keeper.finishPart(TrialKeeper::kLoadRate);
+            }
         }
+        keeper.finish();
     }
 
     stepJudged();

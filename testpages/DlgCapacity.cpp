@@ -245,11 +245,13 @@ void CDlgCapacity::ClearResults()
     ResultGrid->clearContents();
     ResultGrid->setRowCount(0);
     CapacityLabel->setText(QStringLiteral("0"));
+    m_passedCounts.clear();
 }
 
 void CDlgCapacity::LayOutResults(const CIGMPTestPlan &plan)
 {
     CapacityLabel->setText(QStringLiteral("n/a"));
+    m_passedCounts.clear();
     fillResultGrid(plan, false);
 }
 
@@ -323,17 +325,34 @@ bool CDlgCapacity::CheckGroupStepPassed(const CIGMPTestPlan &plan, std::uint32_t
         }
     }
     CapacityLabel->setText(QString::number(groups));
+    m_passedCounts = shownCounts();
     return true;
 }
 
-QString CDlgCapacity::CapacityText() const
+CapacityPageHooks::LastPass CDlgCapacity::LastPassShown() const
 {
-    return CapacityLabel->text();
+    return {CapacityLabel->text(), m_passedCounts};
 }
 
-void CDlgCapacity::SetCapacityText(const QString &text)
+void CDlgCapacity::ShowLastPass(const LastPass &pass)
 {
-    CapacityLabel->setText(text);
+    CapacityLabel->setText(pass.capacity);
+    m_passedCounts = pass.counts;
+    for (int row = 0; row < ResultGrid->rowCount(); ++row) {
+        if (QTableWidgetItem *count = ResultGrid->item(row, 1))
+            count->setText(row < pass.counts.size() ? pass.counts[row] : QString());
+    }
+    ResultGrid->viewport()->update();
+}
+
+QStringList CDlgCapacity::shownCounts() const
+{
+    QStringList counts;
+    for (int row = 0; row < ResultGrid->rowCount(); ++row) {
+        const QTableWidgetItem *count = ResultGrid->item(row, 1);
+        counts << (count ? count->text() : QString());
+    }
+    return counts;
 }
 
 bool CDlgCapacity::FillSyntheticCounters(const CIGMPTestPlan &plan, std::uint32_t groups)

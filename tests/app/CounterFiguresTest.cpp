@@ -87,7 +87,7 @@ protected:
     }
     std::string logText() const { return view->LogDlg->text().toStdString(); }
     // Runs the test, which `end` cuts short while its trial runs: the rate of the trial, as its source
-    // row on the counter page shows it, is the result's.
+    // row on the counter page shows it, is the result's, marked with what cut it short.
     void expectRateOfAResultCutShort(ResultEnd end)
     {
         frame->ToolBar->OnRunTest();
@@ -97,11 +97,12 @@ protected:
         const std::string rate = counters().CellText(rows.front(), CCounterLog::ColPercent).toStdString();
         ASSERT_GT(std::stod(rate), 0);
         ReportPage *page = resultPage();
-        EXPECT_EQ(page->Cell(ReportPage::kRateRow, page->ValueColumn).toStdString(), rate);
+        const std::string marked = ReportPage::EndText(QString::fromStdString(rate), end).toStdString();
+        EXPECT_EQ(page->Cell(ReportPage::kRateRow, page->ValueColumn).toStdString(), marked);
         const QJsonObject sheet =
             xlsSheetWithCell(savedWorkbook(), ReportPage::kRateRow, 0, page->Cell(ReportPage::kRateRow, 0));
         EXPECT_EQ(xlsCell(sheet, ReportPage::kRateRow, page->ValueColumn).at(3).toString().toStdString(),
-                  rate);
+                  marked);
     }
 
     MainWindowSimulator simulator;
@@ -172,7 +173,7 @@ TEST_P(CounterFiguresTest, EveryPortRowAddsUp)
 }
 
 // A Stop 20 seconds into the trial, or the chassis lost then: the result's "Load Rate%:" states the rate
-// the trial ran at, on the page and in the workbook.
+// the trial ran at, marked, on the page and in the workbook.
 TEST_P(CounterFiguresTest, AStoppedResultStatesTheRateItRanAt)
 {
     simulator.clock.callAt(20s, [this] { frame->ToolBar->Stop->click(); });

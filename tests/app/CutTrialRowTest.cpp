@@ -15,6 +15,7 @@
 #include "testpages/DlgCapacity.h"
 
 #include <QScopeGuard>
+#include <QTableWidget>
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -39,12 +40,14 @@ QString pdfText(const QString &file)
 
 } // namespace
 
-// Two trials of one row, each search passing at every rate, cut by a Stop or a loss of the chassis in a
-// repetition of the first trial, and in each repetition of the second. Each judged repetition before the
-// cut moves the row's passed rate, "Load Rate%" and the chart to its own. Where the first trial finished,
-// the row keeps its figure, marked with what cut the second short, the chart its figures and "Load Rate%"
-// the rate they are of: on screen, in the spreadsheet and in the PDF report. Where it did not, the row
-// shows no passed rate, the chart nothing and "Load Rate%" the rate cut short.
+// Two trials of one row, each search passing at every rate, cut by a Stop, a loss of the chassis or a
+// refused start of the traffic in a repetition of the first trial, and in each repetition of the second.
+// Each judged repetition before the cut moves the row's passed rate, "Load Rate%" and the chart to its own;
+// while a repetition runs, "Load Rate%" names the one judged before it ("0" before the first). Where the
+// first trial finished, the row keeps its figure, marked with what cut the second short, the chart its
+// figures and "Load Rate%" the rate they are of: on screen, in the spreadsheet and in the PDF report. Where
+// it did not, the row shows no passed rate, marked, the chart nothing and "Load Rate%" the rate cut short,
+// marked.
 TEST_P(CutTrialRowTest, ShowsOnlyAFinishedTrialsFigure)
 {
     const int test = GetParam().test;
@@ -98,16 +101,20 @@ TEST_P(CutTrialRowTest, ShowsOnlyAFinishedTrialsFigure)
             shown(line);
     };
 
-    for (const ResultEnd end : {ResultEnd::Stopped, ResultEnd::ConnectionLost}) {
+    const char *const endNames[] = {"Whole", "Stop", "Loss", "Refusal"};
+    for (const ResultEnd end : {ResultEnd::Stopped, ResultEnd::ConnectionLost, ResultEnd::Failed}) {
         for (const auto &[trial, repetition] : {std::pair{1, 3}, {2, 1}, {2, 2}, {2, 3}, {2, 4}}) {
-            SCOPED_TRACE(testing::Message() << (end == ResultEnd::Stopped ? "Stop" : "Loss") << " in trial "
-                                            << trial << ", repetition " << repetition);
+            SCOPED_TRACE(testing::Message()
+                         << endNames[int(end)] << " in trial " << trial << ", repetition " << repetition);
             statuses.clear();
             view->LogDlg->ClearLog();
             judged.clear();
             // The row and the chart as the first trial left them, once the second has started.
             QString finishedFigure;
             std::vector<double> finishedChart;
+            // "Load Rate%" while a repetition ran, where it named other than the last judged one.
+            QStringList rateWhileRunning;
+            const int cutAt = (trial - 1) * kRepetitions + repetition;
             bool cut = false;
             clock.beforeWait = [&](bool abortable) {
                 const qsizetype started = statuses.count(text("Stat_Fill_Addentry"));
@@ -115,10 +122,21 @@ TEST_P(CutTrialRowTest, ShowsOnlyAFinishedTrialsFigure)
                     finishedFigure = page->Cell(row, column);
                     finishedChart = chart();
                 }
-                if (cut || !abortable || started != (trial - 1) * kRepetitions + repetition)
+                if (const QString shown = page->Cell(ReportPage::kRateRow, page->ValueColumn);
+                    started > 0 && !cut &&
+                    shown != (judged.empty() ? QStringLiteral("0") : judged.back().rate))
+                    rateWhileRunning << QString::number(started) + u':' + shown;
+                // The chassis refuses the start of the traffic of the repetition cut, armed once the one
+                // before is judged.
+                if (cut || !abortable ||
+                    (end == ResultEnd::Failed ? judged.size() != std::size_t(cutAt - 1) : started != cutAt))
                     return;
                 cut = true;
-                cutRunShort(end);
+                if (end == ResultEnd::Failed)
+                    EXPECT_TRUE(simulator.server->failCall("Kv_QMC4_GlobalCmd_StartTx", SimChassis::AnyPort,
+                                                           SimChassis::AnyPort, 1));
+                else
+                    cutRunShort(end);
             };
             bar->OnRunTest();
             clock.beforeWait = nullptr;
@@ -126,7 +144,8 @@ TEST_P(CutTrialRowTest, ShowsOnlyAFinishedTrialsFigure)
             ASSERT_EQ(view->RunActive, 0);
             ASSERT_EQ(report.Results.End[std::size_t(test)], end) << logText();
             // Every repetition before the cut was judged, and moved the page as it was.
-            ASSERT_EQ(judged.size(), std::size_t((trial - 1) * kRepetitions + repetition - 1)) << logText();
+            ASSERT_EQ(judged.size(), std::size_t(cutAt - 1)) << logText();
+            EXPECT_TRUE(rateWhileRunning.isEmpty()) << rateWhileRunning.join(u' ').toStdString();
             for (std::size_t at = 0; at < judged.size(); ++at) {
                 SCOPED_TRACE(testing::Message() << "judged repetition " << at + 1);
                 EXPECT_EQ(judged[at].rate.toStdString(), kRepetitionRates[at % kRepetitions]);
@@ -139,14 +158,15 @@ TEST_P(CutTrialRowTest, ShowsOnlyAFinishedTrialsFigure)
                     EXPECT_NE(judged[at].chart, judged[at - 1].chart);
                 }
             }
-            // "Load Rate%" is of the figures on the chart: the finished trial's last repetition, or the one
-            // cut short when none finished.
+            // "Load Rate%" is of the figures on the chart: the finished trial's last repetition, or, marked,
+            // the one cut short when none finished.
             const QString loadRate =
-                QString::fromLatin1(kRepetitionRates[trial == 2 ? kRepetitions - 1 : repetition - 1]);
+                trial == 2 ? QString::fromLatin1(kRepetitionRates[kRepetitions - 1])
+                           : ReportPage::EndText(QString::fromLatin1(kRepetitionRates[repetition - 1]), end);
             EXPECT_EQ(page->Cell(ReportPage::kRateRow, page->ValueColumn).toStdString(),
                       loadRate.toStdString());
-            // The passed rate as it should stand: the first trial's, marked, or none.
-            QString expected = text("ResultPage_NA");
+            // The passed rate as it should stand: the first trial's, or none, marked.
+            QString expected = ReportPage::EndText(text("ResultPage_NA"), end);
             if (trial == 2) {
                 ASSERT_EQ(finishedFigure.toStdString(), "100.00") << logText();
                 ASSERT_TRUE(std::any_of(finishedChart.begin(), finishedChart.end(),
@@ -195,9 +215,10 @@ INSTANTIATE_TEST_SUITE_P(RateSearchTests, CutTrialRowTest,
 
 // Two trials, the second cut by a Stop or a loss of the chassis once it has started: Capacity after its
 // 40-group step passed, Latency in its traffic, Source Filter in each group. The result the first trial
-// left (Capacity's 80, Latency's figures, the group's verdict) stands, marked with what cut the second
-// short, on screen, in the spreadsheet and in the PDF report (Capacity has no sheet of its own); Source
-// Filter's other group, whose second trial had finished or not begun, stays unmarked.
+// left (Capacity's 80 with the counts of its step in the grid, Latency's figures, each group's verdict)
+// stands, marked with what cut the second short, on screen, in the spreadsheet and in the PDF report
+// (Capacity has no sheet of its own); a Source Filter group whose second trial had finished stays
+// unmarked.
 TEST_P(CutTrialResultTest, MarksTheResultAFinishedTrialLeft)
 {
     const int test = GetParam().test;
@@ -237,10 +258,24 @@ TEST_P(CutTrialResultTest, MarksTheResultAFinishedTrialLeft)
         return cells;
     };
     std::vector<std::pair<int, int>> cells;
+    // Capacity's grid rows that hold a received count: the port, and the count.
+    const auto capacityCounts = [&] {
+        std::vector<std::pair<QString, QString>> counts;
+        const QTableWidget &grid = *view->CapacityPage->ResultGrid;
+        for (int row = 0; row < grid.rowCount(); ++row) {
+            if (const QTableWidgetItem *count = grid.item(row, 1);
+                count && !count->text().trimmed().isEmpty())
+                counts.emplace_back(grid.item(row, 0)->text(), count->text().trimmed());
+        }
+        return counts;
+    };
     const auto result = [&] {
         QStringList shown;
-        if (test == TestCapacity)
+        if (test == TestCapacity) {
             shown << view->CapacityPage->CapacityLabel->text();
+            for (const auto &[port, count] : capacityCounts())
+                shown << count;
+        }
         for (const auto &[row, column] : cells)
             shown << page->Cell(row, column);
         return shown;
@@ -285,14 +320,16 @@ TEST_P(CutTrialResultTest, MarksTheResultAFinishedTrialLeft)
 
             // The cut trial's result: the first trial's, marked; the other group's as it was.
             if (test == TestCapacity) {
-                ASSERT_EQ(finished, QStringList{QStringLiteral("80")}) << logText();
+                // The label, the two hosts' counts of the 80-group step and the monitor's none.
+                ASSERT_EQ(finished.join(u'|').toStdString(), "80|80|80|0") << logText();
             } else {
                 ASSERT_FALSE(cells.empty()) << logText();
                 ASSERT_TRUE(test != TestSourceFilter || cells.size() == std::size_t(cutLines.size()));
             }
+            // Every result the cut trial would have judged again: Source Filter's groups from the one cut on.
             QStringList expected;
             for (qsizetype at = 0; at < finished.size(); ++at) {
-                const bool cutRow = test != TestSourceFilter || at == cutAt;
+                const bool cutRow = test != TestSourceFilter || at >= cutAt;
                 expected << (cutRow ? ReportPage::EndText(finished[at], end) : finished[at]);
             }
             EXPECT_EQ(result().join(u'|').toStdString(), expected.join(u'|').toStdString());
@@ -316,6 +353,16 @@ TEST_P(CutTrialResultTest, MarksTheResultAFinishedTrialLeft)
             for (const QString &shown : expected)
                 EXPECT_TRUE(pdf.contains(QString(shown).remove(u' ')))
                     << shown.toStdString() << " in " << pdf.toStdString();
+            // The PDF's table of Capacity's grid, column by column: the ports, then their counts, as the
+            // screen shows them.
+            QString ports;
+            QString counts;
+            for (const auto &[port, count] : capacityCounts()) {
+                ports += port;
+                counts += count;
+            }
+            EXPECT_TRUE(pdf.contains(QString(ports + counts).remove(u' ')))
+                << (ports + counts).toStdString() << " in " << pdf.toStdString();
 
             if (end == ResultEnd::ConnectionLost) {
                 ASSERT_NO_FATAL_FAILURE(reconnect());
@@ -328,3 +375,78 @@ INSTANTIATE_TEST_SUITE_P(OtherTests, CutTrialResultTest,
                          testing::Values(RunEndCase{TestLatency, 2, "LangChs.lng"},
                                          RunEndCase{TestCapacity, 3, "LangEng.lng"},
                                          RunEndCase{TestSourceFilter, 3, "LangEng.lng"}));
+
+using CutFrameSizeTest = RunEndFixture;
+
+// Two frame sizes of one trial each, each search passing at every rate, the second size cut in its third
+// repetition by a Stop, a loss of the chassis or a refused start of its traffic. The chart keeps no figure
+// of the second size, so "Load Rate%" states the rate cut short, marked as the second size's "NA" is; the
+// first size's passed rate stands unmarked. On screen and in the spreadsheet.
+TEST_P(CutFrameSizeTest, StatesTheRateCutShortWhereTheChartHasNoFigureOfTheSize)
+{
+    setShortRuns();
+    CRateTestPage *testPage = PairOnePages::ratePages(*view)[std::size_t(GetParam().test)];
+    testPage->InitialRateField.edit->setText("50");
+    testPage->MinRateField.edit->setText("10");
+    testPage->MaxRateField.edit->setText("100");
+    testPage->ResolutionField.edit->setText("20");
+    testPage->FrameStopField.edit->setText("128");
+    testPage->FrameStepField.edit->setText("64");
+    app->ServerAddress = QStringLiteral("127.0.0.1");
+    CTestReportDlg &report = *view->ReportDlg;
+    ReportPage *page = report.MixClassPage;
+    const int column = CReportMixClass::kPassedRateColumn;
+    const int firstRow = ReportPage::kFirstResultRow;
+    const int secondRow = firstRow + 1;
+    static const QRegularExpression judgement(QStringLiteral("^\\* Current rate "));
+    const int cutAt = kRepetitions + 3;
+
+    const char *const endNames[] = {"Whole", "Stop", "Loss", "Refusal"};
+    for (const ResultEnd end : {ResultEnd::Stopped, ResultEnd::ConnectionLost, ResultEnd::Failed}) {
+        SCOPED_TRACE(endNames[int(end)]);
+        statuses.clear();
+        view->LogDlg->ClearLog();
+        bool cut = false;
+        clock.beforeWait = [&](bool abortable) {
+            const qsizetype started = statuses.count(text("Stat_Fill_Addentry"));
+            const qsizetype judged = logLines().filter(judgement).size();
+            if (cut || !abortable || (end == ResultEnd::Failed ? judged != cutAt - 1 : started != cutAt))
+                return;
+            cut = true;
+            if (end == ResultEnd::Failed)
+                EXPECT_TRUE(simulator.server->failCall("Kv_QMC4_GlobalCmd_StartTx", SimChassis::AnyPort,
+                                                       SimChassis::AnyPort, 1));
+            else
+                cutRunShort(end);
+        };
+        bar->OnRunTest();
+        clock.beforeWait = nullptr;
+        ASSERT_TRUE(cut) << logText();
+        ASSERT_EQ(report.Results.End[std::size_t(GetParam().test)], end) << logText();
+        ASSERT_EQ(page->Cell(secondRow, 0).toStdString(), "128");
+
+        const QString loadRate = ReportPage::EndText(QString::fromLatin1(kRepetitionRates[2]), end);
+        const QString secondSize = ReportPage::EndText(text("ResultPage_NA"), end);
+        EXPECT_EQ(page->Cell(ReportPage::kRateRow, page->ValueColumn).toStdString(), loadRate.toStdString());
+        EXPECT_EQ(page->Cell(firstRow, column).toStdString(), kRepetitionRates[kRepetitions - 1]);
+        EXPECT_EQ(page->Cell(secondRow, column).toStdString(), secondSize.toStdString());
+
+        const QString file = folder.path() + QStringLiteral("report");
+        ASSERT_TRUE(report.CounterPage->SaveExcelReport(file));
+        const QJsonObject sheet = xlsSheetWithCell(readXlsBack(file), ReportPage::kColumnTitleRow, column,
+                                                   page->Cell(ReportPage::kColumnTitleRow, column));
+        ASSERT_FALSE(sheet.isEmpty());
+        EXPECT_EQ(xlsCell(sheet, ReportPage::kRateRow, page->ValueColumn).at(3).toString().toStdString(),
+                  loadRate.toStdString());
+        EXPECT_EQ(xlsCell(sheet, firstRow, column).at(3).toString().toStdString(),
+                  kRepetitionRates[kRepetitions - 1]);
+        EXPECT_EQ(xlsCell(sheet, secondRow, column).at(3).toString().toStdString(), secondSize.toStdString());
+
+        if (end == ResultEnd::ConnectionLost) {
+            ASSERT_NO_FATAL_FAILURE(reconnect());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MixedClass, CutFrameSizeTest,
+                         testing::Values(RunEndCase{TestMixClass, 3, "LangChs.lng"}));

@@ -360,7 +360,8 @@ protected:
         }
         return cells;
     }
-    // The words of the page's grid outside its figure cells (the rates under test among them).
+    // The words of the page's grid outside its figure cells (the rates under test among them, a rate cut
+    // short apart from its mark).
     static QSet<QString> wordsBesideTheFigures(const ResultView &result)
     {
         const ReportPage &page = *result.page;
@@ -370,7 +371,9 @@ protected:
                 if (row >= ReportPage::kFirstResultRow &&
                     std::find(result.columns.begin(), result.columns.end(), column) != result.columns.end())
                     continue;
-                for (const QString &word : page.Cell(row, column).split(u' ', Qt::SkipEmptyParts))
+                // A mark stands apart from what it marks, in either language's brackets.
+                static const QRegularExpression apart(QStringLiteral("[\\s()\\x{FF08}\\x{FF09}]+"));
+                for (const QString &word : page.Cell(row, column).split(apart, Qt::SkipEmptyParts))
                     words.insert(word);
             }
         }
@@ -383,7 +386,8 @@ protected:
 // A counter call refused in a trial: the run is told as failed in that step (the closing message, the status
 // line, the result marked failed on screen and in the PDF report's title), and no figure of the trial is
 // shown: the result page's figure cells and the spreadsheet's copy of them stand as laid out before the
-// test, the chart shows nothing, and no figure that a whole run shows stands in the PDF report.
+// test, a label ("NA") marked failed, the chart shows nothing, and no figure that a whole run shows stands
+// in the PDF report.
 TEST_P(FailedCounterCallTest, NoFigureOfTheTrialIsShownOrSaved)
 {
     setShortRuns();
@@ -418,8 +422,11 @@ TEST_P(FailedCounterCallTest, NoFigureOfTheTrialIsShownOrSaved)
         const QString noVerdict = ReportPage::EndText(text("Counter_Trial_Unjudged"), ResultEnd::Failed);
         EXPECT_EQ(counters.CellText(int(counters.LastRow), CCounterLog::ColPort).toStdString(),
                   noVerdict.toStdString());
+        QStringList markedLayout;
+        for (const QString &cell : laidOut)
+            markedLayout << (cell.isEmpty() ? cell : ReportPage::EndText(cell, ResultEnd::Failed));
         const ResultView result = resultView(step.test);
-        EXPECT_EQ(figureCells(step.test), laidOut);
+        EXPECT_EQ(figureCells(step.test), markedLayout);
         EXPECT_TRUE(
             std::all_of(result.chart.begin(), result.chart.end(), [](double value) { return value == 0; }));
         const QString file = folder.path() + QStringLiteral("report");
@@ -434,7 +441,7 @@ TEST_P(FailedCounterCallTest, NoFigureOfTheTrialIsShownOrSaved)
             for (const int column : result.columns)
                 saved << xlsCell(sheet, row, column).at(3).toString();
         }
-        EXPECT_EQ(saved, laidOut);
+        EXPECT_EQ(saved, markedLayout);
         EXPECT_TRUE(QJsonDocument(readXlsBack(file)).toJson().contains(noVerdict.toUtf8()));
         ASSERT_TRUE(view->ReportDlg->CounterPage->SavePdfReport(file));
         const PdfReadBack pdf = readPdfBack(file);
