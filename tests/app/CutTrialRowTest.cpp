@@ -132,11 +132,7 @@ TEST_P(CutTrialRowTest, ShowsOnlyAFinishedTrialsFigure)
                     (end == ResultEnd::Failed ? judged.size() != std::size_t(cutAt - 1) : started != cutAt))
                     return;
                 cut = true;
-                if (end == ResultEnd::Failed)
-                    EXPECT_TRUE(simulator.server->failCall("Kv_QMC4_GlobalCmd_StartTx", SimChassis::AnyPort,
-                                                           SimChassis::AnyPort, 1));
-                else
-                    cutRunShort(end);
+                cutRunShort(end);
             };
             bar->OnRunTest();
             clock.beforeWait = nullptr;
@@ -413,11 +409,7 @@ TEST_P(CutFrameSizeTest, StatesTheRateCutShortWhereTheChartHasNoFigureOfTheSize)
             if (cut || !abortable || (end == ResultEnd::Failed ? judged != cutAt - 1 : started != cutAt))
                 return;
             cut = true;
-            if (end == ResultEnd::Failed)
-                EXPECT_TRUE(simulator.server->failCall("Kv_QMC4_GlobalCmd_StartTx", SimChassis::AnyPort,
-                                                       SimChassis::AnyPort, 1));
-            else
-                cutRunShort(end);
+            cutRunShort(end);
         };
         bar->OnRunTest();
         clock.beforeWait = nullptr;

@@ -237,11 +237,15 @@ protected:
                                               view->ReportDlg->FilterPage};
         return pages[test]->Cell(ReportPage::kTestIntervalRow, pages[test]->ValueColumn);
     }
-    // Cuts the run short as `end` names it: the user's Stop, or the chassis lost.
+    // Cuts the run short as `end` names it: the user's Stop, the chassis lost, or (a failed step) the
+    // chassis refusing the next start of the traffic.
     void cutRunShort(ResultEnd end)
     {
         if (end == ResultEnd::Stopped)
             bar->Stop->click();
+        else if (end == ResultEnd::Failed)
+            EXPECT_TRUE(simulator.server->failCall("Kv_QMC4_GlobalCmd_StartTx", SimChassis::AnyPort,
+                                                   SimChassis::AnyPort, 1));
         else
             simulator.server->dropClients();
     }
