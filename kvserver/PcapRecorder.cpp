@@ -37,8 +37,12 @@ bool PcapRecorder::open(const std::string &path, const std::vector<std::string> 
     m_path = path;
     m_failure.clear();
     m_failed = false;
+    m_stopped = false;
     m_closing = false;
     m_writerHolds = false;
+    m_queuedBytes = 0;
+    m_framesHanded = 0;
+    m_framesWritten = 0;
     m_framesSinceFlushCheck = 0;
     m_open = true;
     m_thread = std::thread(&PcapRecorder::writeLoop, this);
@@ -48,12 +52,13 @@ bool PcapRecorder::open(const std::string &path, const std::vector<std::string> 
 void PcapRecorder::record(size_t port, int64_t picoseconds, PcapWriter::Direction direction,
                           const std::vector<uint8_t> &frame)
 {
-    enqueue(Frame{port, picoseconds, direction, frame});
+    enqueue(Frame{port, picoseconds, direction, frame}, 1);
 }
 
 void PcapRecorder::record(Run run)
 {
-    enqueue(std::move(run));
+    const uint64_t frames = run.frames();
+    enqueue(std::move(run), frames);
 }
 
 size_t PcapRecorder::queuedCost(const Item &item)
@@ -67,27 +72,35 @@ size_t PcapRecorder::queuedCost(const Item &item)
     return cost;
 }
 
-void PcapRecorder::enqueue(Item item)
+void PcapRecorder::enqueue(Item item, uint64_t frames)
 {
     if (!m_open)
         return;
+    m_framesHanded += frames;
     const size_t cost = queuedCost(item);
     {
         std::lock_guard lock(m_mutex);
-        if (!m_failure.empty())
+        if (m_failed)
             return;
         if (m_queuedBytes + cost > MaxQueuedBytes) {
             // Never waited for: the answer comes first. The writer drops what it still holds.
-            m_failure = "cannot write " + m_path + ": it takes the frames more slowly than they are recorded";
+            m_failure = "cannot write " + m_path +
+                        ": it takes the frames more slowly than they are recorded (" +
+                        std::to_string(MaxQueuedBytes / 1024 / 1024) + " MiB of them waited for it)";
             m_failed = true;
-            return;
+        } else {
+            m_queue.push_back(std::move(item));
+            m_queuedBytes += cost;
         }
-        m_queue.push_back(std::move(item));
-        m_queuedBytes += cost;
     }
     m_work.notify_one();
     if (!m_checkDue)
         m_checkDue = Clock::now() + PcapWriter::FlushInterval;
+}
+
+std::string PcapRecorder::told() const
+{
+    return m_failure + "; " + std::to_string(m_framesHanded - m_framesWritten) + " frames not written";
 }
 
 bool PcapRecorder::takeFailure(std::string &error)
@@ -96,13 +109,13 @@ bool PcapRecorder::takeFailure(std::string &error)
     if (!m_open || !m_checkDue || now < *m_checkDue)
         return false;
     std::lock_guard lock(m_mutex);
-    if (!m_failure.empty()) {
-        error = m_failure;
+    if (m_stopped && m_failed) {
+        error = told();
         m_open = false;
         m_checkDue.reset();
         return true;
     }
-    if (m_queue.empty() && !m_writerHolds)
+    if (!m_failed && m_queue.empty() && !m_writerHolds)
         m_checkDue.reset();
     else
         m_checkDue = now + PcapWriter::FlushInterval;
@@ -113,15 +126,16 @@ bool PcapRecorder::close(std::string &error)
 {
     if (!m_thread.joinable())
         return true;
+    m_writer.startEnding();
     {
         std::lock_guard lock(m_mutex);
         m_closing = true;
     }
     m_work.notify_one();
     m_thread.join();
-    const bool untold = m_open && !m_failure.empty();
+    const bool untold = m_open && m_failed;
     if (untold)
-        error = m_failure;
+        error = told();
     m_open = false;
     m_checkDue.reset();
     return !untold;
@@ -129,65 +143,79 @@ bool PcapRecorder::close(std::string &error)
 
 void PcapRecorder::writeLoop()
 {
-    for (;;) {
-        std::deque<Item> items;
-        {
-            std::unique_lock lock(m_mutex);
-            const auto ready = [this] { return !m_queue.empty() || m_closing; };
+    std::unique_lock lock(m_mutex);
+    while (!m_failed) {
+        if (m_queue.empty()) {
+            if (m_closing)
+                break;
+            // All that was handed over is made into frames: the file owes the writer no wait.
+            m_writer.caughtUp();
+            m_writerHolds = m_writer.flushDue().has_value();
+            const auto ready = [this] { return !m_queue.empty() || m_closing || m_failed; };
             if (const std::optional<Clock::time_point> due = m_writer.flushDue())
                 m_work.wait_until(lock, *due, ready);
             else
                 m_work.wait(lock, ready);
-            if (m_queue.empty() && m_closing)
-                break;
-            items.swap(m_queue);
-            m_queuedBytes = 0;
-            m_writerHolds = !items.empty() || m_writer.flushDue().has_value();
+            if (!m_queue.empty() || m_failed)
+                continue;
         }
-        for (const Item &item : items)
-            write(item);
+        std::optional<Item> item;
+        if (!m_queue.empty()) {
+            item = std::move(m_queue.front());
+            m_queue.pop_front();
+            m_writerHolds = true;
+        }
+        lock.unlock();
         std::string error;
-        if (m_failed)
-            m_writer.abandon();
-        else if (!m_writer.flushIfDue(error))
+        const bool written = !item || write(*item);
+        if (written && !m_writer.flushIfDue(error))
             noteFailure(error);
-        std::lock_guard lock(m_mutex);
-        m_writerHolds = m_writer.flushDue().has_value();
+        lock.lock();
+        if (item)
+            m_queuedBytes -= queuedCost(*item);
     }
+    lock.unlock();
     std::string error;
-    if (!m_writer.close(error))
+    if (m_failed)
+        m_writer.abandon();
+    else if (!m_writer.close(error))
         noteFailure(error);
+    lock.lock();
+    m_stopped = true;
+    m_framesWritten = m_writer.framesWritten();
+    m_queue.clear();
+    m_queuedBytes = 0;
+    m_writerHolds = false;
 }
 
-void PcapRecorder::write(const Item &item)
+bool PcapRecorder::write(const Item &item)
 {
-    if (const Frame *frame = std::get_if<Frame>(&item)) {
-        writeFrame(frame->port, frame->picoseconds, frame->direction, frame->bytes);
-        return;
-    }
+    if (const Frame *frame = std::get_if<Frame>(&item))
+        return writeFrame(frame->port, frame->picoseconds, frame->direction, frame->bytes);
     const Run &run = std::get<Run>(item);
     uint64_t left = run.frameLimit;
     for (const Run::Entry &entry : run.entries) {
         for (uint64_t pass = entry.firstPass; pass < entry.endPass && left > 0; ++pass) {
             const int64_t sentAt = simJobFrameTime(run.start, run.cycle, pass, entry.offset);
             if (!writeFrame(run.port, sentAt, PcapWriter::Sent, *entry.frame))
-                return;
+                return false;
             --left;
             for (const Run::Copy &copy : entry.copies) {
                 if (pass - entry.firstPass >= copy.frames || left == 0)
                     continue;
                 if (!writeFrame(copy.port, sentAt + copy.latency, PcapWriter::Delivered, *entry.frame))
-                    return;
+                    return false;
                 --left;
             }
         }
     }
+    return true;
 }
 
 bool PcapRecorder::writeFrame(size_t port, int64_t picoseconds, PcapWriter::Direction direction,
                               const std::vector<uint8_t> &frame)
 {
-    if (!m_writer.isOpen() || m_failed)
+    if (m_failed)
         return false;
     std::string error;
     if (!m_writer.write(port, uint64_t(std::max<int64_t>(picoseconds, 0) / 1000), direction, frame.data(),
@@ -202,7 +230,7 @@ bool PcapRecorder::writeFrame(size_t port, int64_t picoseconds, PcapWriter::Dire
 void PcapRecorder::noteFailure(const std::string &error)
 {
     std::lock_guard lock(m_mutex);
-    if (m_failure.empty())
+    if (!m_failed)
         m_failure = error;
     m_failed = true;
 }

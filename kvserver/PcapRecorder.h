@@ -4,12 +4,13 @@
 // the writer) and however slowly the file takes them.
 //
 // All calls come from the one thread that owns the recorder. The writer writes the frames in the order
-// they were handed over, has them in the file within PcapWriter::FlushInterval of making them, and writes
-// every frame handed over before close returns. It makes them at its own pace: while a run's frames come
-// faster than the file takes them, it falls behind the handing over, and what it has not made yet is only
-// in memory (a killed server loses it). A file that can no longer be written, takes too little within
-// PcapWriter::StallLimit, or falls MaxQueuedBytes behind stops the capture after its last whole frame
-// written; the owner learns of it from takeFailure.
+// they were handed over and has them in the file within PcapWriter::FlushInterval of making them. It makes
+// them at its own pace: while a run's frames come faster than it makes them (millions of frames, a busy
+// machine), it falls behind the handing over, a minute and more, and what it has not made yet is only in
+// memory: a killed server loses it. A file that can no longer be written, keeps the frames waiting too long
+// (PcapWriter::StallLimit), or falls MaxQueuedBytes behind stops the capture after its last whole frame
+// written; the owner learns of it from takeFailure. close gives the writer PcapWriter::EndLimit to write
+// what it still holds: it writes what the file takes in that time, then stops in the same way.
 #pragma once
 
 #include "kvserver/PcapWriter.h"
@@ -42,8 +43,9 @@ class PcapRecorder
 public:
     using Clock = PcapWriter::Clock;
     using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
-    // What may wait for the writer at most, in bytes (as queuedCost counts them): a file that takes the
-    // frames more slowly than they come is given up rather than let it eat the memory or hold the owner.
+    // What may wait for the writer at most, in bytes of memory (as queuedCost counts them, until the
+    // writer is done with them): a file that takes the frames more slowly than they come is given up rather
+    // than let them eat the memory or hold the owner.
     static constexpr size_t MaxQueuedBytes = 16 * 1024 * 1024;
 
     // A counted job's frames: entry by entry, each frame the entry sends, then its copies delivered.
@@ -89,11 +91,11 @@ public:
     // When takeFailure is next due: about a second after frames were handed over, and each second after
     // while the writer still holds frames. None when nothing is left to learn.
     std::optional<Clock::time_point> checkDue() const { return m_checkDue; }
-    // Once it is due: true, once, with the reason, when the file could no longer be written. The
-    // recorder is then no longer open.
+    // Once it is due: true, once, with the reason, when the file could no longer be written, and the
+    // number of frames handed over that are not in it. The recorder is then no longer open.
     bool takeFailure(std::string &error);
-    // Has the writer write every frame handed over, closes the file and ends the writer. False with the
-    // reason of a failure not yet taken. True when nothing is open.
+    // Has the writer write what it holds within PcapWriter::EndLimit, closes the file and ends the writer.
+    // False with the reason of a failure not yet taken, as takeFailure. True when nothing is open.
     bool close(std::string &error);
 
 private:
@@ -107,19 +109,24 @@ private:
     using Item = std::variant<Frame, Run>;
 
     static size_t queuedCost(const Item &item);
-    void enqueue(Item item);
+    void enqueue(Item item, uint64_t frames);
     void writeLoop();
-    void write(const Item &item);
-    // Writes one frame; false once the file can no longer be written.
+    // Writes one item's frames; false once the capture has stopped.
+    bool write(const Item &item);
+    // Writes one frame; false once the capture has stopped.
     bool writeFrame(size_t port, int64_t picoseconds, PcapWriter::Direction direction,
                     const std::vector<uint8_t> &frame);
+    // The writer notes why the capture stops, unless a reason is noted already.
     void noteFailure(const std::string &error);
+    // The failure as told: its reason and the frames not written.
+    std::string told() const;
 
     // The owner's.
     bool m_open = false;
     std::string m_path;
     std::optional<Clock::time_point> m_checkDue;
     std::thread m_thread;
+    uint64_t m_framesHanded = 0; // since the file was opened, given up or not
 
     // The writer's once it runs.
     PcapWriter m_writer;
@@ -128,9 +135,11 @@ private:
     std::mutex m_mutex; // what follows
     std::condition_variable m_work;
     std::deque<Item> m_queue;
-    size_t m_queuedBytes = 0;
+    size_t m_queuedBytes = 0;   // of the queue and of the item the writer works on
     bool m_writerHolds = false; // frames taken by the writer and not yet in the file
     bool m_closing = false;
-    std::string m_failure;
+    std::string m_failure;              // why the capture stopped
+    bool m_stopped = false;             // the writer has stopped: m_framesWritten is final
+    uint64_t m_framesWritten = 0;       // once it has stopped
     std::atomic<bool> m_failed = false; // m_failure is set: the writer drops what it holds
 };

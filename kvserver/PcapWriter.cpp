@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +19,10 @@ namespace {
 
 // Frames are written out in pieces of about this many bytes.
 constexpr size_t PcapBufferBytes = 64 * 1024;
+
+// How often a block longer than PIPE_BUF looks whether its pipe has emptied: a pipe tells its writer of
+// room, not of its end being read.
+constexpr int PipeEmptyCheckMs = 10;
 
 void pcapOption(std::vector<uint8_t> &body, uint16_t code, const void *value, size_t size)
 {
@@ -68,7 +74,10 @@ bool PcapWriter::open(const std::string &path, const std::vector<std::string> &i
         abandon();
         return false;
     }
+    m_pipe = S_ISFIFO(status.st_mode);
     m_written = 0;
+    m_endBy = Clock::time_point::max().time_since_epoch().count();
+    caughtUp();
     std::vector<uint8_t> section;
     Writer(section).u32(0x1A2B3C4D).u16(1).u16(0).u32(0xFFFFFFFF).u32(0xFFFFFFFF); // length unknown
     block(0x0A0D0D0A, section);
@@ -82,7 +91,9 @@ bool PcapWriter::open(const std::string &path, const std::vector<std::string> &i
         block(1, interface);
     }
     // The header is written at once, so that a file that takes nothing is told before any frame.
-    return flush(error);
+    const bool written = flush(error);
+    m_framesWritten = 0;
+    return written;
 }
 
 bool PcapWriter::write(size_t interfaceIndex, uint64_t nanoseconds, Direction direction, const uint8_t *frame,
@@ -125,26 +136,105 @@ std::optional<PcapWriter::Clock::time_point> PcapWriter::flushDue() const
 
 bool PcapWriter::flushIfDue(std::string &error)
 {
+    if (isOpen() && Clock::now() >= endBy()) {
+        error = endError();
+        abandon();
+        return false;
+    }
     const std::optional<Clock::time_point> due = flushDue();
     if (!due || Clock::now() < *due)
         return true;
     if (!flush(error))
         return false;
-    // Down to the disk, so that a power cut too loses at most the last second. A file that cannot be
-    // synced (a FIFO, a device) has its frames with the system already; a disk that fails shows in the
-    // next write.
+    // Frames flushed by the time came slowly or stopped: the capture at rest goes to the disk too. A file
+    // that cannot be synced (a FIFO, a device) has its frames with the system already; a disk that fails
+    // shows in the next write.
     [[maybe_unused]] const int synced = ::fdatasync(m_fd);
+    return true;
+}
+
+void PcapWriter::startEnding()
+{
+    m_endBy = (Clock::now() + EndLimit).time_since_epoch().count();
+}
+
+void PcapWriter::caughtUp()
+{
+    m_stall = Clock::duration::zero();
+    m_stallSince = Clock::now();
+}
+
+std::string PcapWriter::endError() const
+{
+    return "cannot write " + m_path + ": the frames waiting for it were not written within the " +
+           std::to_string(EndLimit.count()) + " s it is given at the end";
+}
+
+size_t PcapWriter::pieceEnd(size_t done) const
+{
+    if (!m_pipe)
+        return m_buffer.size();
+    auto next = std::upper_bound(m_blockEnds.begin(), m_blockEnds.end(), done);
+    size_t end = *next;
+    while (++next != m_blockEnds.end() && *next - done <= PIPE_BUF)
+        end = *next;
+    return end;
+}
+
+bool PcapWriter::pipeEmpty() const
+{
+    int held = 0;
+    return ::ioctl(m_fd, FIONREAD, &held) != 0 || held == 0;
+}
+
+bool PcapWriter::waitForRoom(bool empty, std::string &error)
+{
+    const Clock::time_point now = Clock::now();
+    // The writer worked since it last waited: that pays off as much of the wait the file has cost it.
+    m_stall = std::max(Clock::duration::zero(), m_stall - (now - m_stallSince));
+    const Clock::time_point stalled = now + (StallLimit - m_stall), end = endBy();
+    const Clock::time_point until = std::min(stalled, end);
+    if (now >= until) {
+        error = end <= stalled
+                    ? endError()
+                    : "cannot write " + m_path +
+                          ": it takes the frames more slowly than they are recorded (they waited " +
+                          std::to_string(StallLimit.count()) + " s for it)";
+        return false;
+    }
+    const auto patience = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+    if (empty) {
+        ::poll(nullptr, 0, int(std::min<long long>(patience, PipeEmptyCheckMs)));
+    } else {
+        pollfd room = {m_fd, POLLOUT, 0};
+        ::poll(&room, 1, int(patience)); // the next write tells what came of it
+    }
+    const Clock::time_point after = Clock::now();
+    m_stall += after - now;
+    m_stallSince = after;
     return true;
 }
 
 bool PcapWriter::flush(std::string &error)
 {
     size_t done = 0;
-    // The whole buffer, and not just some of it, is due within the limit: a reader that takes a trickle
-    // holds the writer no longer than one that takes nothing.
-    const Clock::time_point deadline = Clock::now() + StallLimit;
     while (done < m_buffer.size()) {
-        const ssize_t written = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
+        const size_t end = pieceEnd(done);
+        if (m_pipe && end - done > PIPE_BUF) {
+            // Longer than a pipe takes whole: written only into an empty pipe, which takes it all.
+            const int capacity = ::fcntl(m_fd, F_GETPIPE_SZ);
+            if (capacity >= 0 && size_t(capacity) < end - done) {
+                error = "cannot write " + m_path + ": a frame of " + std::to_string(end - done) +
+                        " bytes does not fit in its pipe of " + std::to_string(capacity);
+                break;
+            }
+            if (!pipeEmpty()) {
+                if (!waitForRoom(true, error))
+                    break;
+                continue;
+            }
+        }
+        const ssize_t written = ::write(m_fd, m_buffer.data() + done, end - done);
         if (written > 0) {
             done += size_t(written);
             continue;
@@ -152,35 +242,34 @@ bool PcapWriter::flush(std::string &error)
         const int why = written < 0 ? errno : EIO;
         if (why == EINTR)
             continue;
-        const bool full = why == EAGAIN || why == EWOULDBLOCK;
-        const auto patience = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (full && patience > 0) {
-            pollfd room = {m_fd, POLLOUT, 0};
-            ::poll(&room, 1, int(patience)); // the next write tells what came of it
-            continue;
+        if (why != EAGAIN && why != EWOULDBLOCK) {
+            error = "cannot write " + m_path + ": " + std::strerror(why);
+            break;
         }
-        error = "cannot write " + m_path + ": " +
-                (full ? "it did not take the frames waiting for it within " +
-                            std::to_string(StallLimit.count()) + " s"
-                      : std::string(std::strerror(why)));
-        // What reached the file ends within a block or at its end: the file keeps the whole blocks.
-        const auto whole = std::upper_bound(m_blockEnds.begin(), m_blockEnds.end(), done);
-        const size_t kept = whole == m_blockEnds.begin() ? 0 : *std::prev(whole);
-        if (kept < done) // a device such as /dev/full cannot be cut, nor does it need to be
-            [[maybe_unused]]
-            const int cut = ::ftruncate(m_fd, off_t(m_written + kept));
-        abandon();
-        return false;
+        if (!waitForRoom(false, error))
+            break;
     }
-    m_written += done;
-    m_buffer.clear();
-    m_blockEnds.clear();
-    return true;
+    // What reached the file ends within a block or at its end: the file keeps the whole blocks.
+    const auto whole = std::upper_bound(m_blockEnds.begin(), m_blockEnds.end(), done);
+    m_framesWritten += uint64_t(whole - m_blockEnds.begin());
+    if (done == m_buffer.size()) {
+        m_written += done;
+        m_buffer.clear();
+        m_blockEnds.clear();
+        return true;
+    }
+    const size_t kept = whole == m_blockEnds.begin() ? 0 : *std::prev(whole);
+    if (kept < done) // a device such as /dev/full cannot be cut, nor does it need to be
+        [[maybe_unused]]
+        const int cut = ::ftruncate(m_fd, off_t(m_written + kept));
+    abandon();
+    return false;
 }
 
 void PcapWriter::abandon()
 {
-    ::close(m_fd);
+    if (m_fd >= 0)
+        ::close(m_fd);
     m_fd = -1;
     m_buffer.clear();
     m_blockEnds.clear();

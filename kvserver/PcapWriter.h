@@ -2,6 +2,7 @@
 // time stamps, and the direction of each frame (sent by the port or delivered to it).
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -18,14 +19,22 @@ public:
     };
 
     using Clock = std::chrono::steady_clock;
-    // Frames reach the file, and the disk, at the latest this long after they were written here when
-    // flushIfDue is called, so that a server killed at any moment (or a power cut) keeps what was
-    // written here up to a second before.
+    // Frames reach the file at the latest this long after they were written here when flushIfDue is
+    // called: in the system's hands, a server killed then keeps them. A flush by the time (the frames came
+    // slowly, or stopped) also has the system put the file on its disk, so a capture at rest is there a
+    // second after its last frame; while frames keep coming, what the system has not put on the disk yet
+    // is lost to a power cut.
     static constexpr std::chrono::seconds FlushInterval{1};
-    // A file that does not take the frames buffered for it (some 64 KiB) within this long (a FIFO whose
-    // reader holds it open and stops reading, or reads a trickle) can no longer be written, as a full disk
-    // cannot: no write waits longer.
+    // A file that, since the writer last caught up, has kept it waiting for room this much longer than it
+    // left it working (a FIFO whose reader holds it open and stops reading, reads a trickle, or reads
+    // steadily more slowly than the frames come) can no longer be written, as a full disk cannot. A file
+    // the writer waits for only now and then (a reader that keeps up, if with pauses) owes it nothing, and
+    // no wait for room lasts longer than this.
     static constexpr std::chrono::seconds StallLimit{5};
+    // What the file is given once the server ends (startEnding): a server ends within about this long
+    // whatever the pace of its capture file.
+    static constexpr std::chrono::seconds EndLimit{5};
+    static_assert(StallLimit <= EndLimit);
 
     PcapWriter() = default;
     ~PcapWriter();
@@ -38,29 +47,56 @@ public:
     bool open(const std::string &path, const std::vector<std::string> &interfaceNames, std::string &error);
     bool isOpen() const { return m_fd >= 0; }
     // One frame (without its check sequence) at a time in nanoseconds. False with a reason when the
-    // file can no longer be written (it failed, or took too little within StallLimit): it is then cut after
-    // its last whole block and closed.
+    // file can no longer be written (it failed, or kept the frames waiting past StallLimit or the end's
+    // limit): it then ends on its last whole block and is closed.
     bool write(size_t interfaceIndex, uint64_t nanoseconds, Direction direction, const uint8_t *frame,
                size_t size, std::string &error);
     // When the frames buffered are due in the file; none while nothing is buffered.
     std::optional<Clock::time_point> flushDue() const;
-    // Writes what is buffered once it is due; false with a reason when that fails, as write.
+    // Writes what is buffered once it is due; false with a reason when that fails, as write, or once the
+    // end's limit has passed (the file then keeps the whole blocks written by then).
     bool flushIfDue(std::string &error);
-    // Writes what is buffered and closes; false with a reason when that fails (the file is then cut
-    // after its last whole block). True when nothing is open.
+    // Writes what is buffered and closes; false with a reason when that fails, as flushIfDue. True when
+    // nothing is open.
     bool close(std::string &error);
     // Closes without writing what is buffered: the file keeps the whole blocks written so far.
     void abandon();
+    // The server ends: from now on the file is given at most EndLimit. No write waits past it, and once
+    // it has passed, flushIfDue stops. May be called from any thread; a wait under way when it is
+    // called ends within StallLimit, so within EndLimit.
+    void startEnding();
+    // The writer has had all it was given written out (or buffered): the file owes it no wait.
+    void caughtUp();
+    // The frames wholly in the file.
+    uint64_t framesWritten() const { return m_framesWritten; }
 
 private:
     void block(uint32_t type, const std::vector<uint8_t> &body);
-    // Writes the buffer out; on a failure cuts the file after its last whole block and closes it.
+    // Writes the buffer out; on a failure ends the file on its last whole block and closes it.
     bool flush(std::string &error);
+    // Where the next write from `done` ends: the rest of the buffer, or for a pipe whole blocks of at most
+    // PIPE_BUF bytes (a pipe takes those whole or not at all), or one longer block alone.
+    size_t pieceEnd(size_t done) const;
+    // Whether the pipe holds nothing: a block longer than PIPE_BUF is written only then, into the whole of
+    // its buffer.
+    bool pipeEmpty() const;
+    // Waits for room in the file, for a pipe to empty when `empty`; false with a reason when the file has
+    // kept the frames waiting too long (StallLimit) or the end's limit has come.
+    bool waitForRoom(bool empty, std::string &error);
+    Clock::time_point endBy() const { return Clock::time_point(Clock::duration(m_endBy.load())); }
+    std::string endError() const;
 
     int m_fd = -1;
+    bool m_pipe = false;
     std::string m_path;
     std::vector<uint8_t> m_buffer;     // whole blocks not yet written
     std::vector<size_t> m_blockEnds;   // the end of each block in the buffer
     uint64_t m_written = 0;            // bytes in the file, all of them whole blocks
+    uint64_t m_framesWritten = 0;      // frames in the file
     Clock::time_point m_bufferedSince; // when the oldest block in the buffer was made
+    // How long the file kept the frames waiting for room more than it left the writer working, since the
+    // writer last caught up, as of m_stallSince.
+    Clock::duration m_stall{};
+    Clock::time_point m_stallSince;
+    std::atomic<Clock::rep> m_endBy{Clock::time_point::max().time_since_epoch().count()};
 };

@@ -52,13 +52,10 @@ template <typename Visit> void options(const Bytes &b, size_t at, size_t end, Vi
     }
 }
 
-inline Capture readCapture(const QString &path)
+// The capture the bytes hold: valid when they are whole blocks, from the first to the last byte.
+inline Capture parseCapture(const QByteArray &all)
 {
-    QFile file(path);
     Capture capture;
-    if (!file.open(QIODevice::ReadOnly))
-        return capture;
-    const QByteArray all = file.readAll();
     const Bytes b(all.begin(), all.end());
     size_t at = 0;
     while (at + 12 <= b.size()) {
@@ -98,6 +95,12 @@ inline Capture readCapture(const QString &path)
     }
     capture.valid = at == b.size();
     return capture;
+}
+
+inline Capture readCapture(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? parseCapture(file.readAll()) : Capture();
 }
 
 } // namespace CaptureReadBack

@@ -6,11 +6,13 @@
 #include "common/ServerProgram.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
-#include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -79,100 +81,179 @@ protected:
     QTemporaryDir m_folder;
 };
 
-// What reads the FIFO: a reader that holds it open and never reads (a paused live viewer), or one that
-// reads a trickle, some 4 KiB a second.
-enum class FifoReader
+// What reads the FIFO, in steps of a fixed size: while the test calls, a step each ten calls; while the
+// server ends, a step each tenth of a second (only that it goes on matters: a busy machine that slows it
+// changes no outcome); once the server has ended, the rest, to the FIFO's end.
+struct FifoReader
 {
-    HoldsItOpen,
-    ReadsATrickle,
+    // The frames recorded each step: a step of 4 KiB reads a quarter of what they make.
+    static constexpr size_t CallsPerStep = 10;
+
+    FifoReader(const QString &path, size_t stepBytes)
+        : fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)), step(stepBytes)
+    {
+    }
+    ~FifoReader()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    // Reads at most a step of what the FIFO holds now.
+    void readStep()
+    {
+        QByteArray some(int(step), Qt::Uninitialized);
+        const ssize_t got = step ? ::read(fd, some.data(), step) : 0;
+        if (got > 0)
+            read.append(some.constData(), got);
+    }
+
+    // While `ending` lives, a thread reads a step a tenth of a second.
+    class Ending
+    {
+    public:
+        explicit Ending(FifoReader &reader)
+            : m_thread([this, &reader] {
+                  std::unique_lock lock(m_mutex);
+                  while (!m_wake.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_ended; }))
+                      reader.readStep();
+              })
+        {
+        }
+        ~Ending()
+        {
+            {
+                const std::lock_guard lock(m_mutex);
+                m_ended = true;
+            }
+            m_wake.notify_all();
+            m_thread.join();
+        }
+
+    private:
+        std::mutex m_mutex;
+        std::condition_variable m_wake;
+        bool m_ended = false;
+        std::thread m_thread;
+    };
+
+    // Reads what the FIFO still holds, to its end (its writer has closed it).
+    void readToTheEnd()
+    {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        char chunk[65536];
+        for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) != 0;) {
+            if (got > 0)
+                read.append(chunk, got);
+            else if (errno != EINTR)
+                break;
+        }
+    }
+
+    const int fd;
+    const size_t step;
+    QByteArray read;
 };
 
 struct Stall
 {
     const char *name;
-    FifoReader reader;
-    size_t calls; // each records one frame of 1514 bytes
+    size_t stepBytes; // 0: the reader holds the FIFO open and reads nothing until the end
+    size_t calls;     // each records one frame of 1514 bytes
     int signal;
 };
 
-// Every call is answered, the capture is given up and told once on standard error, and the signal ends
-// the server.
+// Every call is answered; the capture is given up, during the run or at the end, and told once on
+// standard error with the frames not written; the signal ends the server within the time its capture is
+// given at the end; and the reader then finds whole blocks in the FIFO, to its end.
 TEST_F(CaptureStallServerProgramTest, AFifoThatIsNoLongerReadIsGivenUpAndTheServerServesAndEnds)
 {
     const Stall stalls[] = {
-        {"PastWhatTheFifoHolds", FifoReader::HoldsItOpen, 100, SIGHUP},
-        {"PastWhatMayWaitForTheWriter", FifoReader::HoldsItOpen, PcapRecorder::MaxQueuedBytes / 1514 + 1000,
-         SIGTERM},
-        {"ReadATrickle", FifoReader::ReadsATrickle, 1000, SIGINT},
+        {"PastWhatTheFifoHolds", 0, 100, SIGHUP},
+        {"PastWhatMayWaitForTheWriter", 0, PcapRecorder::MaxQueuedBytes / 1514 + 1000, SIGTERM},
+        {"ReadATrickle", 410, 1000, SIGINT},
+        // Far more than the FIFO takes at this pace in the time given at the end.
+        {"ReadSteadilyButSlowly", 4096, 6000, SIGTERM},
     };
     const Bytes join = longJoin();
     for (const Stall &stall : stalls) {
         SCOPED_TRACE(stall.name);
         const QString path = makeFifo(stall.name);
-        const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        ASSERT_GE(reader, 0);
+        FifoReader reader(path, stall.stepBytes);
+        ASSERT_GE(reader.fd, 0);
         const std::unique_ptr<ServerProgram> program = startRecording(path);
-        std::atomic<bool> stopReading = false;
-        std::thread trickle;
-        if (stall.reader == FifoReader::ReadsATrickle) {
-            trickle = std::thread([&] {
-                while (!stopReading) {
-                    char some[410];
-                    [[maybe_unused]] const ssize_t got = ::read(reader, some, sizeof some);
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                }
-            });
-        }
         size_t answered = 0;
-        while (answered < stall.calls && sendNic({2, 1}, join) == 1)
-            ++answered;
+        while (answered < stall.calls && sendNic({2, 1}, join) == 1) {
+            if (++answered % FifoReader::CallsPerStep == 0)
+                reader.readStep();
+        }
         EXPECT_EQ(answered, stall.calls);
-        EXPECT_TRUE(endsCleanlyOn(*program, stall.signal));
-        stopReading = true;
-        if (trickle.joinable())
-            trickle.join();
-        ::close(reader);
-        EXPECT_EQ(told().count(("capture stopped: cannot write " + path + ": ").toUtf8()), 1)
-            << told().toStdString();
+        {
+            const FifoReader::Ending readingOn(reader);
+            EXPECT_TRUE(endsCleanlyOn(*program, stall.signal));
+        }
+        reader.readToTheEnd();
+        const Capture capture = parseCapture(reader.read);
+        EXPECT_TRUE(capture.valid) << "a block cut short after " << capture.packets.size() << " frames";
+        for (const Packet &packet : capture.packets)
+            ASSERT_EQ(packet.data, join);
+        const QString stopped = "capture stopped: cannot write " + path + ": ";
+        EXPECT_EQ(told().count(stopped.toUtf8()), 1) << told().toStdString();
+        // Frames recorded once the server has learnt that the capture stopped are not counted.
+        const QRegularExpressionMatch notWritten =
+            QRegularExpression(QRegularExpression::escape(stopped) + ".*; (\\d+) frames not written\n")
+                .match(QString::fromUtf8(told()));
+        ASSERT_TRUE(notWritten.hasMatch()) << told().toStdString();
+        EXPECT_GT(notWritten.captured(1).toULongLong(), 0u);
+        EXPECT_LE(capture.packets.size() + notWritten.captured(1).toULongLong(), stall.calls);
         Kv_SYS_TerminateProcess();
     }
 }
 
-// A reader that reads steadily, if more slowly than the frames come, gets the whole capture, the frames
-// still waiting when the server is asked to end among them.
-TEST_F(CaptureStallServerProgramTest, ASteadySlowReaderGetsTheWholeCapture)
+// A reader that keeps up with the recording, however a busy machine delays it, gets every frame: the
+// calls wait for it each forty frames, so that it is at most about twice what the writer buffers behind.
+TEST_F(CaptureStallServerProgramTest, AReaderThatKeepsUpGetsTheWholeCapture)
 {
-    const QString path = makeFifo("slow.fifo");
-    const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(reader, 0);
+    const QString path = makeFifo("keeps-up.fifo");
+    FifoReader reader(path, 0);
+    ASSERT_GE(reader.fd, 0);
     const std::unique_ptr<ServerProgram> program = startRecording(path);
-    QByteArray received;
-    std::thread slowReader([&] {
-        ::fcntl(reader, F_SETFL, ::fcntl(reader, F_GETFL) & ~O_NONBLOCK);
+    std::mutex mutex;
+    std::condition_variable grown;
+    size_t received = 0;
+    std::thread reading([&] {
+        ::fcntl(reader.fd, F_SETFL, ::fcntl(reader.fd, F_GETFL) & ~O_NONBLOCK);
         char chunk[16 * 1024];
-        for (ssize_t got; (got = ::read(reader, chunk, sizeof chunk)) != 0;) {
+        for (ssize_t got; (got = ::read(reader.fd, chunk, sizeof chunk)) != 0;) {
             if (got < 0 && errno != EINTR)
                 break;
-            if (got > 0)
-                received.append(chunk, got);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (got <= 0)
+                continue;
+            const std::lock_guard lock(mutex);
+            reader.read.append(chunk, got);
+            received += size_t(got);
+            grown.notify_all();
         }
     });
-    constexpr size_t Calls = 2000; // some 3 MB, where the FIFO holds 64 KiB
+    constexpr size_t Calls = 2000, CallsPerWait = 40; // some 3 MB, where the FIFO holds 64 KiB
     const Bytes join = longJoin();
     size_t answered = 0;
-    while (answered < Calls && sendNic({2, 1}, join) == 1)
-        ++answered;
+    while (answered < Calls && sendNic({2, 1}, join) == 1) {
+        if (++answered % CallsPerWait)
+            continue;
+        std::unique_lock lock(mutex);
+        if (!grown.wait_for(lock, std::chrono::milliseconds(kEventDeadlineMs), [&] {
+                return received + 2 * CallsPerWait * join.size() >= answered * join.size();
+            })) {
+            ADD_FAILURE() << received << " bytes read after " << answered << " frames";
+            break;
+        }
+    }
     EXPECT_EQ(answered, Calls);
     EXPECT_TRUE(endsCleanlyOn(*program, SIGTERM)); // the reader then reads the end of the file
-    slowReader.join();
-    ::close(reader);
+    reading.join();
     EXPECT_FALSE(told().contains("capture stopped")) << told().toStdString();
-    const QString copy = m_folder.filePath("slow.pcapng");
-    QFile file(copy);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(received) == received.size());
-    file.close();
-    const Capture capture = readCapture(copy);
+    const Capture capture = parseCapture(reader.read);
     EXPECT_TRUE(capture.valid);
     ASSERT_EQ(capture.packets.size(), Calls);
     EXPECT_EQ(capture.packets.back().data, join);
