@@ -20,10 +20,9 @@ public:
 
     using Clock = std::chrono::steady_clock;
     // Frames reach the file at the latest this long after they were written here when flushIfDue is
-    // called: in the system's hands, a server killed then keeps them. A flush by the time (the frames came
-    // slowly, or stopped) also has the system put the file on its disk, so a capture at rest is there a
-    // second after its last frame; while frames keep coming, what the system has not put on the disk yet
-    // is lost to a power cut.
+    // called: in the system's hands, so that a server killed then keeps them. Only a flush by the time
+    // (the frames came slowly, or stopped) also has the system put the file on its disk: what the system
+    // has not put there yet is lost to a power cut.
     static constexpr std::chrono::seconds FlushInterval{1};
     // A file that, since the writer last caught up, has kept it waiting for room this much longer than it
     // left it working (a FIFO whose reader holds it open and stops reading, reads a trickle, or reads

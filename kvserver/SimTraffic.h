@@ -52,7 +52,8 @@ public:
     std::optional<PcapRecorder::Clock::time_point> recordingCheckDue() const { return m_pcap.checkDue(); }
     // Once it is due, warns of a capture file that could no longer be written.
     void checkRecording();
-    // Writes the rest of the capture and closes it; a failure is warned of.
+    // Writes the rest of the capture, what the file takes within PcapWriter::EndLimit, and closes it; a
+    // failure, or frames not written, is warned of.
     void closeRecording();
 
     // Moves the simulation to t (never back).

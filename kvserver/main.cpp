@@ -19,8 +19,8 @@ namespace {
 
 std::atomic<KvServer *> runningServer = nullptr;
 
-// A signal that would end the server ends it as a terminate request does, so that the recording is
-// complete.
+// A signal that would end the server ends it as a terminate request does, so that the recording gets
+// what its file takes within PcapWriter::EndLimit and ends on a whole frame.
 void stopOnSignal(int)
 {
     if (KvServer *server = runningServer)
@@ -30,8 +30,8 @@ void stopOnSignal(int)
 // Every signal whose default action ends the process stops the server instead, apart from those that
 // tell of a fault of the program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT) and
 // SIGQUIT, which asks for a core dump: they keep their default, and the capture loses what its writer
-// had not yet written (its last second, and more while it is behind). SIGPIPE and SIGXFSZ are ignored
-// from the start.
+// had not yet written (its last second, and while it is behind on a run of millions of frames, a minute
+// and more). SIGPIPE and SIGXFSZ are ignored from the start.
 void stopOnEndingSignals()
 {
     for (const int signal : {SIGHUP, SIGINT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO,

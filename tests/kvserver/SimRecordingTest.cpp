@@ -440,7 +440,8 @@ TEST_F(SimRecordingTest, ServerProgramEndedByASignalKeepsItsWholeCapture)
 }
 
 // The frames recorded reach the file within about a second while the server serves on, so that a server
-// killed without a chance to close its capture (SIGKILL, a power cut) loses at most that second.
+// killed without a chance to close its capture (SIGKILL) that keeps up with its recording loses at most
+// that second.
 TEST_F(SimRecordingTest, RecordedFramesReachTheFileWhileTheServerServesOn)
 {
     QTemporaryDir folder;
