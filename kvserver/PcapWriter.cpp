@@ -20,9 +20,9 @@ namespace {
 // Frames are written out in pieces of about this many bytes.
 constexpr size_t PcapBufferBytes = 64 * 1024;
 
-// How often a block longer than PIPE_BUF looks whether its pipe has emptied: a pipe tells its writer of
-// room, not of its end being read.
-constexpr int PipeEmptyCheckMs = 10;
+// How often a block longer than PIPE_BUF looks whether its pipe has room for it while the pipe is not
+// full: a pipe tells its writer of room only once it has been full.
+constexpr int PipeRoomCheckMs = 10;
 
 void pcapOption(std::vector<uint8_t> &body, uint16_t code, const void *value, size_t size)
 {
@@ -181,13 +181,22 @@ size_t PcapWriter::pieceEnd(size_t done) const
     return end;
 }
 
-bool PcapWriter::pipeEmpty() const
+PcapWriter::PipeRoom PcapWriter::pipeRoom() const
 {
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const int capacity = ::fcntl(m_fd, F_GETPIPE_SZ);
     int held = 0;
-    return ::ioctl(m_fd, FIONREAD, &held) != 0 || held == 0;
+    if (page <= 0 || capacity < 0 || ::ioctl(m_fd, FIONREAD, &held) != 0 || held < 0)
+        return {SIZE_MAX, SIZE_MAX}; // cannot tell: written as a file is
+    // A pipe holds pages. Each write here either goes on in the last page or, when it does not fit there,
+    // starts a page of its own, so two pages after the first one being read hold more than a page between
+    // them: the pages in use are at most 2 for each whole page held, and 2 more.
+    const size_t pages = size_t(capacity) / size_t(page);
+    const size_t used = held == 0 ? 0 : 2 * (size_t(held) / size_t(page)) + 2;
+    return {pages * size_t(page), used < pages ? (pages - used) * size_t(page) : 0};
 }
 
-bool PcapWriter::waitForRoom(bool empty, std::string &error)
+bool PcapWriter::waitForRoom(bool pages, std::string &error)
 {
     const Clock::time_point now = Clock::now();
     // The writer worked since it last waited: that pays off as much of the wait the file has cost it.
@@ -203,12 +212,12 @@ bool PcapWriter::waitForRoom(bool empty, std::string &error)
         return false;
     }
     const auto patience = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
-    if (empty) {
-        ::poll(nullptr, 0, int(std::min<long long>(patience, PipeEmptyCheckMs)));
-    } else {
-        pollfd room = {m_fd, POLLOUT, 0};
+    pollfd room = {m_fd, POLLOUT, 0};
+    // A pipe that is not full has room for a page, not necessarily for more: it is looked at again.
+    if (pages && ::poll(&room, 1, 0) > 0)
+        ::poll(nullptr, 0, int(std::min<long long>(patience, PipeRoomCheckMs)));
+    else
         ::poll(&room, 1, int(patience)); // the next write tells what came of it
-    }
     const Clock::time_point after = Clock::now();
     m_stall += after - now;
     m_stallSince = after;
@@ -221,14 +230,14 @@ bool PcapWriter::flush(std::string &error)
     while (done < m_buffer.size()) {
         const size_t end = pieceEnd(done);
         if (m_pipe && end - done > PIPE_BUF) {
-            // Longer than a pipe takes whole: written only into an empty pipe, which takes it all.
-            const int capacity = ::fcntl(m_fd, F_GETPIPE_SZ);
-            if (capacity >= 0 && size_t(capacity) < end - done) {
+            // Longer than a pipe takes whole or not at all: written once the pipe surely has room for it.
+            const PipeRoom room = pipeRoom();
+            if (room.capacity < end - done) {
                 error = "cannot write " + m_path + ": a frame of " + std::to_string(end - done) +
-                        " bytes does not fit in its pipe of " + std::to_string(capacity);
+                        " bytes does not fit in its pipe of " + std::to_string(room.capacity) + " bytes";
                 break;
             }
-            if (!pipeEmpty()) {
+            if (room.free < end - done) {
                 if (!waitForRoom(true, error))
                     break;
                 continue;

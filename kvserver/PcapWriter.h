@@ -76,12 +76,16 @@ private:
     // Where the next write from `done` ends: the rest of the buffer, or for a pipe whole blocks of at most
     // PIPE_BUF bytes (a pipe takes those whole or not at all), or one longer block alone.
     size_t pieceEnd(size_t done) const;
-    // Whether the pipe holds nothing: a block longer than PIPE_BUF is written only then, into the whole of
-    // its buffer.
-    bool pipeEmpty() const;
-    // Waits for room in the file, for a pipe to empty when `empty`; false with a reason when the file has
-    // kept the frames waiting too long (StallLimit) or the end's limit has come.
-    bool waitForRoom(bool empty, std::string &error);
+    // What the pipe holds at most, and what a write surely puts in it whole now, in bytes: a block longer
+    // than PIPE_BUF is written only when it fits there.
+    struct PipeRoom
+    {
+        size_t capacity, free;
+    };
+    PipeRoom pipeRoom() const;
+    // Waits for room in the file, for more than a page of it in a pipe when `pages`; false with a reason
+    // when the file has kept the frames waiting too long (StallLimit) or the end's limit has come.
+    bool waitForRoom(bool pages, std::string &error);
     Clock::time_point endBy() const { return Clock::time_point(Clock::duration(m_endBy.load())); }
     std::string endError() const;
 

@@ -266,6 +266,43 @@ TEST_F(SimRecordingTest, ARequestIsAnsweredWhileTheCaptureWaitsForItsFile)
     EXPECT_EQ(capture.packets.back().flags, 1u) << "the last frame delivered";
 }
 
+// Frames longer than a pipe takes whole or not at all (PIPE_BUF) go into a FIFO only while it surely has
+// room for all of each: a FIFO whose reader holds it open and reads nothing until the server has ended
+// then holds whole frames alone, to its end.
+TEST_F(SimRecordingTest, AGivenUpFifoHoldsWholeFramesLongerThanAPipeTakesAtOnce)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("long.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    SimConfig config;
+    config.pcapFile = path.toStdString();
+    start(config);
+    const Bytes join = joinHost();
+    const Bytes data = multicastData(portMac(2, 1), ip(10, 0, 0, 1), Group, 9000);
+    ASSERT_TRUE(addEntry({2, 1}, data, 96, 100));
+    ASSERT_EQ(startTx({2, 1}, 0, 0, 100, 1), 1);
+    advance(200 * Ms);
+    TearDown(); // the capture is given up within the time it is given at the end
+
+    ::fcntl(reader, F_SETFL, ::fcntl(reader, F_GETFL) & ~O_NONBLOCK);
+    QByteArray written;
+    char chunk[65536];
+    for (ssize_t got; (got = ::read(reader, chunk, sizeof chunk)) != 0;) {
+        if (got > 0)
+            written.append(chunk, got);
+        else if (errno != EINTR)
+            break;
+    }
+    ::close(reader);
+    const Capture capture = parseCapture(written);
+    EXPECT_TRUE(capture.valid) << "a block cut short after " << capture.packets.size() << " frames";
+    ASSERT_GE(capture.packets.size(), 2u);
+    EXPECT_EQ(capture.packets.front().data, join);
+    EXPECT_EQ(capture.packets.back().data.size(), data.size());
+}
+
 // Under a file size limit the capture's writes past it fail, as on a full disk: the system's signal for
 // them (SIGXFSZ) does not end the server, which goes on serving and ends when asked. The frames still
 // buffered then go out last: their failure is told on standard error without --verbose, and the file
