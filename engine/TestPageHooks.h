@@ -21,16 +21,17 @@ public:
     // One group step judged: true when every receiving port of a selected pair got exactly `groups`
     // frames and the monitor port none; the capacity label then shows `groups`.
     virtual bool CheckGroupStepPassed(const CIGMPTestPlan &plan, std::uint32_t groups) = 0;
-    // The last passed step: the capacity label's text and the grid's received counts of that step, one per
-    // grid row (empty where a row has none).
-    struct LastPass
+    // The result as the page shows it: the capacity label's text and the grid's received counts of the
+    // last step shown (a failed step's where the search ended on one), one per grid row (empty where a row
+    // has none).
+    struct ShownResult
     {
         QString capacity;
         QStringList counts;
     };
-    // The last passed step as the page shows it, and one kept from it shown again.
-    virtual LastPass LastPassShown() const = 0;
-    virtual void ShowLastPass(const LastPass &pass) = 0;
+    // The result as the page shows it, and one kept from it shown again.
+    virtual ShownResult ResultShown() const = 0;
+    virtual void ShowResultAgain(const ShownResult &result) = 0;
     // Demo mode: counters as if every receiving port got one frame of each of `groups` groups.
     virtual bool FillSyntheticCounters(const CIGMPTestPlan &plan, std::uint32_t groups) = 0;
 };

@@ -52,12 +52,13 @@ bool CTestReportDlg::PerformCapacityTest(std::uint32_t frameSize)
             return false;
         log(QStringLiteral("* \n"));
         log(trialLine(trial, plan.FrameSize));
-        // The label and the grid follow each step. From the second trial on, a trial cut short puts back the
-        // capacity the trials before it found with the counts of its step; the first shows the count it
-        // reached. The run's end marks both.
+        // The label and the grid follow each step. From the second trial on, a trial cut short puts both
+        // back as the trial before it left them: the capacity it found over the counts of the last step it
+        // showed, a failed step's where its search ended on one. The first shows the step it reached. The
+        // run's end marks both.
         TrialKeeper keeper(*this);
         if (page && trial > 1)
-            keeper.onCut([page, kept = page->LastPassShown()] { page->ShowLastPass(kept); });
+            keeper.onCut([page, kept = page->ResultShown()] { page->ShowResultAgain(kept); });
         std::uint32_t lastRun = 0;
         // 64-bit so that a step past 2^32 - 1 ends the search instead of wrapping; a step of 0 (the
         // page refuses it) would try the same count until it fails, so it tries it once.

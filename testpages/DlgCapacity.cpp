@@ -245,13 +245,11 @@ void CDlgCapacity::ClearResults()
     ResultGrid->clearContents();
     ResultGrid->setRowCount(0);
     CapacityLabel->setText(QStringLiteral("0"));
-    m_passedCounts.clear();
 }
 
 void CDlgCapacity::LayOutResults(const CIGMPTestPlan &plan)
 {
     CapacityLabel->setText(QStringLiteral("n/a"));
-    m_passedCounts.clear();
     fillResultGrid(plan, false);
 }
 
@@ -325,34 +323,27 @@ bool CDlgCapacity::CheckGroupStepPassed(const CIGMPTestPlan &plan, std::uint32_t
         }
     }
     CapacityLabel->setText(QString::number(groups));
-    m_passedCounts = shownCounts();
     return true;
 }
 
-CapacityPageHooks::LastPass CDlgCapacity::LastPassShown() const
+CapacityPageHooks::ShownResult CDlgCapacity::ResultShown() const
 {
-    return {CapacityLabel->text(), m_passedCounts};
-}
-
-void CDlgCapacity::ShowLastPass(const LastPass &pass)
-{
-    CapacityLabel->setText(pass.capacity);
-    m_passedCounts = pass.counts;
-    for (int row = 0; row < ResultGrid->rowCount(); ++row) {
-        if (QTableWidgetItem *count = ResultGrid->item(row, 1))
-            count->setText(row < pass.counts.size() ? pass.counts[row] : QString());
-    }
-    ResultGrid->viewport()->update();
-}
-
-QStringList CDlgCapacity::shownCounts() const
-{
-    QStringList counts;
+    ShownResult shown{CapacityLabel->text(), {}};
     for (int row = 0; row < ResultGrid->rowCount(); ++row) {
         const QTableWidgetItem *count = ResultGrid->item(row, 1);
-        counts << (count ? count->text() : QString());
+        shown.counts << (count ? count->text() : QString());
     }
-    return counts;
+    return shown;
+}
+
+void CDlgCapacity::ShowResultAgain(const ShownResult &result)
+{
+    CapacityLabel->setText(result.capacity);
+    for (int row = 0; row < ResultGrid->rowCount(); ++row) {
+        if (QTableWidgetItem *count = ResultGrid->item(row, 1))
+            count->setText(row < result.counts.size() ? result.counts[row] : QString());
+    }
+    ResultGrid->viewport()->update();
 }
 
 bool CDlgCapacity::FillSyntheticCounters(const CIGMPTestPlan &plan, std::uint32_t groups)

@@ -50,8 +50,8 @@ public:
     // No result shown: the grid without rows and the capacity label as the page starts.
     void ClearResults();
     bool CheckGroupStepPassed(const CIGMPTestPlan &plan, std::uint32_t groups) override;
-    LastPass LastPassShown() const override;
-    void ShowLastPass(const LastPass &pass) override;
+    ShownResult ResultShown() const override;
+    void ShowResultAgain(const ShownResult &result) override;
     bool FillSyntheticCounters(const CIGMPTestPlan &plan, std::uint32_t groups) override;
 
     PageNumberField Trials;          // 1 to 5
@@ -79,9 +79,4 @@ private:
     void createResultWidgets();
     // The grid's rows; the hosts' received counts when `withCounts`, else empty count cells.
     void fillResultGrid(const CIGMPTestPlan &plan, bool withCounts);
-    // The grid's count cells, one per row, empty where a row has none.
-    QStringList shownCounts() const;
-
-    // The received counts of the step the capacity label names; none before a step passed.
-    QStringList m_passedCounts;
 };

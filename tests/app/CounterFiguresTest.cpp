@@ -9,6 +9,7 @@
 #include "common/XlsReadBack.h"
 #include "controls/widgets/ButtonST.h"
 #include "controls/widgets/SkinListCtrl.h"
+#include "engine/EngineHost.h"
 #include "reports/CounterLog.h"
 #include "reports/ReportAggregate.h"
 #include "reports/ReportFilter.h"
@@ -19,6 +20,8 @@
 #include "run/TestReportDlg.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -185,6 +188,68 @@ TEST_P(CounterFiguresTest, AResultCutShortByALostChassisStatesTheRateItRanAt)
     simulator.clock.callAt(20s, [this] { simulator.server->dropClients(); });
     expectRateOfAResultCutShort(ResultEnd::ConnectionLost);
 }
+
+using LoadRateTest = CounterFiguresTest;
+
+// Latency at 10 % then 20 %, and Source Filter's two groups at the rate its one source takes (half the
+// line), one trial each, the second measurement cut short by a Stop. While the run goes on, "Load Rate%"
+// names the rate of the last judgement ("0", as laid out, before the first), not the rate of the
+// measurement under way; after the cut it names the rate of the chart's last figures, the first
+// measurement's.
+TEST_P(LoadRateTest, NamesTheRateOfTheLastJudgement)
+{
+    const bool latency = GetParam() == TestLatency;
+    view->LatencyPage->MaxRateField.edit->setText("20");
+    view->LatencyPage->MinRateField.edit->setText("10"); // the rate step
+    for (CRateTestPage *page : PairOnePages::ratePages(*view))
+        page->DurationField.edit->setText("2");
+    view->SourceFilterPage->DurationEdit->setText("2");
+    const QStringList rates = latency ? QStringList{"10.00", "20.00"} : QStringList{"50.00", "50.00"};
+    // The log line that follows each judgement with nothing waited for in between.
+    const QString judgementLine =
+        latency ? QStringLiteral("* Forwarding Latency Test Complete") : QStringLiteral("* Result : ");
+    ReportPage *page = resultPage();
+
+    qsizetype judged = 0;
+    qsizetype measurements = 0;
+    EngineHost &host = EngineHost::instance();
+    const auto restoreLog = qScopeGuard([&host, shown = host.appendLog] { host.appendLog = shown; });
+    host.appendLog = [&, shown = host.appendLog](const QString &line) {
+        judged += line.startsWith(judgementLine) ? 1 : 0;
+        measurements += line.contains(QLatin1String("Test Trail - ")) ? 1 : 0;
+        if (shown)
+            shown(line);
+    };
+    // "Load Rate%" at each wait once a measurement has started, where it names other than the last judged
+    // rate.
+    QStringList wrong;
+    int waits = 0;
+    bool stopped = false;
+    simulator.clock.beforeWait = [&](bool abortable) {
+        if (measurements == 0 || stopped)
+            return;
+        ++waits;
+        const QString expected =
+            judged == 0 ? QStringLiteral("0") : rates[std::min(judged, rates.size()) - 1];
+        if (const QString shown = page->Cell(ReportPage::kRateRow, page->ValueColumn); shown != expected)
+            wrong << QString::number(judged) + u':' + shown;
+        if (abortable && measurements == 2) {
+            stopped = true;
+            frame->ToolBar->Stop->click();
+        }
+    };
+    frame->ToolBar->OnRunTest();
+    simulator.clock.beforeWait = nullptr;
+    ASSERT_TRUE(stopped) << logText();
+    ASSERT_EQ(view->ReportDlg->Results.End[std::size_t(GetParam())], ResultEnd::Stopped) << logText();
+    ASSERT_EQ(judged, 1) << logText();
+    EXPECT_GT(waits, 2);
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u' ').toStdString();
+    EXPECT_EQ(page->Cell(ReportPage::kRateRow, page->ValueColumn).toStdString(), rates[0].toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(LatencyAndSourceFilter, LoadRateTest,
+                         testing::Values(TestLatency, TestSourceFilter));
 
 INSTANTIATE_TEST_SUITE_P(RateTests, CounterFiguresTest,
                          testing::Values(TestMixClass, TestAggregate, TestScale, TestLatency,

@@ -38,6 +38,30 @@ QString pdfText(const QString &file)
     return words;
 }
 
+// Capacity's grid rows that hold a received count: the port, and the count.
+std::vector<std::pair<QString, QString>> capacityCounts(const QTableWidget &grid)
+{
+    std::vector<std::pair<QString, QString>> counts;
+    for (int row = 0; row < grid.rowCount(); ++row) {
+        if (const QTableWidgetItem *count = grid.item(row, 1); count && !count->text().trimmed().isEmpty())
+            counts.emplace_back(grid.item(row, 0)->text(), count->text().trimmed());
+    }
+    return counts;
+}
+
+// The PDF's table of Capacity's grid, column by column: the ports, then their counts, as the screen shows
+// them, without blanks.
+QString capacityTableText(const QTableWidget &grid)
+{
+    QString ports;
+    QString counts;
+    for (const auto &[port, count] : capacityCounts(grid)) {
+        ports += port;
+        counts += count;
+    }
+    return QString(ports + counts).remove(u' ');
+}
+
 } // namespace
 
 // Two trials of one row, each search passing at every rate, cut by a Stop, a loss of the chassis or a
@@ -254,22 +278,11 @@ TEST_P(CutTrialResultTest, MarksTheResultAFinishedTrialLeft)
         return cells;
     };
     std::vector<std::pair<int, int>> cells;
-    // Capacity's grid rows that hold a received count: the port, and the count.
-    const auto capacityCounts = [&] {
-        std::vector<std::pair<QString, QString>> counts;
-        const QTableWidget &grid = *view->CapacityPage->ResultGrid;
-        for (int row = 0; row < grid.rowCount(); ++row) {
-            if (const QTableWidgetItem *count = grid.item(row, 1);
-                count && !count->text().trimmed().isEmpty())
-                counts.emplace_back(grid.item(row, 0)->text(), count->text().trimmed());
-        }
-        return counts;
-    };
     const auto result = [&] {
         QStringList shown;
         if (test == TestCapacity) {
             shown << view->CapacityPage->CapacityLabel->text();
-            for (const auto &[port, count] : capacityCounts())
+            for (const auto &[port, count] : capacityCounts(*view->CapacityPage->ResultGrid))
                 shown << count;
         }
         for (const auto &[row, column] : cells)
@@ -349,16 +362,8 @@ TEST_P(CutTrialResultTest, MarksTheResultAFinishedTrialLeft)
             for (const QString &shown : expected)
                 EXPECT_TRUE(pdf.contains(QString(shown).remove(u' ')))
                     << shown.toStdString() << " in " << pdf.toStdString();
-            // The PDF's table of Capacity's grid, column by column: the ports, then their counts, as the
-            // screen shows them.
-            QString ports;
-            QString counts;
-            for (const auto &[port, count] : capacityCounts()) {
-                ports += port;
-                counts += count;
-            }
-            EXPECT_TRUE(pdf.contains(QString(ports + counts).remove(u' ')))
-                << (ports + counts).toStdString() << " in " << pdf.toStdString();
+            const QString table = capacityTableText(*view->CapacityPage->ResultGrid);
+            EXPECT_TRUE(pdf.contains(table)) << table.toStdString() << " in " << pdf.toStdString();
 
             if (end == ResultEnd::ConnectionLost) {
                 ASSERT_NO_FATAL_FAILURE(reconnect());
@@ -442,3 +447,122 @@ TEST_P(CutFrameSizeTest, StatesTheRateCutShortWhereTheChartHasNoFigureOfTheSize)
 
 INSTANTIATE_TEST_SUITE_P(MixedClass, CutFrameSizeTest,
                          testing::Values(RunEndCase{TestMixClass, 3, "LangChs.lng"}));
+
+namespace {
+
+// Capacity from 20 by 20 to 60 groups in two trials against a device whose group table holds 50: each
+// trial passes 40 groups and fails at 60, of which the hosts get 50.
+class CapacityFailedStepTest : public RunEndFixture
+{
+protected:
+    CapacityFailedStepTest() { simulatorConfig.device.groupTableSize = 50; }
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(RunEndFixture::SetUp());
+        setShortRuns();
+        CDlgCapacity *page = view->CapacityPage;
+        page->Trials.Edit->setText("2");
+        page->InitialGroups.Edit->setText("20");
+        page->GroupStep.Edit->setText("20");
+        page->MaxGroups.Edit->setText("60");
+        app->ServerAddress = QStringLiteral("127.0.0.1");
+    }
+    // Runs Capacity, cut short as `end` says at the first wait a Stop may cut after the log line that holds
+    // `cutLine`; a whole run without one.
+    void runCutAfter(const char *cutLine, ResultEnd end)
+    {
+        view->LogDlg->ClearLog();
+        EngineHost &host = EngineHost::instance();
+        const auto restoreLog = qScopeGuard([&host, shown = host.appendLog] { host.appendLog = shown; });
+        bool cutDue = false;
+        bool cut = false;
+        host.appendLog = [&, shown = host.appendLog](const QString &line) {
+            cutDue = cutDue || (cutLine && line.contains(QLatin1String(cutLine)));
+            if (shown)
+                shown(line);
+        };
+        clock.beforeWait = [&](bool abortable) {
+            if (cut || !abortable || !cutDue)
+                return;
+            cut = true;
+            cutRunShort(end);
+        };
+        bar->OnRunTest();
+        clock.beforeWait = nullptr;
+        ASSERT_EQ(cut, cutLine != nullptr) << logText();
+        ASSERT_EQ(view->RunActive, 0);
+        ASSERT_EQ(view->ReportDlg->Results.End[TestCapacity], end) << logText();
+    }
+    // What the page shows: the label, then each grid row's count.
+    QStringList shown() const
+    {
+        QStringList texts{view->CapacityPage->CapacityLabel->text()};
+        for (const auto &[port, count] : capacityCounts(*view->CapacityPage->ResultGrid))
+            texts << count;
+        return texts;
+    }
+    // The finished trial as it reads: the label "40" over the counts of the failed 60-group step, the two
+    // hosts' 50 and the monitor's none, marked as `end` says in the language shown.
+    static QStringList finishedTrial(ResultEnd end)
+    {
+        QStringList texts;
+        for (const char *figure : {"40", "50", "50", "0"})
+            texts << ReportPage::EndText(QLatin1String(figure), end);
+        return texts;
+    }
+};
+
+} // namespace
+
+// A finished trial reads the same whether the run went on to its end or was cut short later: in the first
+// trial's leaves, as the second starts, after its 20-group step passed, and in its failing 60-group step,
+// by a Stop or a loss of the chassis. The label and the grid stand as the first trial left them, the grid
+// at the counts of its failed step, marked, on screen and in the PDF report.
+TEST_P(CapacityFailedStepTest, ShowsAFinishedTrialAsItEnded)
+{
+    ASSERT_NO_FATAL_FAILURE(runCutAfter(nullptr, ResultEnd::Whole));
+    EXPECT_EQ(shown().join(u'|').toStdString(), finishedTrial(ResultEnd::Whole).join(u'|').toStdString());
+
+    const char *const endNames[] = {"Whole", "Stop", "Loss"};
+    for (const ResultEnd end : {ResultEnd::Stopped, ResultEnd::ConnectionLost}) {
+        for (const char *cutLine :
+             {"Number of  Group 60  Leave in trail - 1", "Test Trail - 2,",
+              "Number of  Group 40  joined in trail - 2", "Number of  Group 60  joined in trail - 2"}) {
+            SCOPED_TRACE(testing::Message() << endNames[int(end)] << " after " << cutLine);
+            ASSERT_NO_FATAL_FAILURE(runCutAfter(cutLine, end));
+            const QStringList expected = finishedTrial(end);
+            EXPECT_EQ(shown().join(u'|').toStdString(), expected.join(u'|').toStdString());
+
+            const QString file = folder.path() + QStringLiteral("report");
+            ASSERT_TRUE(view->ReportDlg->CounterPage->SavePdfReport(file));
+            const QString pdf = pdfText(file);
+            const QString lastPass = text("PdfReport_Last_Pass").replace(QStringLiteral("%s"), expected[0]);
+            EXPECT_TRUE(pdf.contains(QString(lastPass).remove(u' '))) << pdf.toStdString();
+            const QString table = capacityTableText(*view->CapacityPage->ResultGrid);
+            EXPECT_TRUE(pdf.contains(table)) << table.toStdString() << " in " << pdf.toStdString();
+
+            if (end == ResultEnd::ConnectionLost) {
+                // What the lost run left joined times out before the next run fills the device's table.
+                membershipsTimingOut();
+                ASSERT_NO_FATAL_FAILURE(reconnect());
+            }
+        }
+    }
+}
+
+// A Stop in the second trial, then a switch to Chinese: the label and every count of the grid carry the
+// Chinese mark.
+TEST_P(CapacityFailedStepTest, MarksTheGridInTheLanguageSwitchedTo)
+{
+    ASSERT_NO_FATAL_FAILURE(runCutAfter("Number of  Group 40  joined in trail - 2", ResultEnd::Stopped));
+    const QStringList english = finishedTrial(ResultEnd::Stopped);
+    ASSERT_EQ(shown().join(u'|').toStdString(), english.join(u'|').toStdString());
+    frame->OnLanguageChinese();
+    const QStringList chinese = finishedTrial(ResultEnd::Stopped);
+    ASSERT_NE(chinese, english);
+    EXPECT_EQ(shown().join(u'|').toStdString(), chinese.join(u'|').toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Capacity, CapacityFailedStepTest,
+                         testing::Values(RunEndCase{TestCapacity, 2, "LangEng.lng"}));
