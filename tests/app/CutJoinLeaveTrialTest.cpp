@@ -88,8 +88,8 @@ TEST_P(CutJoinLeaveTrialTest, ShowsOnlyWhatFinishedTrialsLeftMarked)
             SCOPED_TRACE(testing::Message() << endNames[int(end)] << " in trial " << cutTrial);
             view->LogDlg->ClearLog();
             simulator.server->setMembershipDelays(1ms, 1ms);
-            // The page as laid out and as each trial left it, by the trial that starts next; and after the
-            // join delays of each trial.
+            // The page as each trial found it (as laid out, or as the trial before left it), and as the
+            // trial's join delays left it.
             std::map<int, QStringList> before;
             std::map<int, QStringList> joined;
             int trial = 0;
@@ -125,24 +125,24 @@ TEST_P(CutJoinLeaveTrialTest, ShowsOnlyWhatFinishedTrialsLeftMarked)
             ASSERT_TRUE(cut) << logText();
             ASSERT_EQ(view->RunActive, 0);
             ASSERT_EQ(view->ReportDlg->Results.End[std::size_t(TestJoinLeave)], end) << logText();
-            EXPECT_TRUE(logLines().filter(QStringLiteral("* Finish Leave Group Delay Test")).size() ==
-                        cutTrial - 1)
+            EXPECT_EQ(logLines().filter(QStringLiteral("* Finish Leave Group Delay Test")).size(),
+                      cutTrial - 1)
                 << logText();
 
-            // Each trial's join delays moved the page; the device's delays differ from trial to trial.
+            // Two ports' rows and the averages. The first trial found the page as laid out and left the
+            // device's 1 ms; the second trial's joins showed its 2 ms.
             ASSERT_EQ(trial, cutTrial);
-            ASSERT_EQ(joined.size(), std::size_t(cutTrial));
-            EXPECT_NE(joined[cutTrial], before[cutTrial]);
-            if (cutTrial == 2) {
-                EXPECT_NE(joined[2].join(u' '), joined[1].join(u' '));
-                EXPECT_TRUE(before[2].join(u' ').contains(QStringLiteral("1.00 ms")))
-                    << before[2].join(u' ').toStdString();
-            } else {
-                EXPECT_FALSE(before[1].join(u' ').contains(QStringLiteral("ms")))
-                    << before[1].join(u' ').toStdString();
-            }
-            // Two ports' rows and the averages, as the cut trial found them, marked.
             ASSERT_EQ(before[cutTrial].size(), 4);
+            ASSERT_EQ(joined[cutTrial].size(), 4);
+            if (cutTrial == 2) {
+                EXPECT_EQ(before[2].mid(2).join(u' ').toStdString(), "1.00 ms 1.00 ms");
+                EXPECT_EQ(joined[2][2].toStdString(), "2.00 ms");
+            } else {
+                EXPECT_EQ(before[1].join(u' ').count(QStringLiteral("n/a")), 6)
+                    << before[1].join(u' ').toStdString();
+                EXPECT_NE(joined[1][2], before[1][2]);
+            }
+            // What the cut trial found, marked.
             const QStringList expected = marked(before[cutTrial], end);
             EXPECT_EQ(shown().join(u'\n').toStdString(), expected.join(u'\n').toStdString());
 
