@@ -51,6 +51,7 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QTabBar;
+class QTableWidgetItem;
 class QTextEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -382,11 +383,14 @@ private:
     bool chassisConnectionLost() const;
     // The result of a test that a Stop, a lost chassis or a failed step cut short says so: the end of the
     // result page's testing interval, the capacity with the grid's counts of its step, or the join and leave
-    // averages; the reports read the same mark.
+    // delays with their averages; the reports read the same mark.
     void markResultEnd(int test, ResultEnd end);
     // The labels of a test's result that carry such a mark (the Capacity and Join/Leave pages' own).
     std::vector<QLabel *> resultEndLabels(int test) const;
-    // Marks those labels again in the current language.
+    // The cells of those pages' result grids that carry it too: Capacity's received counts, which show the
+    // step its label names, and Join/Leave's delays.
+    std::vector<QTableWidgetItem *> resultEndItems(int test) const;
+    // Marks those labels and cells again in the current language.
     void relabelResultEnds();
     // Closes the "Stop test, please wait..." dialog of a Stop and enables the frame again.
     void closeWaitDialog();

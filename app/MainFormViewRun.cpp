@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 
 using namespace std::chrono_literals;
@@ -53,16 +54,19 @@ constexpr int kFilterTab = 4;
 constexpr const char *kUnmarkedResult = "unmarkedResult";
 constexpr int kUnmarkedResultRole = Qt::UserRole + 2;
 
-// The received counts of the Capacity page's grid, which show the step its capacity label names and so
-// carry the label's mark.
-std::vector<QTableWidgetItem *> capacityCountItems(const QTableWidget &grid)
+// The cells of the given columns of a test page's result grid that hold a result: none of a pair's
+// heading row.
+std::vector<QTableWidgetItem *> resultItems(const QTableWidget &grid, std::initializer_list<int> columns)
 {
-    std::vector<QTableWidgetItem *> counts;
+    std::vector<QTableWidgetItem *> results;
     for (int row = 0; row < grid.rowCount(); ++row) {
-        if (QTableWidgetItem *count = grid.item(row, 1); count && !count->text().trimmed().isEmpty())
-            counts.push_back(count);
+        for (const int column : columns) {
+            if (QTableWidgetItem *result = grid.item(row, column);
+                result && !result->text().trimmed().isEmpty())
+                results.push_back(result);
+        }
     }
-    return counts;
+    return results;
 }
 
 // What the view runs of each test, in test order: the status key shown while it runs, the message key
@@ -301,11 +305,11 @@ void CMainFormView::markResultEnd(int test, ResultEnd end)
             result->setProperty(kUnmarkedResult, result->text());
             result->setText(ReportPage::EndText(result->text(), end));
         }
-        if (test == TestCapacity && end != ResultEnd::Whole) {
-            for (QTableWidgetItem *count : capacityCountItems(*CapacityPage->ResultGrid)) {
-                const QString unmarked = count->text().trimmed();
-                count->setData(kUnmarkedResultRole, unmarked);
-                count->setText(ReportPage::EndText(unmarked, end));
+        if (end != ResultEnd::Whole) {
+            for (QTableWidgetItem *result : resultEndItems(test)) {
+                const QString unmarked = result->text().trimmed();
+                result->setData(kUnmarkedResultRole, unmarked);
+                result->setText(ReportPage::EndText(unmarked, end));
             }
         }
         break;
@@ -332,6 +336,16 @@ std::vector<QLabel *> CMainFormView::resultEndLabels(int test) const
     return {};
 }
 
+std::vector<QTableWidgetItem *> CMainFormView::resultEndItems(int test) const
+{
+    if (test == TestCapacity)
+        return resultItems(*CapacityPage->ResultGrid, {1});
+    if (test == TestJoinLeave)
+        return resultItems(*JoinLeavePage->ResultGrid,
+                           {CDlgJoinLeave::kJoinColumn, CDlgJoinLeave::kLeaveColumn});
+    return {};
+}
+
 void CMainFormView::relabelResultEnds()
 {
     for (const int test : {TestCapacity, TestJoinLeave}) {
@@ -340,11 +354,9 @@ void CMainFormView::relabelResultEnds()
             continue;
         for (QLabel *result : resultEndLabels(test))
             result->setText(ReportPage::EndText(result->property(kUnmarkedResult).toString(), end));
-        if (test == TestCapacity) {
-            for (QTableWidgetItem *count : capacityCountItems(*CapacityPage->ResultGrid)) {
-                if (const QVariant unmarked = count->data(kUnmarkedResultRole); unmarked.isValid())
-                    count->setText(ReportPage::EndText(unmarked.toString(), end));
-            }
+        for (QTableWidgetItem *result : resultEndItems(test)) {
+            if (const QVariant unmarked = result->data(kUnmarkedResultRole); unmarked.isValid())
+                result->setText(ReportPage::EndText(unmarked.toString(), end));
         }
     }
 }

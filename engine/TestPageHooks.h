@@ -52,4 +52,16 @@ public:
     virtual void SetDelayCell(int row, int column, const QString &text) = 0;
     // The average label of a delay column.
     virtual void SetAverageText(int column, const QString &text) = 0;
+    // The delays as the page shows them: each grid row's join and leave cells (empty in a pair's heading
+    // row) and the two averages.
+    struct ShownDelays
+    {
+        QStringList join;
+        QStringList leave;
+        QString joinAverage;
+        QString leaveAverage;
+    };
+    // The delays the page shows, and ones kept from it shown again.
+    virtual ShownDelays DelaysShown() const = 0;
+    virtual void ShowDelays(const ShownDelays &shown) = 0;
 };

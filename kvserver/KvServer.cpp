@@ -193,6 +193,11 @@ void KvServer::setSourceDropped(uint32_t source, bool dropped)
     post([=, this] { m_chassis.setSourceDropped(source, dropped); });
 }
 
+void KvServer::setMembershipDelays(std::chrono::nanoseconds join, std::chrono::nanoseconds leave)
+{
+    post([=, this] { m_chassis.setMembershipDelays(join.count() * 1000, leave.count() * 1000); });
+}
+
 void KvServer::dropClients()
 {
     post([this] {

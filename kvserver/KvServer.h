@@ -69,6 +69,9 @@ public:
     // The device drops multicast from the source address (host order) from the next request on, or
     // forwards it again: a fault that tests stage for part of a run.
     void setSourceDropped(uint32_t source, bool dropped);
+    // The device takes the joins and leaves that come from the next request on with these delays, as a
+    // device whose delays vary from one measurement to the next.
+    void setMembershipDelays(std::chrono::nanoseconds join, std::chrono::nanoseconds leave);
     void dropClients(); // closes every connection as if the network failed
     // The nth next call of the named operation is served (what it asks is done) and its connection then
     // closes before the answer goes out, as if the network failed right after the request; false for an

@@ -395,6 +395,12 @@ void SimChassis::setSourceDropped(uint32_t source, bool dropped)
     m_traffic.setSourceDropped(source, dropped);
 }
 
+void SimChassis::setMembershipDelays(int64_t join, int64_t leave)
+{
+    m_traffic.advanceTo(now());
+    m_traffic.setMembershipDelays(join, leave);
+}
+
 SimAnswer SimChassis::setLinkUp(uint8_t card, uint8_t port, bool up)
 {
     SimAnswer answer;

@@ -95,6 +95,8 @@ public:
     // Test control: the device drops multicast from the source address (host order) from now on, or
     // forwards it again.
     void setSourceDropped(uint32_t source, bool dropped);
+    // Test control: the device's join and leave delays (picoseconds) from now on.
+    void setMembershipDelays(int64_t join, int64_t leave);
 
 private:
     struct Port

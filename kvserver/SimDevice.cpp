@@ -102,6 +102,14 @@ void SimDevice::setSourceDropped(uint32_t source, bool dropped)
     ++m_version;
 }
 
+void SimDevice::setMembershipDelays(int64_t join, int64_t leave)
+{
+    m_profile.joinDelay = join;
+    m_profile.leaveDelay = leave;
+    log("join delay " + std::to_string(join / 1'000'000) + " us, leave delay " +
+        std::to_string(leave / 1'000'000) + " us from now on");
+}
+
 void SimDevice::forwardTargets(const SimFrame &frame, size_t ingress, int64_t t,
                                std::vector<size_t> &egress) const
 {

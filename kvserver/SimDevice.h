@@ -49,6 +49,9 @@ public:
     // A fault staged by tests: while set, multicast data from the source address (host order) goes
     // nowhere, whatever the memberships admit.
     void setSourceDropped(uint32_t source, bool dropped);
+    // A change staged by tests: the delays of the profile that the joins and leaves taken in from now on
+    // wait (picoseconds).
+    void setMembershipDelays(int64_t join, int64_t leave);
 
 private:
     enum class Mode

@@ -212,6 +212,12 @@ void SimTraffic::setSourceDropped(uint32_t source, bool dropped)
     m_device.setSourceDropped(source, dropped);
 }
 
+void SimTraffic::setMembershipDelays(int64_t join, int64_t leave)
+{
+    integrate(m_now);
+    m_device.setMembershipDelays(join, leave);
+}
+
 void SimTraffic::setLink(size_t port, uint16_t linkCode)
 {
     m_ports[port].linkCode = linkCode;

@@ -91,6 +91,9 @@ public:
     // Test control: the device drops multicast from the source address (host order) from now on, or
     // forwards it again; what was sent before counts as it was forwarded then.
     void setSourceDropped(uint32_t source, bool dropped);
+    // Test control: the device's join and leave delays (picoseconds) for what arrives from now on; what was
+    // sent before is taken in with the delays it met.
+    void setMembershipDelays(int64_t join, int64_t leave);
 
     // Frames counted so far for a counter item of a port.
     uint64_t rxItemFrames(size_t port, unsigned item) const;

@@ -48,6 +48,11 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
     for (std::uint32_t trial = 0; trial < plan.NumberOfTrials; ++trial) {
         if (stopped())
             return false;
+        // The page follows each measurement. A trial cut short puts back every delay and average the
+        // trials before it left (the page as laid out, "n/a", in the first), for the run's end to mark.
+        TrialKeeper keeper(*this);
+        if (page)
+            keeper.onCut([page, kept = page->DelaysShown()] { page->ShowDelays(kept); });
         if (plan.MeasureFlags & 1) {
             log(QString::asprintf(
                 "* ===============             Test Trail - %d            ===============\n",
@@ -143,6 +148,7 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
             printDelayTable(false);
             log(QStringLiteral("* Finish Leave Group Delay Test...\n"));
         }
+        keeper.finish();
         if (trial + 1 == plan.NumberOfTrials)
             stepJudged();
         // The trial ends with no membership left, the sources' included: the leave measurement leaves

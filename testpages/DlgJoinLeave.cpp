@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -234,6 +235,30 @@ void CDlgJoinLeave::SetDelayCell(int row, int column, const QString &text)
 void CDlgJoinLeave::SetAverageText(int column, const QString &text)
 {
     (column == kJoinColumn ? JoinAverageLabel : LeaveAverageLabel)->setText(text);
+}
+
+JoinLeavePageHooks::ShownDelays CDlgJoinLeave::DelaysShown() const
+{
+    ShownDelays shown{{}, {}, JoinAverageLabel->text(), LeaveAverageLabel->text()};
+    for (int row = 0; row < ResultGrid->rowCount(); ++row) {
+        for (auto [column, cells] : {std::pair{kJoinColumn, &shown.join}, {kLeaveColumn, &shown.leave}}) {
+            const QTableWidgetItem *cell = ResultGrid->item(row, column);
+            *cells << (cell ? cell->text() : QString());
+        }
+    }
+    return shown;
+}
+
+void CDlgJoinLeave::ShowDelays(const ShownDelays &shown)
+{
+    for (qsizetype row = 0; row < shown.join.size(); ++row) {
+        for (auto [column, cells] : {std::pair{kJoinColumn, &shown.join}, {kLeaveColumn, &shown.leave}}) {
+            if (!cells->value(row).isEmpty())
+                SetDelayCell(int(row), column, cells->value(row));
+        }
+    }
+    SetAverageText(kJoinColumn, shown.joinAverage);
+    SetAverageText(kLeaveColumn, shown.leaveAverage);
 }
 
 #include "moc_DlgJoinLeave.cpp"

@@ -53,6 +53,8 @@ public:
     bool FillSyntheticDelayStamps(const CIGMPTestPlan &plan, std::uint8_t kind) override;
     void SetDelayCell(int row, int column, const QString &text) override;
     void SetAverageText(int column, const QString &text) override;
+    ShownDelays DelaysShown() const override;
+    void ShowDelays(const ShownDelays &shown) override;
 
     PageNumberField Trials;         // 1 to 5
     PageNumberField DelayAfterJoin; // seconds after the source joined, 1 to 300

@@ -1,7 +1,7 @@
 // A chassis call that the Join/Leave delays rest on, refused, against the simulated chassis in simulated
 // time: the time-stamped joins and leaves, the receive captures and the joins of the leave measurement,
 // each at its first and at its last call within its step, in both languages. The step fails with its own
-// text on the run's record, the status line and the log, and the measurement it belongs to shows no delay.
+// text on the run's record, the status line and the log, and the trial it belongs to shows no delay.
 #include "common/SimulatorProcedureTest.h"
 #include "common/TestFiles.h"
 #include "engine/EngineHost.h"
@@ -198,9 +198,10 @@ TEST_P(RefusedDelayCallTest, FailsItsStepAndShowsNoDelayOfItsMeasurement)
             // The failure is the last the test says: no delay table follows it.
             ASSERT_FALSE(log.isEmpty());
             EXPECT_EQ(log.back().toStdString(), ("* " + failure + "\n").toStdString()) << logText();
-            // The page shows what the measurements before the refused one showed.
+            // The trial was cut short: the page shows what the trials before it left, here the page as
+            // laid out, though a measurement of the trial came before the refused one.
             ASSERT_FALSE(figuresAtMeasurementStarts.isEmpty());
-            EXPECT_EQ(figures(), figuresAtMeasurementStarts.back());
+            EXPECT_EQ(figures(), figuresAtMeasurementStarts.front());
             endRun();
         }
     }
