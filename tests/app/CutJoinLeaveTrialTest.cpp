@@ -113,14 +113,7 @@ TEST_P(CutJoinLeaveTrialTest, ShowsOnlyWhatFinishedTrialsLeftMarked)
                 if (shownLog)
                     shownLog(line);
             };
-            clock.beforeWait = [&](bool abortable) {
-                if (cut || !abortable || !cutDue)
-                    return;
-                cut = true;
-                cutRunShort(end);
-            };
-            bar->OnRunTest();
-            clock.beforeWait = nullptr;
+            runCutOnceDue(cutDue, cut, end);
             host.appendLog = shownLog;
             ASSERT_TRUE(cut) << logText();
             ASSERT_EQ(view->RunActive, 0);

@@ -315,14 +315,7 @@ TEST_P(CutTrialResultTest, MarksTheResultAFinishedTrialLeft)
                 if (shownLog)
                     shownLog(line);
             };
-            clock.beforeWait = [&](bool abortable) {
-                if (cut || !abortable || !cutDue)
-                    return;
-                cut = true;
-                cutRunShort(end);
-            };
-            bar->OnRunTest();
-            clock.beforeWait = nullptr;
+            runCutOnceDue(cutDue, cut, end);
             ASSERT_TRUE(cut) << logText();
             ASSERT_EQ(view->RunActive, 0);
             ASSERT_EQ(report.Results.End[std::size_t(test)], end) << logText();
@@ -482,14 +475,7 @@ protected:
             if (shown)
                 shown(line);
         };
-        clock.beforeWait = [&](bool abortable) {
-            if (cut || !abortable || !cutDue)
-                return;
-            cut = true;
-            cutRunShort(end);
-        };
-        bar->OnRunTest();
-        clock.beforeWait = nullptr;
+        runCutOnceDue(cutDue, cut, end);
         ASSERT_EQ(cut, cutLine != nullptr) << logText();
         ASSERT_EQ(view->RunActive, 0);
         ASSERT_EQ(view->ReportDlg->Results.End[TestCapacity], end) << logText();

@@ -249,6 +249,19 @@ protected:
         else
             simulator.server->dropClients();
     }
+    // Runs the ticked tests and cuts the run short as `end` names it at the first wait a Stop may cut once
+    // `cutDue` holds. `cut` tells whether the run was cut (set beforehand, it was cut already).
+    void runCutOnceDue(const bool &cutDue, bool &cut, ResultEnd end)
+    {
+        clock.beforeWait = [&](bool abortable) {
+            if (cut || !abortable || !cutDue)
+                return;
+            cut = true;
+            cutRunShort(end);
+        };
+        bar->OnRunTest();
+        clock.beforeWait = nullptr;
+    }
     // The test's result is marked as it ended, and a testing interval holds its start and one end.
     void expectResultEnd(int test, ResultEnd end) const
     {

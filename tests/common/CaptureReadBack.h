@@ -7,8 +7,11 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace CaptureReadBack {
@@ -101,6 +104,21 @@ inline Capture readCapture(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? parseCapture(file.readAll()) : Capture();
+}
+
+// What a FIFO opened for reading still holds, read to its end (its writer has closed it or does so).
+inline QByteArray readToTheEnd(int fd)
+{
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    QByteArray read;
+    char chunk[65536];
+    for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) != 0;) {
+        if (got > 0)
+            read.append(chunk, got);
+        else if (errno != EINTR)
+            break;
+    }
+    return read;
 }
 
 } // namespace CaptureReadBack

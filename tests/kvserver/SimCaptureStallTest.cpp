@@ -138,17 +138,7 @@ struct FifoReader
     };
 
     // Reads what the FIFO still holds, to its end (its writer has closed it).
-    void readToTheEnd()
-    {
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        char chunk[65536];
-        for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) != 0;) {
-            if (got > 0)
-                read.append(chunk, got);
-            else if (errno != EINTR)
-                break;
-        }
-    }
+    void readToTheEnd() { read.append(CaptureReadBack::readToTheEnd(fd)); }
 
     const int fd;
     const size_t step;

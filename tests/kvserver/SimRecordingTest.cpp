@@ -72,6 +72,19 @@ protected:
         return join;
     }
 
+    // Starts the simulator recording into a FIFO made in `folder`, which the test holds open for reading
+    // (without waiting for a writer) and reads as it chooses: the reading end, or -1 when it cannot be had.
+    int startRecordingIntoFifo(const QTemporaryDir &folder, const QString &name)
+    {
+        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        EXPECT_EQ(::mkfifo(path.constData(), 0600), 0);
+        const int reader = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        SimConfig config;
+        config.pcapFile = path.toStdString();
+        start(config);
+        return reader;
+    }
+
     // A join the host (2,1) sends through the server program: one recorded frame.
     static Bytes programJoin() { return igmpV2(0x16, portMac(2, 1), ip(10, 0, 0, 1), ip(239, 1, 1, 1)); }
 
@@ -214,13 +227,8 @@ TEST_F(SimRecordingTest, AFullDiskStopsTheCaptureAfterItsLastWholeFrame)
 TEST_F(SimRecordingTest, ARequestIsAnsweredWhileTheCaptureWaitsForItsFile)
 {
     QTemporaryDir folder;
-    const QString path = folder.filePath("slow.fifo");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int reader = startRecordingIntoFifo(folder, QStringLiteral("slow.fifo"));
     ASSERT_GE(reader, 0);
-    SimConfig config;
-    config.pcapFile = path.toStdString();
-    start(config);
     const Bytes join = joinHost();
     constexpr uint64_t Frames = 20'000; // each sent and delivered: megabytes, where the FIFO holds 64 KiB
     ASSERT_NO_FATAL_FAILURE(sendCountedData(Frames));
@@ -272,13 +280,8 @@ TEST_F(SimRecordingTest, ARequestIsAnsweredWhileTheCaptureWaitsForItsFile)
 TEST_F(SimRecordingTest, AGivenUpFifoHoldsWholeFramesLongerThanAPipeTakesAtOnce)
 {
     QTemporaryDir folder;
-    const QString path = folder.filePath("long.fifo");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int reader = startRecordingIntoFifo(folder, QStringLiteral("long.fifo"));
     ASSERT_GE(reader, 0);
-    SimConfig config;
-    config.pcapFile = path.toStdString();
-    start(config);
     const Bytes join = joinHost();
     const Bytes data = multicastData(portMac(2, 1), ip(10, 0, 0, 1), Group, 9000);
     ASSERT_TRUE(addEntry({2, 1}, data, 96, 100));
@@ -286,15 +289,7 @@ TEST_F(SimRecordingTest, AGivenUpFifoHoldsWholeFramesLongerThanAPipeTakesAtOnce)
     advance(200 * Ms);
     TearDown(); // the capture is given up within the time it is given at the end
 
-    ::fcntl(reader, F_SETFL, ::fcntl(reader, F_GETFL) & ~O_NONBLOCK);
-    QByteArray written;
-    char chunk[65536];
-    for (ssize_t got; (got = ::read(reader, chunk, sizeof chunk)) != 0;) {
-        if (got > 0)
-            written.append(chunk, got);
-        else if (errno != EINTR)
-            break;
-    }
+    const QByteArray written = readToTheEnd(reader);
     ::close(reader);
     const Capture capture = parseCapture(written);
     EXPECT_TRUE(capture.valid) << "a block cut short after " << capture.packets.size() << " frames";
