@@ -382,13 +382,13 @@ private:
     // Whether the connection to the chassis broke: a run that ends so did not finish.
     bool chassisConnectionLost() const;
     // The result of a test that a Stop, a lost chassis or a failed step cut short says so: the end of the
-    // result page's testing interval, the capacity with the grid's counts of its step, or the join and leave
-    // delays with their averages; the reports read the same mark.
+    // result page's testing interval, the capacity with the grid's counts, or the join and leave delays with
+    // their averages; the reports read the same mark.
     void markResultEnd(int test, ResultEnd end);
     // The labels of a test's result that carry such a mark (the Capacity and Join/Leave pages' own).
     std::vector<QLabel *> resultEndLabels(int test) const;
-    // The cells of those pages' result grids that carry it too: Capacity's received counts, which show the
-    // step its label names, and Join/Leave's delays.
+    // The cells of those pages' result grids that carry it too: Capacity's received counts (those of the
+    // last step shown, a failed one's where the search ended on one) and Join/Leave's delays.
     std::vector<QTableWidgetItem *> resultEndItems(int test) const;
     // Marks those labels and cells again in the current language.
     void relabelResultEnds();
