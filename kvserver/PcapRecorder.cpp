@@ -201,7 +201,8 @@ bool PcapRecorder::write(const Item &item)
                 return false;
             --left;
             for (const Run::Copy &copy : entry.copies) {
-                if (pass - entry.firstPass >= copy.frames || left == 0)
+                const SimSpread spread{entry.endPass - entry.firstPass, copy.frames};
+                if (!spread.forwards(pass - entry.firstPass) || left == 0)
                     continue;
                 if (!writeFrame(copy.port, sentAt + copy.latency, PcapWriter::Delivered, *entry.frame))
                     return false;

@@ -38,6 +38,25 @@ inline int64_t simJobFrameTime(int64_t start, int64_t cycle, uint64_t pass, int6
     return start + int64_t(pass) * cycle + offset;
 }
 
+// Which frames of a run of `frames` an egress forwards when it can forward only `forwarded` of them: it
+// drops frames spread through the run, not at its end. It forwards frame `index` (from 0) when
+// floor((index + 1) * forwarded / frames) passes floor(index * forwarded / frames), so exactly `forwarded`
+// frames evenly apart, the run's last among them.
+struct SimSpread
+{
+    uint64_t frames = 0;
+    uint64_t forwarded = 0; // at most frames
+
+    bool forwards(uint64_t index) const
+    {
+        using Wide = unsigned __int128; // the products overflow 64 bits in a long run
+        return Wide(index + 1) * forwarded / frames > Wide(index) * forwarded / frames;
+    }
+    // The first and the last frame forwarded, when forwarded > 0.
+    uint64_t first() const { return (frames - 1) / forwarded; }
+    uint64_t last() const { return frames - 1; }
+};
+
 class PcapRecorder
 {
 public:
@@ -51,7 +70,8 @@ public:
     // A counted job's frames: entry by entry, each frame the entry sends, then its copies delivered.
     struct Run
     {
-        // The first `frames` frames of the entry's run reach port `port`, each `latency` after it was sent.
+        // `frames` frames of the entry's run, spread through it as SimSpread picks them, reach port `port`,
+        // each `latency` after it was sent.
         struct Copy
         {
             size_t port = 0;

@@ -475,13 +475,16 @@ void SimTraffic::integrate(int64_t t)
                 deliver(egress, frame, delivered, latencyPs);
                 if (!m_ports[egress].captureActive)
                     continue;
-                // The capture looks at each entry's own frames: the first or the last one delivered.
+                // The capture looks at each entry's own frames: the first or the last one delivered, of
+                // those spread through the step that the egress forwards.
                 for (uint32_t s : flow.entries) {
                     const uint64_t before = job->ofSlot(job->sent, s), after = job->ofSlot(total, s);
-                    const auto reached = static_cast<uint64_t>(std::floor(double(after - before) * share));
-                    if (reached > 0)
-                        capture(egress, *job->entries[s], job->frameTime(before * n + s) + latencyPs,
-                                job->frameTime((before + reached - 1) * n + s) + latencyPs);
+                    const SimSpread spread{after - before,
+                                           static_cast<uint64_t>(std::floor(double(after - before) * share))};
+                    if (spread.forwarded > 0)
+                        capture(egress, *job->entries[s],
+                                job->frameTime((before + spread.first()) * n + s) + latencyPs,
+                                job->frameTime((before + spread.last()) * n + s) + latencyPs);
                 }
             }
         }

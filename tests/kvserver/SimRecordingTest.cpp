@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <future>
 #include <netinet/in.h>
+#include <set>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -146,6 +147,56 @@ TEST_F(SimRecordingTest, SentAndDeliveredFramesLandInTheCaptureFile)
         EXPECT_GT(delivered.nanoseconds, sent.nanoseconds);
         EXPECT_GE(sent.nanoseconds, 10'000'000u);
     }
+}
+
+// A device that forwards 64-byte multicast at 60 % of the line rate drops frames spread through a counted
+// run, not at its end: the capture file delivers 3 of every 5 frames sent, the run's last among them, and
+// as many as the host counts.
+TEST_F(SimRecordingTest, AnOverloadedDeviceDeliversFramesSpreadThroughTheRun)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("overload.pcapng");
+    SimConfig config;
+    config.pcapFile = path.toStdString();
+    config.device.smallFrameForwardingPercent = 60;
+    start(config);
+    joinHost();
+    const Port source{2, 1}, host{2, 2};
+    const Bytes data = multicastData(portMac(2, 1), ip(10, 0, 0, 1), Group, 64);
+    ASSERT_TRUE(addEntry(source, data, 96, 100));
+    constexpr uint64_t Sent = 10'000; // at line rate, counted
+    ASSERT_EQ(startTx(source, 0, 0, Sent, 1), 1);
+    advance(20 * Ms);
+    const uint64_t counted = streams(host).rx.at(0);
+    TearDown(); // the server closes the file
+
+    const Capture capture = readCapture(path);
+    ASSERT_TRUE(capture.valid);
+    // Each frame sent, and whether the host's copy follows it, a fixed latency later.
+    std::vector<bool> delivered;
+    std::set<uint64_t> latencies;
+    uint64_t sentAt = 0;
+    for (const Packet &packet : capture.packets) {
+        if (packet.data != data)
+            continue;
+        if (packet.interface == 0 && packet.flags == 2) {
+            delivered.push_back(false);
+            sentAt = packet.nanoseconds;
+        } else {
+            ASSERT_EQ(packet.interface, 1u);
+            ASSERT_FALSE(delivered.empty() || delivered.back()) << "a copy follows its own frame";
+            delivered.back() = true;
+            latencies.insert(packet.nanoseconds - sentAt);
+        }
+    }
+    ASSERT_EQ(delivered.size(), Sent);
+    EXPECT_EQ(uint64_t(std::count(delivered.begin(), delivered.end(), true)), counted);
+    EXPECT_EQ(counted, Sent * 60 / 100);
+    EXPECT_EQ(latencies.size(), 1u);
+    for (size_t from = 0; from + 5 <= delivered.size(); ++from)
+        ASSERT_EQ(std::count(delivered.begin() + long(from), delivered.begin() + long(from + 5), true), 3)
+            << "frames " << from << " to " << from + 4;
+    EXPECT_TRUE(delivered.back());
 }
 
 // Time moves with the requests: frames still to come when the last request was served are sent and

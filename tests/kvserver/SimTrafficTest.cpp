@@ -164,6 +164,37 @@ TEST_P(SlowHostRates, SlowHostBehindGigabitSourceLosesAtHalfRateOnly)
 INSTANTIATE_TEST_SUITE_P(SimTraffic, SlowHostRates,
                          testing::Values(SlowHostCase{50, true}, SlowHostCase{15, false}));
 
+namespace {
+
+class ForwardingLimits : public SimTrafficTest, public testing::WithParamInterface<unsigned>
+{
+};
+
+} // namespace
+
+// A device that forwards 64-byte multicast at a share of the line rate: each host counts exactly that
+// share, rounded down, of the frames of a run that the simulator counts in one stretch.
+TEST_P(ForwardingLimits, EachHostCountsTheLimitsShareOfTheFramesSent)
+{
+    const unsigned percent = GetParam();
+    SCOPED_TRACE(percent);
+    SimConfig config;
+    config.device.smallFrameForwardingPercent = percent;
+    start(config);
+    joinHosts({HostA, HostB});
+    const Pacing p = pacing(GigabitBytes, 64, 100, 1.0);
+    ASSERT_TRUE(addEntry(Source, multicastData(macOf(Source), portIp(Source), Group, 64), p.gap, 100));
+    ASSERT_EQ(startTx(Source, 0, 0, p.count, 1), 1);
+    advance(1010 * Ms);
+    EXPECT_EQ(streams(Source).tx.at(0), p.count);
+    for (Port host : {HostA, HostB}) {
+        EXPECT_EQ(streams(host).rx.at(0), p.count * percent / 100);
+        EXPECT_EQ(uint64_t(portCounters(host).RxPackets), p.count * percent / 100);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SimTraffic, ForwardingLimits, testing::Values(30u, 60u, 90u));
+
 TEST_F(SimTrafficTest, GroupBeyondTheTableReachesNoPort)
 {
     SimConfig config;
@@ -201,6 +232,7 @@ struct LeaveCase
 {
     bool fastLeave;
     double leaveMs; // fast leave: the leave delay; otherwise two unanswered 1 s queries
+    unsigned forwardingPercent = 100;
 };
 
 class LeaveModes : public SimTrafficTest, public testing::WithParamInterface<LeaveCase>
@@ -212,13 +244,14 @@ class LeaveModes : public SimTrafficTest, public testing::WithParamInterface<Lea
 TEST_P(LeaveModes, JoinAndLeaveStampsGiveTheConfiguredDelays)
 {
     const LeaveCase &c = GetParam();
-    SCOPED_TRACE(c.fastLeave);
+    SCOPED_TRACE(testing::Message() << c.fastLeave << ", " << c.forwardingPercent << " %");
     SimConfig config;
     config.device.joinDelay = 3 * Ms * 1000; // picoseconds
     config.device.leaveDelay = 7 * Ms * 1000;
     config.device.fastLeave = c.fastLeave;
     config.device.lastMemberQueryInterval = 1000 * Ms * 1000;
     config.device.lastMemberQueryCount = 2;
+    config.device.smallFrameForwardingPercent = c.forwardingPercent;
     start(config);
     // The source streams at line rate from before the join to after the leave.
     ASSERT_TRUE(addEntry(Source, multicastData(macOf(Source), portIp(Source), Group, 64), 96, 100));
@@ -248,7 +281,8 @@ TEST_P(LeaveModes, JoinAndLeaveStampsGiveTheConfiguredDelays)
                              KvProtocol::readBigEndian32(tx->data() + 28);
         return ticks * 0.04 / 1000;
     };
-    // First frame after the join; latest frame before the leave. The device adds microseconds.
+    // First frame after the join; latest frame before the leave, also where the device cannot forward
+    // the whole line rate and drops frames. The device adds microseconds.
     EXPECT_NEAR(delayMs(0x16, 0x00100000, 20 * Ms), 3.0, 0.005);
     EXPECT_NEAR(delayMs(0x17, 0x80100000, 2100 * Ms), c.leaveMs, 0.005);
     // A capture that matched nothing still answers, with stamp 0.
@@ -260,7 +294,8 @@ TEST_P(LeaveModes, JoinAndLeaveStampsGiveTheConfiguredDelays)
 }
 
 INSTANTIATE_TEST_SUITE_P(SimTraffic, LeaveModes,
-                         testing::Values(LeaveCase{true, 7.0}, LeaveCase{false, 2000.0}));
+                         testing::Values(LeaveCase{true, 7.0}, LeaveCase{false, 2000.0},
+                                         LeaveCase{true, 7.0, 60}, LeaveCase{false, 2000.0, 60}));
 
 namespace {
 

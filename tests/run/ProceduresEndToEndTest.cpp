@@ -7,6 +7,7 @@
 #include "controls/widgets/SkinListCtrl.h"
 #include "engine/EngineHost.h"
 #include "engine/IGMPTestPlan.h"
+#include "engine/PlanPortLookup.h"
 #include "engine/RunState.h"
 #include "engine/Session.h"
 #include "kvserver/KvServer.h"
@@ -215,6 +216,44 @@ TEST_F(ProceduresEndToEnd, JoinLeaveMeasuresTheConfiguredDelays)
     EXPECT_NEAR(averageMs(page.JoinAverageLabel), 3.0, 0.011) << logText();
     EXPECT_NEAR(averageMs(page.LeaveAverageLabel), 2.0, 0.011) << logText();
     EXPECT_EQ(log.filter("* Average Join Group Delay").size(), 2);
+}
+
+// A device that cannot forward all of the traffic drops frames throughout: each host's join and leave
+// read as the device's own, whatever its forwarding limit, in both versions that leave.
+TEST_F(ProceduresEndToEnd, JoinLeaveReadsTheDelaysWhateverTheForwardingLimit)
+{
+    for (const std::uint8_t version : {2, 3}) {
+        for (const unsigned percent : {30u, 60u, 90u}) {
+            SCOPED_TRACE(testing::Message() << "IGMPv" << int(version) << ", " << percent << " %");
+            SimConfig config;
+            config.device.joinDelay = 7'000'000'000;   // 7 ms
+            config.device.leaveDelay = 11'000'000'000; // 11 ms
+            config.device.smallFrameForwardingPercent = percent;
+            start(config);
+            planJoinLeave();
+            plan.IgmpVersion = version;
+            plan.CurrentRate = 100;
+            // Each host's delay from its own stamps, in milliseconds.
+            std::vector<double> joins, leaves;
+            report.TimeStampsArrived = [&](bool join) {
+                for (const UtTestPort &host : plan.HostPorts) {
+                    const UtDelayStamp stamp =
+                        g_Session.DelayStamps[std::size_t(TestPlanSupport::hardwareIndex(host.Id))];
+                    (join ? joins : leaves)
+                        .push_back(std::uint32_t(stamp.RxStamp - stamp.TxStamp) * 0.04 / 1000);
+                }
+            };
+            ASSERT_TRUE(report.PerformJoinLeaveDelayTest()) << logText();
+            report.TimeStampsArrived = nullptr;
+            ASSERT_EQ(joins.size(), 2u);
+            ASSERT_EQ(leaves.size(), 2u);
+            for (size_t host = 0; host < 2; ++host) {
+                EXPECT_NEAR(joins[host], 7.0, 0.01) << "host " << host;
+                EXPECT_NEAR(leaves[host], 11.0, 0.01) << "host " << host;
+            }
+            stopSimulator();
+        }
+    }
 }
 
 // Two sources to one group; (2,2) admits only (2,1), (2,3) excludes it. A device without source filtering
