@@ -290,11 +290,12 @@ private:
     // Latency: the per-host latency lines and result cells of a trial.
     void printLatencyTable();
     // How far a Join/Leave capture reached around the reports whose delays it measured, on the waits'
-    // clock: a frame it kept came at most `before` ahead of a report's transmit stamp, and a delay it can
-    // tell is at most `longest`.
+    // clock: a frame it kept came at most `before` ahead of a report's transmit stamp and at most `after`
+    // behind it, and a delay it tells is at most `longest`.
     struct CaptureReach
     {
         std::chrono::milliseconds before{0};
+        std::chrono::milliseconds after{0};
         std::chrono::milliseconds longest{0};
     };
     // Join/Leave: the delay of every receiving port into its result column, and their average; a delay

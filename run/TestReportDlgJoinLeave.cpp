@@ -110,8 +110,8 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
                 return false;
             }
             // The capture keeps its first frame, which came after its start and before its stop.
-            const CaptureReach reach{joinsSent - captureStart + kClockStep,
-                                     WaitClock::timeLine() - joinsSending + kClockStep};
+            const std::chrono::milliseconds ranAfter = WaitClock::timeLine() - joinsSending + kClockStep;
+            const CaptureReach reach{joinsSent - captureStart + kClockStep, ranAfter, ranAfter};
             WaitPumpingAbortable(1s);
             // A Stop or a lost chassis while the time stamps came in: no delay is measured.
             if (stopped())
@@ -153,20 +153,23 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
             }
             log(QStringLiteral("* Leave Group from all Client Ports...\n"));
             statusText("* Leave Group from all Client Ports...");
+            const std::chrono::milliseconds leavesSending = WaitClock::timeLine();
             if (!plan.SendTimestampedLeavesFromHosts())
                 return false;
             const std::chrono::milliseconds leavesSent = WaitClock::timeLine();
             WaitPumpingAbortable(millisecondsOf(seconds));
             statusText("* Collect Data of Time Stamp...");
-            // The capture keeps its last frame. One at its end tells only that the traffic still flowed
-            // when it stopped (a membership no leave ends, a leave slower than the capture): a delay is one
-            // that ends a frame gap before the least time the capture surely ran after the leaves.
-            const CaptureReach reach{leavesSent - captureStart + kClockStep,
-                                     WaitClock::timeLine() - leavesSent - kClockStep - kFrameGapBound};
+            const std::chrono::milliseconds surelyRan = WaitClock::timeLine() - leavesSent - kClockStep;
             if (!plan.StopRxCapture(1)) {
                 failureStatus("Stat_Stop_Capture_Fail");
                 return false;
             }
+            // The capture keeps its last frame. One at its end tells only that the traffic still flowed
+            // when it stopped (a membership no leave ends, a leave slower than the capture): a delay is one
+            // that ends a frame gap before the least time the capture surely ran after the leaves.
+            const CaptureReach reach{leavesSent - captureStart + kClockStep,
+                                     WaitClock::timeLine() - leavesSending + kClockStep,
+                                     surelyRan - kFrameGapBound};
             WaitPumpingAbortable(3s);
             if (stopped())
                 return false;
@@ -201,6 +204,24 @@ void CTestReportDlg::printDelayTable(bool join, const CaptureReach &reach)
     const CIGMPTestPlan &plan = Plan();
     JoinLeavePageHooks *page = EngineHost::instance().joinLeavePage;
     const int column = join ? JoinLeavePageHooks::kJoinColumn : JoinLeavePageHooks::kLeaveColumn;
+    // Whether a difference of the stamps, in ticks modulo the counter's wrap, is a delay the capture could
+    // have seen. Each reading of it within the capture's reach (the difference give or take whole wraps:
+    // a capture may run longer than the counter takes to wrap) must tell the same. One ahead of the
+    // report (a group forwarded before the report went out) or one past the longest delay the capture
+    // tells (traffic still flowing at its end) is no delay. Of readings that are all delays, the shortest
+    // is taken.
+    const std::int64_t before = ticksOf(reach.before);
+    const std::int64_t after = ticksOf(reach.after);
+    const std::int64_t longest = ticksOf(reach.longest);
+    const auto seen = [&](std::int64_t ticks) {
+        if (ticks == 0 || ticks > longest || ticks - kStampWrap > -before)
+            return false;
+        for (std::int64_t reading = ticks + kStampWrap; reading <= after; reading += kStampWrap) {
+            if (reading > longest)
+                return false;
+        }
+        return true;
+    };
     double sum = 0;
     double count = 0;
     int row = 0;
@@ -218,12 +239,9 @@ void CTestReportDlg::printDelayTable(bool join, const CaptureReach &reach)
             const std::uint32_t tx = stamp.TxStamp;
             const std::uint32_t rx = stamp.RxStamp;
             // The delay is the stamps' difference modulo the counter's wrap, which reads right across
-            // it. A stamp of 0 is one that never came. A difference the capture could not have seen is
-            // none: one longer than it reached, or one within its reach ahead of the wrap, where the
-            // receive stamp precedes the transmit stamp (a group forwarded before the report went out).
+            // it. A stamp of 0 is one that never came.
             const std::int64_t ticks = std::uint32_t(rx - tx);
-            const bool measured = tx != 0 && rx != 0 && ticks != 0 && ticks <= ticksOf(reach.longest) &&
-                                  ticks < kStampWrap - ticksOf(reach.before);
+            const bool measured = tx != 0 && rx != 0 && seen(ticks);
             const double delay = double(ticks) * 0.04 / 1000;
             const QString port = portText({record.CID, record.BID, record.PID});
             QString cell;
