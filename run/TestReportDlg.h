@@ -14,6 +14,7 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -288,8 +289,18 @@ private:
     std::vector<ResultCell> latencyCells() const;
     // Latency: the per-host latency lines and result cells of a trial.
     void printLatencyTable();
-    // Join/Leave: the delay of every receiving port into its result column, and their average.
-    void printDelayTable(bool join);
+    // How far a Join/Leave capture reached around the reports whose delays it measured, on the waits'
+    // clock: a frame it kept came at most `before` ahead of a report's transmit stamp and at most `after`
+    // behind it, and a delay it tells is at most `longest`.
+    struct CaptureReach
+    {
+        std::chrono::milliseconds before{0};
+        std::chrono::milliseconds after{0};
+        std::chrono::milliseconds longest{0};
+    };
+    // Join/Leave: the delay of every receiving port into its result column, and their average; a delay
+    // its capture could not have seen shows "n/a" and stays out of the average.
+    void printDelayTable(bool join, const CaptureReach &reach);
     // Source Filter: one group's filter check; false when a host got other than its sources' frames.
     bool checkFilterGroup(const QString &groupText, QStringList &failures);
     // The end of a save: a second for the busy dialog to show its bar, then the dialog closed and the

@@ -8,6 +8,7 @@
 #include "engine/PlanPortLookup.h"
 #include "engine/Session.h"
 #include "engine/TestPageHooks.h"
+#include "engine/WaitClock.h"
 #include "run/ProcedureSupport.h"
 
 #include <cmath>
@@ -23,6 +24,25 @@ using TestPlanSupport::log;
 using TestPlanSupport::portText;
 using TestPlanSupport::status;
 using TestPlanSupport::statusText;
+
+namespace {
+
+// The waits' clock counts whole milliseconds: a span read on it may have lasted up to a step more or less.
+constexpr std::chrono::milliseconds kClockStep{1};
+// Traffic that still flows reaches a capture within this of its end: the test's 64-byte frames at full
+// load follow one another within 67.2 us even at 10 Mbit/s.
+constexpr std::chrono::milliseconds kFrameGapBound{1};
+
+// The time stamps count 40 ns ticks on a 32-bit counter, which wraps every 171.8 s.
+constexpr std::int64_t kStampWrap = std::int64_t(1) << 32;
+constexpr std::int64_t kNanosecondsPerTick = 40;
+
+std::int64_t ticksOf(std::chrono::milliseconds span)
+{
+    return std::chrono::nanoseconds(span).count() / kNanosecondsPerTick;
+}
+
+} // namespace
 
 bool CTestReportDlg::PerformJoinLeaveDelayTest()
 {
@@ -69,13 +89,16 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
                 return false;
             }
             WaitPumpingAbortable(millisecondsOf(plan.DelayAfterStart));
+            const std::chrono::milliseconds captureStart = WaitClock::timeLine();
             if (!plan.StartRxCapture(0)) {
                 failureStatus("Stat_Start_Capture_Fail");
                 return false;
             }
             statusText("* Join Group from Client Port...");
+            const std::chrono::milliseconds joinsSending = WaitClock::timeLine();
             if (!plan.SendTimestampedJoinsFromHosts())
                 return false;
+            const std::chrono::milliseconds joinsSent = WaitClock::timeLine();
             for (std::uint32_t second = 0; second < seconds; ++second) {
                 if (stopped())
                     return false;
@@ -86,6 +109,9 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
                 failureStatus("Stat_Stop_Capture_Fail");
                 return false;
             }
+            // The capture keeps its first frame, which came after its start and before its stop.
+            const std::chrono::milliseconds ranAfter = WaitClock::timeLine() - joinsSending + kClockStep;
+            const CaptureReach reach{joinsSent - captureStart + kClockStep, ranAfter, ranAfter};
             WaitPumpingAbortable(1s);
             // A Stop or a lost chassis while the time stamps came in: no delay is measured.
             if (stopped())
@@ -98,7 +124,7 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
             log(dashLine());
             log(QStringLiteral("* RxPort              Join delay                \n"));
             log(dashLine());
-            printDelayTable(true);
+            printDelayTable(true, reach);
             log(QStringLiteral("* Finish Join Group Delay Test...\n"));
         }
         statusText("* Start Group Leave Delay Test");
@@ -120,20 +146,30 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
                 plan.ClearPortLists();
                 return false;
             }
+            const std::chrono::milliseconds captureStart = WaitClock::timeLine();
             if (!plan.StartRxCapture(1)) {
                 failureStatus("Stat_Start_Capture_Fail");
                 return false;
             }
             log(QStringLiteral("* Leave Group from all Client Ports...\n"));
             statusText("* Leave Group from all Client Ports...");
+            const std::chrono::milliseconds leavesSending = WaitClock::timeLine();
             if (!plan.SendTimestampedLeavesFromHosts())
                 return false;
+            const std::chrono::milliseconds leavesSent = WaitClock::timeLine();
             WaitPumpingAbortable(millisecondsOf(seconds));
             statusText("* Collect Data of Time Stamp...");
+            const std::chrono::milliseconds surelyRan = WaitClock::timeLine() - leavesSent - kClockStep;
             if (!plan.StopRxCapture(1)) {
                 failureStatus("Stat_Stop_Capture_Fail");
                 return false;
             }
+            // The capture keeps its last frame. One at its end tells only that the traffic still flowed
+            // when it stopped (a membership no leave ends, a leave slower than the capture): a delay is one
+            // that ends a frame gap before the least time the capture surely ran after the leaves.
+            const CaptureReach reach{leavesSent - captureStart + kClockStep,
+                                     WaitClock::timeLine() - leavesSending + kClockStep,
+                                     surelyRan - kFrameGapBound};
             WaitPumpingAbortable(3s);
             if (stopped())
                 return false;
@@ -145,7 +181,7 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
             log(dashLine());
             log(QStringLiteral("* RxPort              Leave Delay                \n"));
             log(dashLine());
-            printDelayTable(false);
+            printDelayTable(false, reach);
             log(QStringLiteral("* Finish Leave Group Delay Test...\n"));
         }
         keeper.finish();
@@ -163,11 +199,29 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
     return true;
 }
 
-void CTestReportDlg::printDelayTable(bool join)
+void CTestReportDlg::printDelayTable(bool join, const CaptureReach &reach)
 {
     const CIGMPTestPlan &plan = Plan();
     JoinLeavePageHooks *page = EngineHost::instance().joinLeavePage;
     const int column = join ? JoinLeavePageHooks::kJoinColumn : JoinLeavePageHooks::kLeaveColumn;
+    // Whether a difference of the stamps, in ticks modulo the counter's wrap, is a delay the capture could
+    // have seen. Each reading of it within the capture's reach (the difference give or take whole wraps:
+    // a capture may run longer than the counter takes to wrap) must tell the same. One ahead of the
+    // report (a group forwarded before the report went out) or one past the longest delay the capture
+    // tells (traffic still flowing at its end) is no delay. Of readings that are all delays, the shortest
+    // is taken.
+    const std::int64_t before = ticksOf(reach.before);
+    const std::int64_t after = ticksOf(reach.after);
+    const std::int64_t longest = ticksOf(reach.longest);
+    const auto seen = [&](std::int64_t ticks) {
+        if (ticks == 0 || ticks > longest || ticks - kStampWrap > -before)
+            return false;
+        for (std::int64_t reading = ticks + kStampWrap; reading <= after; reading += kStampWrap) {
+            if (reading > longest)
+                return false;
+        }
+        return true;
+    };
     double sum = 0;
     double count = 0;
     int row = 0;
@@ -184,10 +238,11 @@ void CTestReportDlg::printDelayTable(bool join)
                                            : UtDelayStamp{};
             const std::uint32_t tx = stamp.TxStamp;
             const std::uint32_t rx = stamp.RxStamp;
-            // The stamps count 40 ns ticks on a 32-bit counter that wraps every 171.8 s: the delay is
-            // their difference modulo 2^32. A stamp of 0 is one that never came.
-            const bool measured = tx != 0 && rx != 0 && rx != tx;
-            const double delay = std::uint32_t(rx - tx) * 0.04 / 1000;
+            // The delay is the stamps' difference modulo the counter's wrap, which reads right across
+            // it. A stamp of 0 is one that never came.
+            const std::int64_t ticks = std::uint32_t(rx - tx);
+            const bool measured = tx != 0 && rx != 0 && seen(ticks);
+            const double delay = double(ticks) * 0.04 / 1000;
             const QString port = portText({record.CID, record.BID, record.PID});
             QString cell;
             if (measured) {

@@ -1,13 +1,20 @@
 // Join/Leave runs from the main window against the chassis simulator in simulated time: the delays the
-// result page shows are the simulated device's, wherever its time stamp counter stands.
+// result page shows are the simulated device's, wherever its time stamp counter stands, and only those
+// its captures could have seen.
 #include "MainWindowSimulator.h"
 #include "MainWindowTest.h"
 #include "app/LogDlg.h"
 #include "app/PairOnePages.h"
+#include "controls/widgets/NumEdit.h"
 #include "engine/EngineHost.h"
 #include "engine/Session.h"
+#include "testpages/DlgCapacity.h"
+#include "testpages/DlgJoinLeave.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QScopeGuard>
+#include <QTableWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -31,11 +38,46 @@ protected:
     }
     void TearDown() override { simulator.stop(frame); }
 
+    // A run to its end; the closing message may go on to tell what IGMPv1 leaves joined on the device.
     void run()
     {
         const qsizetype messages = prompter.messages().size();
         view->OnRunTest();
-        ASSERT_EQ(prompter.messages().mid(messages), QStringList{"Test Finished!"}) << logText();
+        const QStringList closing = prompter.messages().mid(messages);
+        ASSERT_EQ(closing.size(), 1) << logText();
+        ASSERT_TRUE(closing[0].startsWith(QStringLiteral("Test Finished!"))) << logText();
+    }
+    static void chooseVersion(QComboBox *versions, int version)
+    {
+        const int index = versions->findText(QStringLiteral("v%1").arg(version));
+        ASSERT_GE(index, 0);
+        versions->setCurrentIndex(index);
+    }
+    // What the page shows as each measurement of a run ends: the measurement, each port's delay and the
+    // average.
+    QStringList readingsOfARun()
+    {
+        const CDlgJoinLeave &page = *view->JoinLeavePage;
+        QStringList readings;
+        EngineHost &host = EngineHost::instance();
+        const auto restoreLog = qScopeGuard([&host, shown = host.appendLog] { host.appendLog = shown; });
+        host.appendLog = [&, shown = host.appendLog](const QString &line) {
+            for (const bool join : {true, false}) {
+                if (!line.startsWith(join ? QStringLiteral("* Finish Join")
+                                          : QStringLiteral("* Finish Leave")))
+                    continue;
+                const int column = join ? CDlgJoinLeave::kJoinColumn : CDlgJoinLeave::kLeaveColumn;
+                QStringList reading{join ? QStringLiteral("join") : QStringLiteral("leave")};
+                for (const int row : {1, 2})
+                    reading << page.ResultGrid->item(row, column)->text().trimmed();
+                reading << (join ? joinAverage() : leaveAverage());
+                readings << reading.join(u'|');
+            }
+            if (shown)
+                shown(line);
+        };
+        run();
+        return readings;
     }
     std::string logText() const { return view->LogDlg->text().toStdString(); }
     QString joinAverage() const { return view->JoinLeavePage->JoinAverageLabel->text(); }
@@ -46,32 +88,117 @@ protected:
 
 } // namespace
 
-// The leave goes out just before the stamp counter wraps and its last frame comes just after: the leave
-// delay reads as it does away from the wrap, not n/a.
-TEST_F(JoinLeaveDelayTest, ALeaveDelayAcrossTheStampWrapReadsAsAnyOther)
+// A join or a leave goes out just before the stamp counter wraps and its frame comes just after: the delay
+// reads as it does away from the wrap, not n/a.
+TEST_F(JoinLeaveDelayTest, ADelayAcrossTheStampWrapReadsAsAnyOther)
 {
-    // A run away from the wrap: the stamps of the first host's leave, counted from the clear just before
-    // the leave measurement.
-    ASSERT_NO_FATAL_FAILURE(run());
-    const QString joinDelay = joinAverage();
-    const QString leaveDelay = leaveAverage();
-    ASSERT_TRUE(leaveDelay.endsWith(QStringLiteral(" ms"))) << leaveDelay.toStdString() << "\n" << logText();
-    const UtDelayStamp away = g_Session.DelayStamps[1];
-    ASSERT_LT(away.TxStamp, away.RxStamp);
-
-    // The same run, the counter moved on after that clear (before the leave measurement's traffic starts)
-    // so that the leave's stamp falls half the delay before the wrap.
-    const std::uint64_t ticksToWrap = kStampWrap - away.TxStamp - (away.RxStamp - away.TxStamp) / 2;
-    EngineHost &host = EngineHost::instance();
-    host.setStatusText = [&, shown = host.setStatusText](const QString &text) {
-        if (text == QStringLiteral("* Join Group from All Ports..."))
-            simulator.server->advanceTime(std::chrono::nanoseconds(ticksToWrap * kNanosecondsPerTick));
-        if (shown)
-            shown(text);
+    view->JoinLeavePage->Trials.Edit->setText("2");
+    simulator.server->setMembershipDelays(1ms, 2ms);
+    struct Case
+    {
+        bool join;
+        // The status shown just before the measurement's reports, after the counter's last clear: the
+        // second trial's joins count on from the clear before the first trial's leaves, each trial's
+        // leaves from the clear just before them.
+        const char *before;
     };
-    ASSERT_NO_FATAL_FAILURE(run());
-    const UtDelayStamp across = g_Session.DelayStamps[1];
-    ASSERT_GT(across.TxStamp, across.RxStamp) << "the stamps straddle the wrap";
-    EXPECT_EQ(joinAverage().toStdString(), joinDelay.toStdString());
-    EXPECT_EQ(leaveAverage().toStdString(), leaveDelay.toStdString()) << logText();
+    for (const Case c :
+         {Case{true, "* Join Group from Host Port..."}, Case{false, "* Join Group from All Ports..."}}) {
+        SCOPED_TRACE(c.join ? "join" : "leave");
+        // The second trial's stamps of the first host, and the ticks the counter moves on once the status
+        // shows in the second trial (none in the first run).
+        UtDelayStamp stamps{};
+        std::uint64_t moved = 0;
+        int shown = 0;
+        int arrived = 0;
+        EngineHost &host = EngineHost::instance();
+        const auto restoreStatus =
+            qScopeGuard([&host, status = host.setStatusText] { host.setStatusText = status; });
+        host.setStatusText = [&, status = host.setStatusText](const QString &text) {
+            if (text == QLatin1String(c.before) && ++shown == 2 && moved != 0)
+                simulator.server->advanceTime(std::chrono::nanoseconds(moved * kNanosecondsPerTick));
+            if (status)
+                status(text);
+        };
+        view->ReportDlg->TimeStampsArrived = [&](bool join) {
+            if (join == c.join && ++arrived == 2)
+                stamps = g_Session.DelayStamps[1];
+        };
+        const auto restoreStamps = qScopeGuard([this] { view->ReportDlg->TimeStampsArrived = nullptr; });
+
+        const QStringList away = readingsOfARun();
+        ASSERT_EQ(away.size(), 4);
+        ASSERT_EQ(away[c.join ? 2 : 3],
+                  c.join ? "join|1.00 ms|1.00 ms|1.00 ms" : "leave|2.00 ms|2.00 ms|2.00 ms")
+            << logText();
+        ASSERT_LT(stamps.TxStamp, stamps.RxStamp);
+
+        // The same run, the counter moved on so that the report's stamp falls half the delay before the
+        // wrap.
+        moved = kStampWrap - stamps.TxStamp - (stamps.RxStamp - stamps.TxStamp) / 2;
+        shown = arrived = 0;
+        const QStringList across = readingsOfARun();
+        ASSERT_GT(stamps.TxStamp, stamps.RxStamp) << "the stamps straddle the wrap";
+        EXPECT_EQ(across.join(u'\n').toStdString(), away.join(u'\n').toStdString()) << logText();
+    }
+}
+
+// Three trials of both measurements on a device that joins in 1 ms and leaves in 2 ms. At IGMPv2 and v3
+// each trial reads the device's delays. IGMPv1 has no leave: its memberships stay to the device's time-out,
+// so each leave's capture sees the traffic flow to its end, and from the second trial on each join finds
+// its group forwarded already, its first frame ahead of the join. Neither is a delay: "n/a", out of the
+// average, in the log too.
+TEST_F(JoinLeaveDelayTest, ShowsOnlyTheDelaysItsCapturesCouldSee)
+{
+    CDlgJoinLeave &page = *view->JoinLeavePage;
+    page.Trials.Edit->setText("3");
+    simulator.server->setMembershipDelays(1ms, 2ms);
+    const QString measured = QStringLiteral("join|1.00 ms|1.00 ms|1.00 ms");
+    const QString left = QStringLiteral("leave|2.00 ms|2.00 ms|2.00 ms");
+    const QString joinSeenBefore = QStringLiteral("join|n/a|n/a|N/A");
+    const QString stillFlowing = QStringLiteral("leave|n/a|n/a|N/A");
+    for (const int version : {2, 3, 1}) {
+        SCOPED_TRACE(version);
+        ASSERT_NO_FATAL_FAILURE(chooseVersion(page.IgmpVersionCombo, version));
+        view->LogDlg->ClearLog();
+        const QStringList readings = readingsOfARun();
+        const QStringList expected = version == 1
+                                         ? QStringList{measured,     stillFlowing,   joinSeenBefore,
+                                                       stillFlowing, joinSeenBefore, stillFlowing}
+                                         : QStringList{measured, left, measured, left, measured, left};
+        EXPECT_EQ(readings.join(u'\n').toStdString(), expected.join(u'\n').toStdString()) << logText();
+        if (version == 1) {
+            const QStringList lines = view->LogDlg->text().split(u'\n');
+            EXPECT_EQ(lines.filter(QStringLiteral("* Average Join Group Delay  :   N/A  ")).size(), 2);
+            EXPECT_EQ(lines.filter(QStringLiteral("* Average Leave Group Delay  :   N/A  ")).size(), 3);
+            EXPECT_EQ(
+                lines.filter(QRegularExpression(QStringLiteral("^\\* \\(  1, 2,[23]\\)       --      n/a$")))
+                    .size(),
+                4)
+                << logText();
+            EXPECT_EQ(
+                lines
+                    .filter(QRegularExpression(QStringLiteral(
+                        "^\\* \\(  1, 2,[23]\\)       --      n/a, ,TX : [0-9A-F]+   ,  RX:  [0-9A-F]+ $")))
+                    .size(),
+                6)
+                << logText();
+        }
+    }
+}
+
+// IGMPv1 Capacity, then Join/Leave on the same groups: the earlier test's memberships hold them, so the
+// first trial's joins find them forwarded already and measure nothing.
+TEST_F(JoinLeaveDelayTest, AfterAnIgmpV1TestOnItsGroupsMeasuresNoJoin)
+{
+    CDlgCapacity &capacity = *view->CapacityPage;
+    capacity.InitialGroups.Edit->setText("10");
+    capacity.GroupStep.Edit->setText("10");
+    capacity.MaxGroups.Edit->setText("10");
+    ASSERT_NO_FATAL_FAILURE(chooseVersion(capacity.IgmpVersionCombo, 1));
+    ASSERT_NO_FATAL_FAILURE(chooseVersion(view->JoinLeavePage->IgmpVersionCombo, 1));
+    view->TestSelected[TestCapacity] = 1;
+    const QStringList readings = readingsOfARun();
+    EXPECT_EQ(readings.join(u'\n').toStdString(), "join|n/a|n/a|N/A\nleave|n/a|n/a|N/A") << logText();
+    EXPECT_EQ(capacity.CapacityLabel->text(), "10") << logText();
 }

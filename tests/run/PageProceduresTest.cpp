@@ -216,6 +216,64 @@ TEST_F(JoinLeaveProcedureTest, DelaysOfBothMeasurements)
     EXPECT_EQ(std::count(waits.begin(), waits.end(), 3000ms), 2) << "the leave wait and the pause after it";
 }
 
+// A delay reads as the stamps' difference modulo the 32-bit counter's wrap, where the capture could have
+// seen it, and as "n/a", out of the average, where it could not: a first frame ahead of its join (a group
+// forwarded already), a last frame at the capture's end (traffic still flowing), also in a capture that
+// runs longer than the counter takes to wrap.
+TEST_F(JoinLeaveProcedureTest, ShowsADelayOnlyWhereTheCaptureCouldSeeIt)
+{
+    constexpr uint32_t kMs = 25'000; // 40 ns ticks
+    constexpr uint32_t kNearTheWrap = UINT32_MAX - kMs / 2;
+    struct Case
+    {
+        const char *name;
+        bool join;
+        uint32_t duration; // seconds, the first of them before the capture
+        uint32_t tx;
+        uint32_t rx;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"a join across the wrap", true, 4, kNearTheWrap, kNearTheWrap + kMs, "1.00 ms "},
+        {"a join's first frame a tick ahead of it", true, 4, 5 * kMs, 5 * kMs - 1, "n/a"},
+        {"a join's first frame 100 ms ahead of it, the capture longer than the wrap", true, 300, 200 * kMs,
+         100 * kMs, "n/a"},
+        {"a join, the capture longer than the wrap", true, 300, 200 * kMs, 201 * kMs, "1.00 ms "},
+        {"a leave across the wrap", false, 4, kNearTheWrap, kNearTheWrap + kMs, "1.00 ms"},
+        {"a leave that ended well before the capture", false, 4, kMs, 2991 * kMs, "2990.00 ms"},
+        {"a leave's last frame as the capture stopped", false, 4, kMs, 3001 * kMs, "n/a"},
+        {"a leave's last frame as the capture stopped, the capture longer than the wrap", false, 300, kMs,
+         uint32_t(kMs + 299'000 * std::uint64_t(kMs)), "n/a"},
+        {"a leave, the capture longer than the wrap", false, 300, 200 * kMs, 201 * kMs, "1.00 ms"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        plan.TestDuration = c.duration;
+        report.TimeStampsArrived = [&](bool join) {
+            setStamps(join ? joinDelaysUs : leaveDelaysUs);
+            if (join == c.join) {
+                for (const uint8_t host : {1, 2, 5})
+                    g_Session.DelayStamps[host] = {0, c.tx, c.rx, 0};
+            }
+        };
+        ASSERT_TRUE(report.PerformJoinLeaveDelayTest());
+        const int column = c.join ? CDlgJoinLeave::kJoinColumn : CDlgJoinLeave::kLeaveColumn;
+        EXPECT_EQ(page->ResultGrid->item(1, column)->text(), c.shown);
+        const QLabel *average = c.join ? page->JoinAverageLabel : page->LeaveAverageLabel;
+        EXPECT_EQ(average->text(), c.shown == QStringLiteral("n/a") ? "N/A" : QString(c.shown).trimmed());
+        const QString notSeen =
+            c.join
+                ? QStringLiteral("* (  1, 2,2)       --      n/a\n")
+                : QString::asprintf("* (  1, 2,2)       --      n/a, ,TX : %X   ,  RX:  %X \n", c.tx, c.rx);
+        EXPECT_EQ(log.contains(notSeen), c.shown == QStringLiteral("n/a")) << log.join("").toStdString();
+        // The other measurement reads as ever.
+        EXPECT_EQ(page->ResultGrid->item(1, c.join ? CDlgJoinLeave::kLeaveColumn : CDlgJoinLeave::kJoinColumn)
+                      ->text(),
+                  c.join ? "2.00 ms" : "1.00 ms ");
+    }
+}
+
 TEST_F(JoinLeaveProcedureTest, NoValidDelayShowsNA)
 {
     joinDelaysUs = {0, 0, 0};
