@@ -606,6 +606,7 @@ TEST_P(CapacityFailedStepTest, MarksItsCounterBlockWhenCut)
                                     "Number of  Group 40  joined in trail - 2"}) {
             SCOPED_TRACE(testing::Message() << endNames[int(end)] << " after " << cutLine);
             ASSERT_NO_FATAL_FAILURE(runCutAfter(cutLine, end));
+            // The one block keeps its heading; the row after it (LastRow) carries the mark.
             QStringList headings;
             for (int row = 0; row < counters.RowCount(); ++row) {
                 if (const QString cell = counters.CellText(row, CCounterLog::ColPort);
