@@ -19,6 +19,7 @@
 #include "reports/ReportScale.h"
 #include "reports/ReportSources.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -389,8 +390,11 @@ void ExcelReportWriter::writeCounterCell(XlsSheet &sheet, int sheetRow, int colu
 void ExcelReportWriter::writeCounterSheets()
 {
     const CSkinListCtrl &list = *m_counters.List;
-    // The rows of the last trial block and the rows written after it, no further.
-    const qint64 exported = std::min<qint64>(list.GetItemCount(), qint64(m_counters.FirstRow) + 50);
+    // Every row before the next block's start and 50 from there, no further. A block without its verdict
+    // (the next block's start still on its first row) goes out whole with the row that says so, and 49
+    // rows after that.
+    const qint64 exported =
+        std::min<qint64>(list.GetItemCount(), qint64(std::max(m_counters.FirstRow, m_counters.LastRow)) + 50);
     int page = 1;
     XlsSheet *sheet = addCounterSheet(page);
     int sheetRow = 1;

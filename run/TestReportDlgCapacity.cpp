@@ -45,6 +45,9 @@ bool CTestReportDlg::PerformCapacityTest(std::uint32_t frameSize)
         return false;
     // The bursts go at full line rate: the counter rows show that load, not the last rate test's.
     plan.CurrentRate = 100;
+    // One block for all the trials, its counts those of the last step read. It stays the page's current
+    // block until the last trial's search ends, so that a run cut short before then marks it as without
+    // a verdict.
     CounterPage->InsertTrialRows(plan, QString(), 0, 0, 0);
 
     for (std::uint32_t trial = 1; trial <= plan.NumberOfTrials; ++trial) {
@@ -100,7 +103,6 @@ bool CTestReportDlg::PerformCapacityTest(std::uint32_t frameSize)
             CounterPage->UpdateCounterRows(plan);
             if (page)
                 page->ShowResults(plan);
-            CounterPage->FirstRow = CounterPage->LastRow + 1;
             status("Stat_Judgement_result");
             if (demoMode())
                 WaitPumpingAbortable(1s);
@@ -124,8 +126,11 @@ bool CTestReportDlg::PerformCapacityTest(std::uint32_t frameSize)
                 break;
         }
         keeper.finish();
-        if (trial == plan.NumberOfTrials)
+        if (trial == plan.NumberOfTrials) {
             stepJudged();
+            // The block holds the result's counts: the next block goes after it.
+            CounterPage->FirstRow = CounterPage->LastRow + 1;
+        }
         log(QString::asprintf("============     Number of  Group %u  Leave in trail - %u ===========\n",
                               lastRun, trial));
         if (!plan.SendLeaveAll(lastRun)) {

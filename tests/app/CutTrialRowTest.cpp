@@ -461,8 +461,9 @@ protected:
         page->MaxGroups.Edit->setText("60");
         app->ServerAddress = QStringLiteral("127.0.0.1");
     }
-    // Runs Capacity, cut short as `end` says at the first wait a Stop may cut after the log line that holds
-    // `cutLine`; a whole run without one.
+    // Runs Capacity, cut short as `end` says after the log line that holds `cutLine`: a Stop or a loss of
+    // the chassis at the first wait a Stop may cut, a refusal at the source's next burst; a whole run
+    // without one.
     void runCutAfter(const char *cutLine, ResultEnd end)
     {
         view->LogDlg->ClearLog();
@@ -471,7 +472,11 @@ protected:
         bool cutDue = false;
         bool cut = false;
         host.appendLog = [&, shown = host.appendLog](const QString &line) {
-            cutDue = cutDue || (cutLine && line.contains(QLatin1String(cutLine)));
+            if (!cutDue && cutLine && line.contains(QLatin1String(cutLine))) {
+                cutDue = true;
+                if (end == ResultEnd::Failed)
+                    cut = simulator.server->failCall("Kv_TQModule_StartTxPkt", 2, 1, 1);
+            }
             if (shown)
                 shown(line);
         };
@@ -487,6 +492,36 @@ protected:
         for (const auto &[port, count] : capacityCounts(*view->CapacityPage->ResultGrid))
             texts << count;
         return texts;
+    }
+    // The counter page's rows that tell of a trial without a verdict, in the language shown: "row:text".
+    QStringList unjudgedRows() const
+    {
+        const CCounterLog &counters = *view->ReportDlg->CounterPage;
+        QStringList rows;
+        for (int row = 0; row < counters.RowCount(); ++row) {
+            if (const QString cell = counters.CellText(row, CCounterLog::ColPort);
+                cell.contains(text("Counter_Trial_Unjudged")))
+                rows << QString::number(row) + u':' + cell;
+        }
+        return rows;
+    }
+    // The workbook's cells that tell of a trial without a verdict, in the language shown, as read back:
+    // "sheet:row:text".
+    QStringList savedUnjudgedCells() const
+    {
+        const QString file = folder.path() + QStringLiteral("report");
+        EXPECT_TRUE(view->ReportDlg->CounterPage->SaveExcelReport(file));
+        QStringList cells;
+        for (const QJsonValue &sheet : readXlsBack(file)[QStringLiteral("sheets")].toArray()) {
+            for (const QJsonValue &cell : sheet[QStringLiteral("cells")].toArray()) {
+                const QJsonArray fields = cell.toArray();
+                if (const QString saved = fields[3].toString();
+                    saved.contains(text("Counter_Trial_Unjudged")))
+                    cells << sheet[QStringLiteral("name")].toString() + u':' +
+                                 QString::number(fields[0].toInt()) + u':' + saved;
+            }
+        }
+        return cells;
     }
     // The finished trial as it reads: the label "40" over the counts of the failed 60-group step, the two
     // hosts' 50 and the monitor's none, marked as `end` says in the language shown.
@@ -548,6 +583,63 @@ TEST_P(CapacityFailedStepTest, MarksTheGridInTheLanguageSwitchedTo)
     const QStringList chinese = finishedTrial(ResultEnd::Stopped);
     ASSERT_NE(chinese, english);
     EXPECT_EQ(shown().join(u'|').toStdString(), chinese.join(u'|').toStdString());
+}
+
+// The counter page holds one Capacity block for all the trials, its counts those of the last step read. A run
+// cut short before the last trial's search ended (by a Stop, a loss of the chassis or a refused burst; in
+// the first trial before any step showed or after one did, or in the second after its first step showed)
+// leaves counts of a trial cut short there: the row after the block says that it has no verdict and how the
+// run ended, on screen and in the workbook's counter sheet, and again in the language switched to. A first
+// trial cut before any step showed leaves the grid's counts empty, unmarked, and the label "n/a", marked. A
+// whole run's block is unmarked.
+TEST_P(CapacityFailedStepTest, MarksItsCounterBlockWhenCut)
+{
+    ASSERT_NO_FATAL_FAILURE(runCutAfter(nullptr, ResultEnd::Whole));
+    EXPECT_EQ(unjudgedRows().join(u'|').toStdString(), "");
+    EXPECT_EQ(savedUnjudgedCells().join(u'|').toStdString(), "");
+
+    const CCounterLog &counters = *view->ReportDlg->CounterPage;
+    const char *const beforeAnyStep = "Number of  Group 20  joined in trail - 1";
+    const char *const endNames[] = {"Whole", "Stop", "Loss", "Refusal"};
+    for (const ResultEnd end : {ResultEnd::Stopped, ResultEnd::ConnectionLost, ResultEnd::Failed}) {
+        for (const char *cutLine : {beforeAnyStep, "Number of  Group 40  joined in trail - 1",
+                                    "Number of  Group 40  joined in trail - 2"}) {
+            SCOPED_TRACE(testing::Message() << endNames[int(end)] << " after " << cutLine);
+            ASSERT_NO_FATAL_FAILURE(runCutAfter(cutLine, end));
+            // The one block keeps its heading; the row after it (LastRow) carries the mark.
+            QStringList headings;
+            for (int row = 0; row < counters.RowCount(); ++row) {
+                if (const QString cell = counters.CellText(row, CCounterLog::ColPort);
+                    cell.startsWith(u"Benchmark:"))
+                    headings << cell;
+            }
+            EXPECT_EQ(headings.join(u'|').toStdString(),
+                      "Benchmark:Capacity Test  Trial:1  Repetition:0  Duration:0 sec.");
+            for (const bool switched : {false, true}) {
+                SCOPED_TRACE(switched ? "after a switch of language" : "in the language of the run");
+                if (switched)
+                    frame->OnLanguageChinese();
+                const QString mark = ReportPage::EndText(text("Counter_Trial_Unjudged"), end);
+                const int row = int(counters.LastRow);
+                EXPECT_EQ(unjudgedRows().join(u'|').toStdString(),
+                          (QString::number(row) + u':' + mark).toStdString());
+                const QString sheet =
+                    text("XlsReport_Sheet_Counter").replace(QStringLiteral("%d"), QStringLiteral("1"));
+                EXPECT_EQ(savedUnjudgedCells().join(u'|').toStdString(),
+                          (sheet + u':' + QString::number(row + 1) + u':' + mark).toStdString());
+                if (cutLine == beforeAnyStep) {
+                    EXPECT_EQ(shown().join(u'|').toStdString(),
+                              ReportPage::EndText(QStringLiteral("n/a"), end).toStdString());
+                }
+            }
+            frame->OnLanguageEnglish();
+
+            if (end == ResultEnd::ConnectionLost) {
+                membershipsTimingOut();
+                ASSERT_NO_FATAL_FAILURE(reconnect());
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Capacity, CapacityFailedStepTest,

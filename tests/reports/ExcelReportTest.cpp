@@ -261,6 +261,31 @@ TEST_F(ExcelReportTest, CounterCellsAreWrittenByWhatTheirTextSays)
     EXPECT_LT(sheet["columnWidths"].toObject()["0"].toInt(), sheet["columnWidths"].toObject()["1"].toInt());
 }
 
+// A block cut short, longer than the 50 rows the sheet takes past a block's start: the sheet still holds the
+// whole block and the row that says it has no verdict.
+TEST_F(ExcelReportTest, ABlockWithoutItsVerdictGoesOutWholeWithItsMark)
+{
+    constexpr int kBlockRows = 60;
+    CCounterLog &counters = *report.CounterPage;
+    counters.ResetCounterLog();
+    CSkinListCtrl &list = *counters.List;
+    list.RemoveAllRows();
+    addCounterRow({"Benchmark:Capacity Test  Trial:1  Repetition:0  Duration:0 sec."});
+    while (list.GetItemCount() < kBlockRows)
+        addCounterRow({QStringLiteral("(  1,%1,1)").arg(list.GetItemCount()), "", "n/a"});
+    addCounterRow({});
+    counters.LastRow = kBlockRows;
+    counters.MarkUnjudgedTrial(ResultEnd::Stopped, CTestReportDlg::kFailColor);
+    const QString mark = counters.CellText(kBlockRows, CCounterLog::ColPort);
+    ASSERT_FALSE(mark.isEmpty());
+
+    const QJsonObject sheet = saveAndRead()["sheets"].toArray()[4].toObject();
+    ASSERT_EQ(sheet["name"].toString(), "Counter Report P1");
+    EXPECT_EQ(xlsCell(sheet, kBlockRows, 0).at(3).toString(),
+              QStringLiteral("(  1,%1,1)").arg(kBlockRows - 1));
+    EXPECT_EQ(xlsCell(sheet, kBlockRows + 1, 0).at(3).toString(), mark);
+}
+
 TEST_F(ExcelReportTest, LongCounterReportsContinueOnTheNextSheetPastSevenMegabytes)
 {
     // 65,535 rows fill the first sheet; the next two go to the second under the captions again.
