@@ -37,11 +37,12 @@ bool PcapRecorder::open(const std::string &path, const std::vector<std::string> 
     m_path = path;
     m_failure.clear();
     m_failed = false;
+    m_failureTaken = false;
     m_stopped = false;
     m_closing = false;
     m_writerHolds = false;
     m_queuedBytes = 0;
-    m_framesHanded = 0;
+    m_singleFrames.clear();
     m_framesWritten = 0;
     m_framesSinceFlushCheck = 0;
     m_open = true;
@@ -49,22 +50,23 @@ bool PcapRecorder::open(const std::string &path, const std::vector<std::string> 
     return true;
 }
 
-void PcapRecorder::record(size_t port, int64_t picoseconds, PcapWriter::Direction direction,
-                          const std::vector<uint8_t> &frame)
+void PcapRecorder::record(size_t port, int64_t picoseconds, PcapWriter::Direction direction, Bytes frame,
+                          bool single)
 {
-    enqueue(Frame{port, picoseconds, direction, frame}, 1);
+    enqueue(Frame{port, picoseconds, direction, std::move(frame), single});
 }
 
 void PcapRecorder::record(Run run)
 {
-    const uint64_t frames = run.frames();
-    enqueue(std::move(run), frames);
+    enqueue(std::move(run));
 }
 
-size_t PcapRecorder::queuedCost(const Item &item)
+size_t PcapRecorder::costOf(const Item &item) const
 {
-    if (const Frame *frame = std::get_if<Frame>(&item))
-        return sizeof(Item) + frame->bytes.size();
+    if (const Frame *frame = std::get_if<Frame>(&item)) {
+        const bool held = !frame->single || m_singleFrames.count(frame->bytes.get()) > 0;
+        return sizeof(Item) + (held ? 0 : frame->bytes->size());
+    }
     const Run &run = std::get<Run>(item);
     size_t cost = sizeof(Item);
     for (const Run::Entry &entry : run.entries)
@@ -72,25 +74,46 @@ size_t PcapRecorder::queuedCost(const Item &item)
     return cost;
 }
 
-void PcapRecorder::enqueue(Item item, uint64_t frames)
+void PcapRecorder::hold(const Item &item, size_t cost)
 {
-    if (!m_open)
+    m_queuedBytes += cost;
+    if (const Frame *frame = std::get_if<Frame>(&item); frame && frame->single)
+        ++m_singleFrames[frame->bytes.get()];
+}
+
+void PcapRecorder::release(const Item &item)
+{
+    const Frame *frame = std::get_if<Frame>(&item);
+    if (!frame || !frame->single) {
+        m_queuedBytes -= costOf(item);
         return;
-    m_framesHanded += frames;
-    const size_t cost = queuedCost(item);
+    }
+    m_queuedBytes -= sizeof(Item);
+    const auto shared = m_singleFrames.find(frame->bytes.get());
+    if (--shared->second == 0) {
+        m_queuedBytes -= frame->bytes->size();
+        m_singleFrames.erase(shared);
+    }
+}
+
+void PcapRecorder::enqueue(Item item)
+{
+    if (!m_open || m_failureTaken)
+        return;
     {
         std::lock_guard lock(m_mutex);
         if (m_failed)
             return;
+        const size_t cost = costOf(item);
         if (m_queuedBytes + cost > MaxQueuedBytes) {
             // Never waited for: the answer comes first. The writer drops what it still holds.
             m_failure = "cannot write " + m_path +
-                        ": it takes the frames more slowly than they are recorded (" +
-                        std::to_string(MaxQueuedBytes / 1024 / 1024) + " MiB of them waited for it)";
+                        ": it fell so far behind that the frames waiting for it took " +
+                        std::to_string(MaxQueuedBytes / 1024 / 1024) + " MiB of memory";
             m_failed = true;
         } else {
+            hold(item, cost);
             m_queue.push_back(std::move(item));
-            m_queuedBytes += cost;
         }
     }
     m_work.notify_one();
@@ -98,20 +121,15 @@ void PcapRecorder::enqueue(Item item, uint64_t frames)
         m_checkDue = Clock::now() + PcapWriter::FlushInterval;
 }
 
-std::string PcapRecorder::told() const
-{
-    return m_failure + "; " + std::to_string(m_framesHanded - m_framesWritten) + " frames not written";
-}
-
 bool PcapRecorder::takeFailure(std::string &error)
 {
     const Clock::time_point now = Clock::now();
-    if (!m_open || !m_checkDue || now < *m_checkDue)
+    if (!m_checkDue || now < *m_checkDue)
         return false;
     std::lock_guard lock(m_mutex);
     if (m_stopped && m_failed) {
-        error = told();
-        m_open = false;
+        error = m_failure;
+        m_failureTaken = true;
         m_checkDue.reset();
         return true;
     }
@@ -133,9 +151,9 @@ bool PcapRecorder::close(std::string &error)
     }
     m_work.notify_one();
     m_thread.join();
-    const bool untold = m_open && m_failed;
+    const bool untold = m_failed && !m_failureTaken;
     if (untold)
-        error = told();
+        error = m_failure;
     m_open = false;
     m_checkDue.reset();
     return !untold;
@@ -148,8 +166,6 @@ void PcapRecorder::writeLoop()
         if (m_queue.empty()) {
             if (m_closing)
                 break;
-            // All that was handed over is made into frames: the file owes the writer no wait.
-            m_writer.caughtUp();
             m_writerHolds = m_writer.flushDue().has_value();
             const auto ready = [this] { return !m_queue.empty() || m_closing || m_failed; };
             if (const std::optional<Clock::time_point> due = m_writer.flushDue())
@@ -172,7 +188,7 @@ void PcapRecorder::writeLoop()
             noteFailure(error);
         lock.lock();
         if (item)
-            m_queuedBytes -= queuedCost(*item);
+            release(*item);
     }
     lock.unlock();
     std::string error;
@@ -185,13 +201,14 @@ void PcapRecorder::writeLoop()
     m_framesWritten = m_writer.framesWritten();
     m_queue.clear();
     m_queuedBytes = 0;
+    m_singleFrames.clear();
     m_writerHolds = false;
 }
 
 bool PcapRecorder::write(const Item &item)
 {
     if (const Frame *frame = std::get_if<Frame>(&item))
-        return writeFrame(frame->port, frame->picoseconds, frame->direction, frame->bytes);
+        return writeFrame(frame->port, frame->picoseconds, frame->direction, *frame->bytes);
     const Run &run = std::get<Run>(item);
     uint64_t left = run.frameLimit;
     for (const Run::Entry &entry : run.entries) {

@@ -7,10 +7,13 @@
 // they were handed over and has them in the file within PcapWriter::FlushInterval of making them. It makes
 // them at its own pace: while a run's frames come faster than it makes them (millions of frames, a busy
 // machine), it falls behind the handing over, a minute and more, and what it has not made yet is only in
-// memory: a killed server loses it. A file that can no longer be written, keeps the frames waiting too long
-// (PcapWriter::StallLimit), or falls MaxQueuedBytes behind stops the capture after its last whole frame
-// written; the owner learns of it from takeFailure. close gives the writer PcapWriter::EndLimit to write
-// what it still holds: it writes what the file takes in that time, then stops in the same way.
+// memory: a killed server loses it. Three rules stop the capture, after its last whole frame written:
+// - the file can no longer be written, or takes nothing for PcapWriter::StallLimit while frames wait for
+//   it (a file that takes something, however slowly, is waited for);
+// - what waits for the writer would take more than MaxQueuedBytes of memory;
+// - close gives the writer PcapWriter::EndLimit to write what it still holds.
+// The owner learns of the first two from takeFailure, of the last from close. Frames handed over once the
+// capture has stopped are dropped.
 #pragma once
 
 #include "kvserver/PcapWriter.h"
@@ -25,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -62,9 +66,9 @@ class PcapRecorder
 public:
     using Clock = PcapWriter::Clock;
     using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
-    // What may wait for the writer at most, in bytes of memory (as queuedCost counts them, until the
-    // writer is done with them): a file that takes the frames more slowly than they come is given up rather
-    // than let them eat the memory or hold the owner.
+    // What may wait for the writer at most, in bytes of memory, until the writer is done with it: each
+    // frame's record, a run's entries, and the bytes of single frames, once however many records share
+    // them. A transmit table's frames are not counted: their job holds them, and its records share them.
     static constexpr size_t MaxQueuedBytes = 16 * 1024 * 1024;
 
     // A counted job's frames: entry by entry, each frame the entry sends, then its copies delivered.
@@ -102,21 +106,24 @@ public:
 
     // Opens the file as PcapWriter::open does, here, and starts the writer.
     bool open(const std::string &path, const std::vector<std::string> &interfaceNames, std::string &error);
-    // Open, and not known to have failed.
+    // From open to close, also once the capture has stopped.
     bool isOpen() const { return m_open; }
-    // Hands one frame over (copied); `picoseconds` before 0 are written as 0.
-    void record(size_t port, int64_t picoseconds, PcapWriter::Direction direction,
-                const std::vector<uint8_t> &frame);
+    // Hands one frame over, its bytes shared; `picoseconds` before 0 are written as 0. `single`: a frame
+    // of its own, not a transmit table's (a single send, an ARP reply), whose bytes count against
+    // MaxQueuedBytes.
+    void record(size_t port, int64_t picoseconds, PcapWriter::Direction direction, Bytes frame, bool single);
     void record(Run run);
     // When takeFailure is next due: about a second after frames were handed over, and each second after
     // while the writer still holds frames. None when nothing is left to learn.
     std::optional<Clock::time_point> checkDue() const { return m_checkDue; }
-    // Once it is due: true, once, with the reason, when the file could no longer be written, and the
-    // number of frames handed over that are not in it. The recorder is then no longer open.
+    // Once it is due: true, once, with the reason, when the capture has stopped.
     bool takeFailure(std::string &error);
     // Has the writer write what it holds within PcapWriter::EndLimit, closes the file and ends the writer.
-    // False with the reason of a failure not yet taken, as takeFailure. True when nothing is open.
+    // False with the reason the capture stopped when takeFailure has not told it. True when nothing is
+    // open.
     bool close(std::string &error);
+    // The frames in the file once it is closed.
+    uint64_t framesWritten() const { return m_framesWritten; }
 
 private:
     struct Frame
@@ -124,12 +131,17 @@ private:
         size_t port;
         int64_t picoseconds;
         PcapWriter::Direction direction;
-        std::vector<uint8_t> bytes;
+        Bytes bytes;
+        bool single;
     };
     using Item = std::variant<Frame, Run>;
 
-    static size_t queuedCost(const Item &item);
-    void enqueue(Item item, uint64_t frames);
+    // What the item costs in memory beyond what the queue holds already.
+    size_t costOf(const Item &item) const;
+    // The queue takes the item in, or the writer is done with it: its cost is counted, or no longer.
+    void hold(const Item &item, size_t cost);
+    void release(const Item &item);
+    void enqueue(Item item);
     void writeLoop();
     // Writes one item's frames; false once the capture has stopped.
     bool write(const Item &item);
@@ -138,15 +150,13 @@ private:
                     const std::vector<uint8_t> &frame);
     // The writer notes why the capture stops, unless a reason is noted already.
     void noteFailure(const std::string &error);
-    // The failure as told: its reason and the frames not written.
-    std::string told() const;
 
     // The owner's.
     bool m_open = false;
+    bool m_failureTaken = false;
     std::string m_path;
     std::optional<Clock::time_point> m_checkDue;
     std::thread m_thread;
-    uint64_t m_framesHanded = 0; // since the file was opened, given up or not
 
     // The writer's once it runs.
     PcapWriter m_writer;
@@ -155,7 +165,10 @@ private:
     std::mutex m_mutex; // what follows
     std::condition_variable m_work;
     std::deque<Item> m_queue;
-    size_t m_queuedBytes = 0;   // of the queue and of the item the writer works on
+    size_t m_queuedBytes = 0; // of the queue and of the item the writer works on
+    // The bytes of each single frame that the queue and the writer's item share, and how many records hold
+    // them.
+    std::unordered_map<const std::vector<uint8_t> *, size_t> m_singleFrames;
     bool m_writerHolds = false; // frames taken by the writer and not yet in the file
     bool m_closing = false;
     std::string m_failure;              // why the capture stopped

@@ -11,6 +11,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using KvProtocol::Writer;
@@ -20,9 +21,10 @@ namespace {
 // Frames are written out in pieces of about this many bytes.
 constexpr size_t PcapBufferBytes = 64 * 1024;
 
-// How often a block longer than PIPE_BUF looks whether its pipe has room for it while the pipe is not
-// full: a pipe tells its writer of room only once it has been full.
-constexpr int PipeRoomCheckMs = 10;
+// While a block longer than PIPE_BUF waits for room in a pipe that is not full, the writer looks again
+// after a nap that doubles from the first to the last and stays there.
+constexpr std::chrono::microseconds FirstPipeNap{100};
+constexpr std::chrono::microseconds LastPipeNap{10'000};
 
 void pcapOption(std::vector<uint8_t> &body, uint16_t code, const void *value, size_t size)
 {
@@ -77,7 +79,8 @@ bool PcapWriter::open(const std::string &path, const std::vector<std::string> &i
     m_pipe = S_ISFIFO(status.st_mode);
     m_written = 0;
     m_endBy = Clock::time_point::max().time_since_epoch().count();
-    caughtUp();
+    m_page = size_t(std::max(::sysconf(_SC_PAGESIZE), 1L));
+    m_slots = {};
     std::vector<uint8_t> section;
     Writer(section).u32(0x1A2B3C4D).u16(1).u16(0).u32(0xFFFFFFFF).u32(0xFFFFFFFF); // length unknown
     block(0x0A0D0D0A, section);
@@ -158,12 +161,6 @@ void PcapWriter::startEnding()
     m_endBy = (Clock::now() + EndLimit).time_since_epoch().count();
 }
 
-void PcapWriter::caughtUp()
-{
-    m_stall = Clock::duration::zero();
-    m_stallSince = Clock::now();
-}
-
 std::string PcapWriter::endError() const
 {
     return "cannot write " + m_path + ": the frames waiting for it were not written within the " +
@@ -181,71 +178,93 @@ size_t PcapWriter::pieceEnd(size_t done) const
     return end;
 }
 
-PcapWriter::PipeRoom PcapWriter::pipeRoom() const
+PcapWriter::PipeRoom PcapWriter::lookAtPipe()
 {
-    const long page = ::sysconf(_SC_PAGESIZE);
-    const int capacity = ::fcntl(m_fd, F_GETPIPE_SZ);
+    const int size = ::fcntl(m_fd, F_GETPIPE_SZ);
     int held = 0;
-    if (page <= 0 || capacity < 0 || ::ioctl(m_fd, FIONREAD, &held) != 0 || held < 0)
+    if (size < 0 || ::ioctl(m_fd, FIONREAD, &held) != 0 || held < 0)
         return {SIZE_MAX, SIZE_MAX}; // cannot tell: written as a file is
-    // A pipe holds pages. Each write here either goes on in the last page or, when it does not fit there,
-    // starts a page of its own, so two pages after the first one being read hold more than a page between
-    // them: the pages in use are at most 2 for each whole page held, and 2 more.
-    const size_t pages = size_t(capacity) / size_t(page);
-    const size_t used = held == 0 ? 0 : 2 * (size_t(held) / size_t(page)) + 2;
-    return {pages * size_t(page), used < pages ? (pages - used) * size_t(page) : 0};
+    PipeSlots &pipe = m_slots;
+    if (held == 0) {
+        pipe.known = true; // all of it read, whoever wrote it
+        pipe.ends.clear();
+    } else if (uint64_t(held) > pipe.written - pipe.read) {
+        pipe.known = false; // more than the writer's bytes not read yet
+    }
+    const uint64_t read = pipe.written - std::min<uint64_t>(uint64_t(held), pipe.written);
+    if (read > pipe.read) {
+        pipe.read = read;
+        m_tookAt = Clock::now();
+    }
+    while (!pipe.ends.empty() && pipe.ends.front() <= pipe.read)
+        pipe.ends.pop_front();
+    const size_t total = size_t(size) / m_page;
+    const size_t used = pipe.known ? pipe.ends.size() : total;
+    return {total, used < total ? total - used : 0};
 }
 
-bool PcapWriter::waitForRoom(bool pages, std::string &error)
+void PcapWriter::took(size_t bytes)
+{
+    m_tookAt = Clock::now();
+    if (!m_pipe)
+        return;
+    PipeSlots &pipe = m_slots;
+    for (size_t at = m_page; at < bytes; at += m_page)
+        pipe.ends.push_back(pipe.written + at);
+    pipe.written += bytes;
+    pipe.ends.push_back(pipe.written);
+}
+
+bool PcapWriter::waitForRoom(std::chrono::microseconds nap, std::string &error)
 {
     const Clock::time_point now = Clock::now();
-    // The writer worked since it last waited: that pays off as much of the wait the file has cost it.
-    m_stall = std::max(Clock::duration::zero(), m_stall - (now - m_stallSince));
-    const Clock::time_point stalled = now + (StallLimit - m_stall), end = endBy();
+    const Clock::time_point stalled = m_tookAt + StallLimit, end = endBy();
     const Clock::time_point until = std::min(stalled, end);
     if (now >= until) {
-        error = end <= stalled
-                    ? endError()
-                    : "cannot write " + m_path +
-                          ": it takes the frames more slowly than they are recorded (they waited " +
-                          std::to_string(StallLimit.count()) + " s for it)";
+        error = end <= stalled ? endError()
+                               : "cannot write " + m_path + ": it took nothing for " +
+                                     std::to_string(StallLimit.count()) + " s while frames waited for it";
         return false;
     }
-    const auto patience = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
     pollfd room = {m_fd, POLLOUT, 0};
-    // A pipe that is not full has room for a page, not necessarily for more: it is looked at again.
-    if (pages && ::poll(&room, 1, 0) > 0)
-        ::poll(nullptr, 0, int(std::min<long long>(patience, PipeRoomCheckMs)));
-    else
-        ::poll(&room, 1, int(patience)); // the next write tells what came of it
-    const Clock::time_point after = Clock::now();
-    m_stall += after - now;
-    m_stallSince = after;
+    if (nap.count() > 0 && ::poll(&room, 1, 0) > 0) {
+        std::this_thread::sleep_for(std::min<Clock::duration>(nap, until - now));
+        return true;
+    }
+    const auto patience = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+    ::poll(&room, 1, int(patience)); // the next write tells what came of it
     return true;
 }
 
 bool PcapWriter::flush(std::string &error)
 {
     size_t done = 0;
+    m_tookAt = Clock::now(); // nothing waited for the file before
+    std::chrono::microseconds nap = FirstPipeNap;
     while (done < m_buffer.size()) {
         const size_t end = pieceEnd(done);
         if (m_pipe && end - done > PIPE_BUF) {
             // Longer than a pipe takes whole or not at all: written once the pipe surely has room for it.
-            const PipeRoom room = pipeRoom();
-            if (room.capacity < end - done) {
+            const PipeRoom room = lookAtPipe();
+            const size_t needed = slotsFor(end - done);
+            if (room.total < needed) {
                 error = "cannot write " + m_path + ": a frame of " + std::to_string(end - done) +
-                        " bytes does not fit in its pipe of " + std::to_string(room.capacity) + " bytes";
+                        " bytes does not fit in its pipe of " + std::to_string(room.total * m_page) +
+                        " bytes";
                 break;
             }
-            if (room.free < end - done) {
-                if (!waitForRoom(true, error))
+            if (room.free < needed) {
+                if (!waitForRoom(nap, error))
                     break;
+                nap = std::min(2 * nap, LastPipeNap);
                 continue;
             }
+            nap = FirstPipeNap;
         }
         const ssize_t written = ::write(m_fd, m_buffer.data() + done, end - done);
         if (written > 0) {
             done += size_t(written);
+            took(size_t(written));
             continue;
         }
         const int why = written < 0 ? errno : EIO;
@@ -255,7 +274,9 @@ bool PcapWriter::flush(std::string &error)
             error = "cannot write " + m_path + ": " + std::strerror(why);
             break;
         }
-        if (!waitForRoom(false, error))
+        if (m_pipe)
+            lookAtPipe(); // notes what its reader read meanwhile
+        if (!waitForRoom({}, error))
             break;
     }
     // What reached the file ends within a block or at its end: the file keeps the whole blocks.

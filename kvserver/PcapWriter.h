@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,11 +25,10 @@ public:
     // (the frames came slowly, or stopped) also has the system put the file on its disk: what the system
     // has not put there yet is lost to a power cut.
     static constexpr std::chrono::seconds FlushInterval{1};
-    // A file that, since the writer last caught up, has kept it waiting for room this much longer than it
-    // left it working (a FIFO whose reader holds it open and stops reading, reads a trickle, or reads
-    // steadily more slowly than the frames come) can no longer be written, as a full disk cannot. A file
-    // the writer waits for only now and then (a reader that keeps up, if with pauses) owes it nothing, and
-    // no wait for room lasts longer than this.
+    // A file that takes nothing for this long while the writer waits to write to it (no byte of a write,
+    // and for a FIFO no byte read by its reader either: one that holds it open and stops reading) can no
+    // longer be written, as a full disk cannot. A file that takes something, however slowly, is waited for
+    // as long as it goes on taking: a slow reader keeps every frame.
     static constexpr std::chrono::seconds StallLimit{5};
     // What the file is given once the server ends (startEnding): a server ends within about this long
     // whatever the pace of its capture file.
@@ -46,8 +46,8 @@ public:
     bool open(const std::string &path, const std::vector<std::string> &interfaceNames, std::string &error);
     bool isOpen() const { return m_fd >= 0; }
     // One frame (without its check sequence) at a time in nanoseconds. False with a reason when the
-    // file can no longer be written (it failed, or kept the frames waiting past StallLimit or the end's
-    // limit): it then ends on its last whole block and is closed.
+    // file can no longer be written (it failed, took nothing for StallLimit, or the end's limit passed):
+    // it then ends on its last whole block and is closed.
     bool write(size_t interfaceIndex, uint64_t nanoseconds, Direction direction, const uint8_t *frame,
                size_t size, std::string &error);
     // When the frames buffered are due in the file; none while nothing is buffered.
@@ -64,8 +64,6 @@ public:
     // it has passed, flushIfDue stops. May be called from any thread; a wait under way when it is
     // called ends within StallLimit, so within EndLimit.
     void startEnding();
-    // The writer has had all it was given written out (or buffered): the file owes it no wait.
-    void caughtUp();
     // The frames wholly in the file.
     uint64_t framesWritten() const { return m_framesWritten; }
 
@@ -76,16 +74,38 @@ private:
     // Where the next write from `done` ends: the rest of the buffer, or for a pipe whole blocks of at most
     // PIPE_BUF bytes (a pipe takes those whole or not at all), or one longer block alone.
     size_t pieceEnd(size_t done) const;
-    // What the pipe holds at most, and what a write surely puts in it whole now, in bytes: a block longer
-    // than PIPE_BUF is written only when it fits there.
+
+    // A pipe is a ring of page slots. A write goes on in the last slot when the pipe is not empty and the
+    // write's last `size % page` bytes fit there, and fills new pages with the rest; a slot is freed once
+    // its reader has read all of it; the pipe is full when no slot is free. The writer, the pipe's only
+    // writer, counts the slots its writes take as if each began a slot of its own: never fewer than the
+    // system's way takes. How much of it the reader has read is what the writer put in less what the pipe
+    // still holds (FIONREAD).
+    struct PipeSlots
+    {
+        uint64_t written = 0;      // bytes the writer put in the pipe
+        uint64_t read = 0;         // of them read, as last seen
+        std::deque<uint64_t> ends; // where each slot that may hold bytes not read yet ends, in order
+        // False while the pipe holds bytes the writer did not put there (before it opened the pipe, or
+        // from another writer): then only an empty pipe surely has room.
+        bool known = true;
+    };
     struct PipeRoom
     {
-        size_t capacity, free;
+        size_t total; // slots in the pipe
+        size_t free;  // slots surely free now
     };
-    PipeRoom pipeRoom() const;
-    // Waits for room in the file, for more than a page of it in a pipe when `pages`; false with a reason
-    // when the file has kept the frames waiting too long (StallLimit) or the end's limit has come.
-    bool waitForRoom(bool pages, std::string &error);
+    // Looks at the pipe: the slots the reader has freed, and whether it read anything since the last look
+    // (which counts as the file taking something).
+    PipeRoom lookAtPipe();
+    // The slots a write of `size` bytes takes at most.
+    size_t slotsFor(size_t size) const { return (size + m_page - 1) / m_page; }
+    // Notes bytes written: the file took something.
+    void took(size_t bytes);
+    // Waits for the file to take more: for room in a full file, or, with a `nap`, that long (a pipe that
+    // is not full tells nothing of its reader). False with a reason when the file has taken nothing for
+    // StallLimit or the end's limit has come.
+    bool waitForRoom(std::chrono::microseconds nap, std::string &error);
     Clock::time_point endBy() const { return Clock::time_point(Clock::duration(m_endBy.load())); }
     std::string endError() const;
 
@@ -97,9 +117,8 @@ private:
     uint64_t m_written = 0;            // bytes in the file, all of them whole blocks
     uint64_t m_framesWritten = 0;      // frames in the file
     Clock::time_point m_bufferedSince; // when the oldest block in the buffer was made
-    // How long the file kept the frames waiting for room more than it left the writer working, since the
-    // writer last caught up, as of m_stallSince.
-    Clock::duration m_stall{};
-    Clock::time_point m_stallSince;
+    Clock::time_point m_tookAt;        // when the file last took something, or the flush began
+    size_t m_page = 4096;              // the size of a pipe's page slot
+    PipeSlots m_slots;
     std::atomic<Clock::rep> m_endBy{Clock::time_point::max().time_since_epoch().count()};
 };

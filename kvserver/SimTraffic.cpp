@@ -367,7 +367,7 @@ void SimTraffic::advanceTo(int64_t t)
                     const uint64_t index = job->sent++;
                     const size_t slot = index % job->entries.size();
                     const TxFramePtr frame = job->entries[slot];
-                    sendOne(i, *frame, next, int(job->firstSlot + slot));
+                    sendOne(i, frame, next, int(job->firstSlot + slot));
                 }
             }
             if (job && job->sent >= job->count)
@@ -552,10 +552,12 @@ void SimTraffic::countTx(Port &port, const TxFrame &frame, uint64_t frames, int 
     }
 }
 
-void SimTraffic::sendOne(size_t port, const TxFrame &frame, int64_t t, int slot)
+void SimTraffic::sendOne(size_t port, const TxFramePtr &sent, int64_t t, int slot)
 {
+    const TxFrame &frame = *sent;
+    const bool single = slot < 0;
     countTx(m_ports[port], frame, 1, slot);
-    record(port, t, PcapWriter::Sent, frame);
+    record(port, t, PcapWriter::Sent, sent, single);
     if (m_ports[port].psPerBit == 0)
         return;
     // Counted frames are accounted up to now before the device takes this one in and perhaps learns.
@@ -570,7 +572,7 @@ void SimTraffic::sendOne(size_t port, const TxFrame &frame, int64_t t, int slot)
         const int64_t arrival = t + latencyPs;
         deliver(egress, frame, 1, latencyPs);
         capture(egress, frame, arrival, arrival);
-        record(egress, arrival, PcapWriter::Delivered, frame);
+        record(egress, arrival, PcapWriter::Delivered, sent, single);
         if (frame.frame.arp && frame.frame.arpOperation == 1)
             answerArp(egress, frame.frame, arrival);
     }
@@ -638,8 +640,8 @@ void SimTraffic::answerArp(size_t egress, const SimFrame &request, int64_t t)
         const uint16_t vlan = uint16_t(((entry.VlanTag[2] << 8) | entry.VlanTag[3]) & 0x0FFF);
         if (tagged != request.tagged || (tagged && vlan != request.vlan))
             continue;
-        TxFrame reply;
-        std::vector<uint8_t> &b = reply.bytes;
+        auto reply = std::make_shared<TxFrame>();
+        std::vector<uint8_t> &b = reply->bytes;
         b.insert(b.end(), request.arpSenderMac.begin(), request.arpSenderMac.end());
         b.insert(b.end(), entry.MAC, entry.MAC + 6);
         if (tagged)
@@ -652,7 +654,7 @@ void SimTraffic::answerArp(size_t egress, const SimFrame &request, int64_t t)
         for (int shift = 24; shift >= 0; shift -= 8)
             b.push_back(uint8_t(request.arpSenderIp >> shift));
         b.resize(std::max<size_t>(b.size(), 60), 0);
-        reply.error = SimFrame::parse(b.data(), b.size(), reply.frame);
+        reply->error = SimFrame::parse(b.data(), b.size(), reply->frame);
         sendOne(egress, reply, t, -1);
         return;
     }
@@ -665,9 +667,9 @@ bool SimTraffic::nicSend(size_t port, const UtNicSendBlock &block)
         return false;
     }
     Port &p = m_ports[port];
-    TxFrame frame;
-    frame.bytes.assign(block.Frame, block.Frame + block.FrameLength);
-    frame.error = SimFrame::parse(frame.bytes.data(), frame.bytes.size(), frame.frame);
+    auto frame = std::make_shared<TxFrame>();
+    frame->bytes.assign(block.Frame, block.Frame + block.FrameLength);
+    frame->error = SimFrame::parse(frame->bytes.data(), frame->bytes.size(), frame->frame);
     if (p.txStampsArmed > 0) {
         p.txStamp = ticks(p, m_now);
         --p.txStampsArmed;
@@ -775,11 +777,12 @@ uint64_t SimTraffic::rxItemFrames(size_t port, unsigned item) const
     return item < CounterItems ? m_ports[port].rxItems[item].frames : 0;
 }
 
-void SimTraffic::record(size_t port, int64_t t, PcapWriter::Direction direction, const TxFrame &frame)
+void SimTraffic::record(size_t port, int64_t t, PcapWriter::Direction direction, const TxFramePtr &frame,
+                        bool single)
 {
     if (!m_pcap.isOpen() || m_pcapRecorded >= m_config.pcapFrameLimit)
         return;
-    m_pcap.record(port, t, direction, frame.bytes);
+    m_pcap.record(port, t, direction, PcapRecorder::Bytes(frame, &frame->bytes), single);
     if (++m_pcapRecorded == m_config.pcapFrameLimit)
         warnFrameLimitReached();
 }
@@ -792,8 +795,14 @@ void SimTraffic::checkRecording()
 
 void SimTraffic::closeRecording()
 {
+    if (!m_pcap.isOpen())
+        return;
     if (!m_pcap.close(m_recordingError))
         recordingFailed();
+    const uint64_t lacking = m_pcapRecorded - m_pcap.framesWritten();
+    if (lacking > 0)
+        warn("capture " + m_config.pcapFile + ": " + std::to_string(lacking) + " of the " +
+             std::to_string(m_pcapRecorded) + " frames recorded not written");
 }
 
 void SimTraffic::recordingFailed() const

@@ -53,7 +53,8 @@ public:
     // Once it is due, warns of a capture file that could no longer be written.
     void checkRecording();
     // Writes the rest of the capture, what the file takes within PcapWriter::EndLimit, and closes it; a
-    // failure, or frames not written, is warned of.
+    // failure not told yet is warned of, and then how many of the frames recorded the file lacks (those
+    // recorded once the capture had stopped among them).
     void closeRecording();
 
     // Moves the simulation to t (never back).
@@ -175,14 +176,17 @@ private:
     void beginJob(size_t port, Job &job);
     void refreshForwarding(size_t port, Job &job);
     void integrate(int64_t t);
-    void sendOne(size_t port, const TxFrame &frame, int64_t t, int slot);
+    // Sends one frame of the port's transmit table entry `slot`, or a single frame (slot -1).
+    void sendOne(size_t port, const TxFramePtr &sent, int64_t t, int slot);
     void countTx(Port &port, const TxFrame &frame, uint64_t frames, int slot);
     int64_t latency(size_t egress, const TxFrame &frame, double load) const;
     void deliver(size_t egress, const TxFrame &frame, uint64_t frames, int64_t latencyPs);
     void capture(size_t egress, const TxFrame &frame, int64_t firstArrival, int64_t lastArrival);
     void recordJob(size_t port, const Job &job, uint64_t total, const std::vector<double> &load);
     void answerArp(size_t egress, const SimFrame &request, int64_t t);
-    void record(size_t port, int64_t t, PcapWriter::Direction direction, const TxFrame &frame);
+    // Hands a frame to the capture, its bytes shared: a single frame's count against the capture's memory.
+    void record(size_t port, int64_t t, PcapWriter::Direction direction, const TxFramePtr &frame,
+                bool single);
     void recordingFailed() const;
     // Told once, as a warning: the capture then stops taking frames.
     void warnFrameLimitReached() const;
@@ -203,6 +207,6 @@ private:
     std::vector<bool> m_warnedItems = std::vector<bool>(CounterItems);
     PcapRecorder m_pcap;
     std::string m_recordingError;
-    uint64_t m_pcapRecorded = 0;
+    uint64_t m_pcapRecorded = 0; // frames handed to the capture, also once it has stopped
     std::vector<size_t> m_scratchTargets;
 };

@@ -1,11 +1,13 @@
-// The server program recording into a FIFO whose reader stops reading, or reads slowly: the capture
-// never holds the answers or the server's end.
+// The server program recording into a FIFO or a file at the pace it takes the frames: a file that takes
+// them, however slowly, keeps every frame, a FIFO that takes nothing is given up, and neither holds the
+// answers or the server's end; what a capture lacks is told when the server ends.
 #include "SimTestKit.h"
 #include "common/CaptureReadBack.h"
 #include "common/EventDeadline.h"
 #include "common/ServerProgram.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <condition_variable>
@@ -26,18 +28,21 @@ namespace {
 class CaptureStallServerProgramTest : public SimFixture
 {
 protected:
-    // The server program recording into `capture`, its standard error kept in the test's folder; the
-    // client connected to it, patient with its answers, with port 2/1 locked.
-    std::unique_ptr<ServerProgram> startRecording(const QString &capture)
+    static constexpr uint32_t Group = 0xEF010101; // 239.1.1.1
+
+    // The server program recording into `capture` at the time scale, its standard error kept in the
+    // test's folder; the client connected to it, patient with its answers, with ports 2/1 and 2/2 locked.
+    std::unique_ptr<ServerProgram> startRecording(const QString &capture, const char *timeScale = "0")
     {
         auto program = std::make_unique<ServerProgram>(
-            std::vector<std::string>{"--pcap", capture.toStdString(), "--time-scale", "0"}, errorFile());
+            std::vector<std::string>{"--pcap", capture.toStdString(), "--time-scale", timeScale},
+            errorFile());
         Kv_SYS_Init(nullptr, 0xFF);
         KvClient::instance().setServerPort(program->port());
         KvClient::instance().setReplyTimeout(kPatientReplyTimeout);
         const char address[32] = "127.0.0.1";
         EXPECT_EQ(Kv_SYS_ConnectToServer(address), 1);
-        EXPECT_EQ(Kv_LockPortStatus({1, {1, 0, 0, 0}}), 1);
+        EXPECT_EQ(Kv_LockPortStatus({1, {3, 0, 0, 0}}), 1);
         return program;
     }
 
@@ -48,6 +53,42 @@ protected:
     {
         QFile file(QString::fromStdString(errorFile()));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Waits until the server program has told the text on its standard error; false when it has not by the
+    // deadline of a wait for an event.
+    bool waitUntilTold(const QByteArray &text) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventDeadlineMs);
+        while (!told().contains(text)) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    // Checks what the server told of the capture: that it stopped for the reason, once, and how many of
+    // the frames recorded the file lacks; or, with no reason, that it stopped and lacks nothing.
+    void expectToldOf(const QString &capture, const char *reason, size_t recorded, size_t inTheFile) const
+    {
+        const QString told = QString::fromUtf8(this->told());
+        const QString stopped = "capture stopped: cannot write " + capture + ": ";
+        const QRegularExpressionMatch lacking =
+            QRegularExpression("capture " + QRegularExpression::escape(capture) +
+                               ": (\\d+) of the (\\d+) frames recorded not written\n")
+                .match(told);
+        if (!reason) {
+            EXPECT_FALSE(told.contains("capture")) << told.toStdString();
+            EXPECT_EQ(inTheFile, recorded);
+            return;
+        }
+        EXPECT_EQ(told.count(stopped), 1) << told.toStdString();
+        EXPECT_TRUE(told.contains(stopped + reason)) << told.toStdString();
+        ASSERT_TRUE(lacking.hasMatch()) << told.toStdString();
+        EXPECT_EQ(lacking.captured(1).toULongLong(), recorded - inTheFile);
+        EXPECT_EQ(lacking.captured(2).toULongLong(), recorded);
+        EXPECT_LT(inTheFile, recorded);
     }
 
     // A FIFO in the test's folder.
@@ -65,6 +106,20 @@ protected:
         Bytes frame = igmpV2(0x16, portMac(2, 1), ip(10, 0, 0, 1), ip(239, 1, 1, 1));
         frame.resize(1514);
         return frame;
+    }
+
+    // The host 2/2 joins the group (one recorded frame); then 2/1 sends it `frames` frames of `size` bytes
+    // on the wire at line rate, each delivered to 2/2, and a call after their end hands all of them
+    // to the capture at once: the frames recorded.
+    static size_t sendABurst(uint64_t frames, size_t size)
+    {
+        EXPECT_EQ(sendNic({2, 2}, igmpV2(0x16, portMac(2, 2), ip(10, 0, 0, 2), Group)), 1);
+        EXPECT_TRUE(addEntry({2, 1}, multicastData(portMac(2, 1), ip(10, 0, 0, 1), Group, size), 96, 100));
+        EXPECT_EQ(startTx({2, 1}, 0, 0, frames, 1), 1);
+        const double seconds = double(frames * (size + 20) * 8) / 1e9;
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds) + std::chrono::milliseconds(100));
+        EXPECT_EQ(serverRoundTrip(), 1);
+        return 1 + 2 * frames;
     }
 
     // Ends the program with the signal; true when it ended of itself, with exit code 0.
@@ -145,25 +200,123 @@ struct FifoReader
     QByteArray read;
 };
 
+// Reads a FIFO on a thread of its own to its end (its writer closes it), at most `chunk` bytes a read and,
+// with a `pause`, that long after each read: a reader that reads steadily at its own pace. It counts the
+// frames of the whole blocks it has got.
+class FifoReadingThread
+{
+public:
+    // Opens the FIFO, before the server does.
+    FifoReadingThread(const QString &path, size_t chunk, std::chrono::milliseconds pause = {})
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)),
+          m_chunk(chunk), m_pause(pause)
+    {
+    }
+    ~FifoReadingThread()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    int fd() const { return m_fd; }
+
+    // Starts reading, once the server has opened the FIFO (before that, a read would find its end).
+    void start() { m_thread = std::thread(&FifoReadingThread::readToTheEnd, this); }
+
+    // Waits until the reader has `frames` frames or has found the FIFO's end; false when neither came by
+    // the deadline of a wait for an event.
+    bool waitFor(size_t frames)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_grown.wait_for(lock, std::chrono::milliseconds(kEventDeadlineMs),
+                                [&] { return m_frames >= frames || m_ended; });
+    }
+
+    // What it read, once the FIFO has ended.
+    QByteArray read()
+    {
+        m_thread.join();
+        return m_read;
+    }
+
+private:
+    void readToTheEnd()
+    {
+        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
+        QByteArray chunk(int(m_chunk), Qt::Uninitialized);
+        for (;;) {
+            const ssize_t got = ::read(m_fd, chunk.data(), m_chunk);
+            if (got < 0 && errno == EINTR)
+                continue;
+            {
+                const std::lock_guard lock(m_mutex);
+                if (got <= 0)
+                    m_ended = true;
+                else
+                    append(chunk.constData(), size_t(got));
+            }
+            m_grown.notify_all();
+            if (got <= 0)
+                return;
+            std::this_thread::sleep_for(m_pause);
+        }
+    }
+
+    void append(const char *bytes, size_t size)
+    {
+        m_read.append(bytes, qsizetype(size));
+        const Bytes all(m_read.begin() + qsizetype(m_parsed), m_read.end());
+        size_t at = 0;
+        while (at + 12 <= all.size()) {
+            const uint32_t length = le32(all, at + 4);
+            if (length < 12 || at + length > all.size())
+                break;
+            m_frames += le32(all, at) == 6 ? 1 : 0;
+            at += length;
+        }
+        m_parsed += at;
+    }
+
+    const int m_fd;
+    const size_t m_chunk;
+    const std::chrono::milliseconds m_pause;
+    std::mutex m_mutex;
+    std::condition_variable m_grown;
+    QByteArray m_read;
+    size_t m_parsed = 0; // of m_read, whole blocks
+    size_t m_frames = 0;
+    bool m_ended = false;
+    std::thread m_thread;
+};
+
 struct Stall
 {
     const char *name;
-    size_t stepBytes; // 0: the reader holds the FIFO open and reads nothing until the end
-    size_t calls;     // each records one frame of 1514 bytes
+    size_t stepBytes;        // 0: the reader holds the FIFO open and reads nothing until the end
+    size_t calls;            // each records one frame of 1514 bytes
+    size_t callsOnceGivenUp; // made once the server has told that it gave the FIFO up
     int signal;
+    const char *reason; // why the FIFO was given up; empty: either reason that may come first
 };
 
 // Every call is answered; the capture is given up, during the run or at the end, and told once on
-// standard error with the frames not written; the signal ends the server within the time its capture is
-// given at the end; and the reader then finds whole blocks in the FIFO, to its end.
+// standard error, and when the server ends, how many of the frames recorded (those after the give-up
+// among them) it lacks; the signal ends the server within the time its capture is given at the end; and
+// the reader then finds whole blocks in the FIFO, to its end. A reader that reads, however slowly, is
+// given up at the end only.
 TEST_F(CaptureStallServerProgramTest, AFifoThatIsNoLongerReadIsGivenUpAndTheServerServesAndEnds)
 {
+    const char *const tookNothing = "it took nothing for 5 s while frames waited for it";
+    const char *const notAtTheEnd =
+        "the frames waiting for it were not written within the 5 s it is given at the end";
     const Stall stalls[] = {
-        {"PastWhatTheFifoHolds", 0, 100, SIGHUP},
-        {"PastWhatMayWaitForTheWriter", 0, PcapRecorder::MaxQueuedBytes / 1514 + 1000, SIGTERM},
-        {"ReadATrickle", 410, 1000, SIGINT},
+        {"PastWhatTheFifoHolds", 0, 100, 50, SIGHUP, tookNothing},
+        {"PastWhatMayWaitForTheWriter", 0, PcapRecorder::MaxQueuedBytes / 1514 + 1000, 0, SIGTERM, ""},
+        {"ReadATrickle", 410, 1000, 0, SIGINT, notAtTheEnd},
         // Far more than the FIFO takes at this pace in the time given at the end.
-        {"ReadSteadilyButSlowly", 4096, 6000, SIGTERM},
+        {"ReadSteadilyButSlowly", 4096, 6000, 0, SIGTERM, notAtTheEnd},
     };
     const Bytes join = longJoin();
     for (const Stall &stall : stalls) {
@@ -178,6 +331,12 @@ TEST_F(CaptureStallServerProgramTest, AFifoThatIsNoLongerReadIsGivenUpAndTheServ
                 reader.readStep();
         }
         EXPECT_EQ(answered, stall.calls);
+        if (stall.callsOnceGivenUp > 0) {
+            EXPECT_TRUE(waitUntilTold("capture stopped")) << told().toStdString();
+            for (size_t call = 0; call < stall.callsOnceGivenUp; ++call)
+                answered += sendNic({2, 1}, join) == 1 ? 1 : 0;
+            EXPECT_EQ(answered, stall.calls + stall.callsOnceGivenUp);
+        }
         {
             const FifoReader::Ending readingOn(reader);
             EXPECT_TRUE(endsCleanlyOn(*program, stall.signal));
@@ -187,15 +346,7 @@ TEST_F(CaptureStallServerProgramTest, AFifoThatIsNoLongerReadIsGivenUpAndTheServ
         EXPECT_TRUE(capture.valid) << "a block cut short after " << capture.packets.size() << " frames";
         for (const Packet &packet : capture.packets)
             ASSERT_EQ(packet.data, join);
-        const QString stopped = "capture stopped: cannot write " + path + ": ";
-        EXPECT_EQ(told().count(stopped.toUtf8()), 1) << told().toStdString();
-        // Frames recorded once the server has learnt that the capture stopped are not counted.
-        const QRegularExpressionMatch notWritten =
-            QRegularExpression(QRegularExpression::escape(stopped) + ".*; (\\d+) frames not written\n")
-                .match(QString::fromUtf8(told()));
-        ASSERT_TRUE(notWritten.hasMatch()) << told().toStdString();
-        EXPECT_GT(notWritten.captured(1).toULongLong(), 0u);
-        EXPECT_LE(capture.packets.size() + notWritten.captured(1).toULongLong(), stall.calls);
+        expectToldOf(path, stall.reason, answered, capture.packets.size());
         Kv_SYS_TerminateProcess();
     }
 }
@@ -205,48 +356,100 @@ TEST_F(CaptureStallServerProgramTest, AFifoThatIsNoLongerReadIsGivenUpAndTheServ
 TEST_F(CaptureStallServerProgramTest, AReaderThatKeepsUpGetsTheWholeCapture)
 {
     const QString path = makeFifo("keeps-up.fifo");
-    FifoReader reader(path, 0);
-    ASSERT_GE(reader.fd, 0);
+    FifoReadingThread reader(path, 16 * 1024);
+    ASSERT_GE(reader.fd(), 0);
     const std::unique_ptr<ServerProgram> program = startRecording(path);
-    std::mutex mutex;
-    std::condition_variable grown;
-    size_t received = 0;
-    std::thread reading([&] {
-        ::fcntl(reader.fd, F_SETFL, ::fcntl(reader.fd, F_GETFL) & ~O_NONBLOCK);
-        char chunk[16 * 1024];
-        for (ssize_t got; (got = ::read(reader.fd, chunk, sizeof chunk)) != 0;) {
-            if (got < 0 && errno != EINTR)
-                break;
-            if (got <= 0)
-                continue;
-            const std::lock_guard lock(mutex);
-            reader.read.append(chunk, got);
-            received += size_t(got);
-            grown.notify_all();
-        }
-    });
+    reader.start();
     constexpr size_t Calls = 2000, CallsPerWait = 40; // some 3 MB, where the FIFO holds 64 KiB
     const Bytes join = longJoin();
     size_t answered = 0;
     while (answered < Calls && sendNic({2, 1}, join) == 1) {
-        if (++answered % CallsPerWait)
-            continue;
-        std::unique_lock lock(mutex);
-        if (!grown.wait_for(lock, std::chrono::milliseconds(kEventDeadlineMs), [&] {
-                return received + 2 * CallsPerWait * join.size() >= answered * join.size();
-            })) {
-            ADD_FAILURE() << received << " bytes read after " << answered << " frames";
+        if (++answered % CallsPerWait == 0 && answered > 2 * CallsPerWait &&
+            !reader.waitFor(answered - 2 * CallsPerWait)) {
+            ADD_FAILURE() << "the reader fell behind after " << answered << " frames";
             break;
         }
     }
     EXPECT_EQ(answered, Calls);
     EXPECT_TRUE(endsCleanlyOn(*program, SIGTERM)); // the reader then reads the end of the file
-    reading.join();
-    EXPECT_FALSE(told().contains("capture stopped")) << told().toStdString();
-    const Capture capture = parseCapture(reader.read);
+    const Capture capture = parseCapture(reader.read());
     EXPECT_TRUE(capture.valid);
     ASSERT_EQ(capture.packets.size(), Calls);
     EXPECT_EQ(capture.packets.back().data, join);
+    expectToldOf(path, nullptr, Calls, capture.packets.size());
+}
+
+struct LongFramesReader
+{
+    const char *name;
+    int pipeBytes;      // 0: the pipe as the system makes it (64 KiB)
+    const char *reason; // none: it gets every frame
+};
+
+// Frames longer than a pipe takes whole or not at all (16,100 bytes on the wire, written a block at a
+// time once the pipe surely has room for all of it) reach a reader that reads as fast as it can: every
+// one of them, whatever the burst's size, unless a block cannot fit in its pipe at all.
+TEST_F(CaptureStallServerProgramTest, AFifoReadAsFastAsItsReaderCanGetsEveryLongFrame)
+{
+    const LongFramesReader readers[] = {
+        {"APipeOfTheSystem", 0, nullptr},
+        {"APipeOfOnePage", 4096, "a frame of 16140 bytes does not fit in its pipe of 4096 bytes"},
+    };
+    for (const LongFramesReader &row : readers) {
+        SCOPED_TRACE(row.name);
+        const QString path = makeFifo(row.name);
+        FifoReadingThread reader(path, 64 * 1024);
+        ASSERT_GE(reader.fd(), 0);
+        if (row.pipeBytes > 0) {
+            ::fcntl(reader.fd(), F_SETPIPE_SZ, row.pipeBytes);
+            ASSERT_EQ(::fcntl(reader.fd(), F_GETPIPE_SZ), row.pipeBytes);
+        }
+        const std::unique_ptr<ServerProgram> program = startRecording(path, "1");
+        reader.start();
+        const size_t recorded = sendABurst(1500, 16'100); // some 48 MB at once
+        EXPECT_TRUE(reader.waitFor(recorded));
+        EXPECT_TRUE(endsCleanlyOn(*program, SIGTERM));
+        const Capture capture = parseCapture(reader.read());
+        EXPECT_TRUE(capture.valid) << "a block cut short after " << capture.packets.size() << " frames";
+        expectToldOf(path, row.reason, recorded, capture.packets.size());
+        Kv_SYS_TerminateProcess();
+    }
+}
+
+// A reader that reads steadily, though more slowly than a burst comes (about 1 MB/s, where the burst
+// makes 8 MB at once), gets every frame while the server serves on, however long it takes.
+TEST_F(CaptureStallServerProgramTest, AReaderSlowerThanABurstButSteadyGetsEveryFrame)
+{
+    const QString path = makeFifo("steady.fifo");
+    FifoReadingThread reader(path, 16 * 1024, std::chrono::milliseconds(16));
+    ASSERT_GE(reader.fd(), 0);
+    const std::unique_ptr<ServerProgram> program = startRecording(path, "1");
+    reader.start();
+    const size_t recorded = sendABurst(38'000, 64);
+    EXPECT_TRUE(reader.waitFor(recorded));
+    EXPECT_TRUE(endsCleanlyOn(*program, SIGTERM));
+    const Capture capture = parseCapture(reader.read());
+    EXPECT_TRUE(capture.valid);
+    expectToldOf(path, nullptr, recorded, capture.packets.size());
+}
+
+// A regular file keeps every frame of a burst of the longest frames, some 48 MB handed to the writer at
+// once, however long a busy machine takes to write them.
+TEST_F(CaptureStallServerProgramTest, ARegularFileKeepsEveryLongFrameOfABurst)
+{
+    const QString path = m_folder.filePath("long.pcapng");
+    const std::unique_ptr<ServerProgram> program = startRecording(path, "1");
+    constexpr uint64_t Frames = 1500;
+    const size_t recorded = sendABurst(Frames, 16'100);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventDeadlineMs);
+    while (
+        !told().contains("capture") && std::chrono::steady_clock::now() < deadline &&
+        (QFileInfo(path).size() < qint64(Frames * 2 * 16'096) || readCapture(path).packets.size() < recorded))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(endsCleanlyOn(*program, SIGTERM));
+    const Capture capture = readCapture(path);
+    EXPECT_TRUE(capture.valid);
+    expectToldOf(path, nullptr, recorded, capture.packets.size());
 }
 
 } // namespace

@@ -327,14 +327,18 @@ TEST_F(SimRecordingTest, ARequestIsAnsweredWhileTheCaptureWaitsForItsFile)
 
 // Frames longer than a pipe takes whole or not at all (PIPE_BUF) go into a FIFO only while it surely has
 // room for all of each: a FIFO whose reader holds it open and reads nothing until the server has ended
-// then holds whole frames alone, to its end.
+// then holds whole frames alone, to its end, and as many as surely fit: a pipe of 64 KiB is sixteen pages,
+// the header and the join take one each, and each frame of 16,100 bytes four.
 TEST_F(SimRecordingTest, AGivenUpFifoHoldsWholeFramesLongerThanAPipeTakesAtOnce)
 {
+    if (::sysconf(_SC_PAGESIZE) != 4096)
+        GTEST_SKIP() << "a pipe's pages here are not of 4 KiB";
     QTemporaryDir folder;
     const int reader = startRecordingIntoFifo(folder, QStringLiteral("long.fifo"));
     ASSERT_GE(reader, 0);
+    ASSERT_EQ(::fcntl(reader, F_SETPIPE_SZ, 64 * 1024), 64 * 1024);
     const Bytes join = joinHost();
-    const Bytes data = multicastData(portMac(2, 1), ip(10, 0, 0, 1), Group, 9000);
+    const Bytes data = multicastData(portMac(2, 1), ip(10, 0, 0, 1), Group, 16'100);
     ASSERT_TRUE(addEntry({2, 1}, data, 96, 100));
     ASSERT_EQ(startTx({2, 1}, 0, 0, 100, 1), 1);
     advance(200 * Ms);
@@ -344,7 +348,7 @@ TEST_F(SimRecordingTest, AGivenUpFifoHoldsWholeFramesLongerThanAPipeTakesAtOnce)
     ::close(reader);
     const Capture capture = parseCapture(written);
     EXPECT_TRUE(capture.valid) << "a block cut short after " << capture.packets.size() << " frames";
-    ASSERT_GE(capture.packets.size(), 2u);
+    ASSERT_EQ(capture.packets.size(), 1u + 3u);
     EXPECT_EQ(capture.packets.front().data, join);
     EXPECT_EQ(capture.packets.back().data.size(), data.size());
 }
