@@ -124,9 +124,9 @@ public:
     static constexpr std::chrono::milliseconds kCaptureStartPause{100};
     std::uint16_t StartRxCapture(std::uint8_t phase);
     // The shortest Join/Leave test duration, in whole seconds, whose traffic still flows when the measured
-    // reports go out: the joins after the delay after the start and the capture start of every test
-    // port, the leaves after the capture start alone (their traffic starts anew). Longer than that by at
-    // least a capture pause, which the reports' sending (no pause of its own) takes a small part of.
+    // reports go out: the joins go out after the delay after the start and the capture start of every
+    // test port, the leaves after the capture start alone (their traffic starts anew). The whole second
+    // past that leaves at least a capture pause of traffic for the reports, whose sending has no pause.
     static std::uint32_t LeastJoinLeaveDuration(std::uint32_t delayAfterStart, std::size_t testPorts,
                                                 bool measuresJoin);
     std::uint16_t StopRxCapture(std::uint8_t phase);
