@@ -306,62 +306,72 @@ TEST_F(ProceduresEndToEnd, JoinLeaveTellsNoLeaveFromTheTrafficsOwnEnd)
     }
 }
 
-// Eight pairs of two hosts, 24 test ports: their capture starts take 2.4 s, so at a delay after the start
-// of 1 s the joins go out 3.4 s into the traffic. At the least duration the page takes every port reads
-// the device's delays; a second shorter, the traffic has ended before the joins.
+// The joins go out after the delay after the start (1 s here) and the capture start of every test port,
+// 100 ms each: with eight pairs of two hosts (24 ports) 3.4 s into the traffic, with one pair of nine hosts
+// (10 ports) 2 s into it, as a 2-second traffic ends. At the least duration the page takes every port
+// reads the device's delays; a second shorter, the traffic has ended before the joins.
 TEST_F(ProceduresEndToEnd, JoinLeaveMeasuresEveryPortAtTheLeastDuration)
 {
-    constexpr std::uint8_t kPairs = 8;
-    const std::uint32_t least = CIGMPTestPlan::LeastJoinLeaveDuration(1, kPairs * 3, true);
-    for (const std::uint32_t duration : {least, least - 1}) {
-        SCOPED_TRACE(duration);
-        SimConfig config;
-        config.modules = {{2, 53, 4}, {3, 55, 4}, {4, 88, 4}, {5, 53, 4}, {6, 55, 4}, {7, 88, 4}};
-        config.device.joinDelay = 7'000'000'000;   // 7 ms
-        config.device.leaveDelay = 11'000'000'000; // 11 ms
-        ASSERT_NO_FATAL_FAILURE(startEngineOnSimulator(config));
-        ASSERT_NE(Kv_LockPortStatus({1, {0x0F0F0F0F, 0x0F0F, 0, 0}}), 0) << "cards 2 to 7";
-        ASSERT_EQ(g_Session.Ports.size(), kPairs * 3u);
-        // Pair n: its source on port record 3(n - 1), its hosts on the two records after it.
-        plan.SourcePorts.clear();
-        plan.HostPorts.clear();
-        plan.TestPairs.clear();
-        for (std::uint8_t n = 1; n <= kPairs; ++n) {
-            const auto first = std::uint8_t(3 * (n - 1));
-            const UtPortRecord &source = g_Session.Ports[first];
-            plan.TestPairs.push_back(pairOf({.id = n,
-                                             .hosts = 2,
-                                             .source = {source.CID, source.BID, source.PID},
-                                             .group = {239, 1, n, 1}}));
-            plan.PairSelected[n - 1] = 1;
-            for (std::uint8_t side = 0; side < 3; ++side) {
-                UtPortRecord &record = g_Session.Ports[first + side];
-                (side == 0 ? record.SourcePair : record.HostPair) = n;
-                record.StreamNumber = std::uint16_t(100 + first + side);
-                (side == 0 ? plan.SourcePorts : plan.HostPorts)
-                    .push_back(testPortOf(std::uint8_t(first + side)));
+    struct Layout
+    {
+        const char *name;
+        std::uint8_t pairs, hostsEach;
+    };
+    for (const Layout layout :
+         {Layout{"eight pairs of two hosts", 8, 2}, Layout{"one pair of nine hosts", 1, 9}}) {
+        const std::uint8_t portsEach = layout.hostsEach + 1;
+        const std::uint32_t least = CIGMPTestPlan::LeastJoinLeaveDuration(1, layout.pairs * portsEach, true);
+        for (const std::uint32_t duration : {least, least - 1}) {
+            SCOPED_TRACE(testing::Message() << layout.name << ", " << duration << " s");
+            SimConfig config;
+            config.modules = {{2, 53, 4}, {3, 55, 4}, {4, 88, 4}, {5, 53, 4}, {6, 55, 4}, {7, 88, 4}};
+            config.device.joinDelay = 7'000'000'000;   // 7 ms
+            config.device.leaveDelay = 11'000'000'000; // 11 ms
+            ASSERT_NO_FATAL_FAILURE(startEngineOnSimulator(config));
+            ASSERT_NE(Kv_LockPortStatus({1, {0x0F0F0F0F, 0x0F0F, 0, 0}}), 0) << "cards 2 to 7";
+            // Pair n: its source on the next port record, its hosts on the records after it.
+            plan.SourcePorts.clear();
+            plan.HostPorts.clear();
+            plan.TestPairs.clear();
+            for (std::uint8_t n = 1; n <= layout.pairs; ++n) {
+                const auto first = std::uint8_t(portsEach * (n - 1));
+                const UtPortRecord &source = g_Session.Ports[first];
+                plan.TestPairs.push_back(pairOf({.id = n,
+                                                 .hosts = layout.hostsEach,
+                                                 .source = {source.CID, source.BID, source.PID},
+                                                 .group = {239, 1, n, 1}}));
+                plan.PairSelected[n - 1] = 1;
+                for (std::uint8_t side = 0; side < portsEach; ++side) {
+                    UtPortRecord &record = g_Session.Ports[first + side];
+                    (side == 0 ? record.SourcePair : record.HostPair) = n;
+                    record.StreamNumber = std::uint16_t(100 + first + side);
+                    (side == 0 ? plan.SourcePorts : plan.HostPorts)
+                        .push_back(testPortOf(std::uint8_t(first + side)));
+                }
             }
-        }
-        plan.IgmpVersion = 2;
-        plan.NumberOfTrials = 1;
-        report.SetPlan(&plan);
-        run.ReportRow = ReportPage::kFirstResultRow;
-        CDlgJoinLeave page;
-        planJoinLeave();
-        plan.CurrentRate = 100;
-        plan.TestDuration = duration;
-        ASSERT_TRUE(report.PerformJoinLeaveDelayTest()) << logText();
-        const bool inTime = duration == least;
-        for (int pair = 0; pair < kPairs; ++pair) {
-            for (const int row : {3 * pair + 1, 3 * pair + 2}) {
-                EXPECT_EQ(page.ResultGrid->item(row, CDlgJoinLeave::kJoinColumn)->text(),
-                          inTime ? "7.00 ms " : "n/a")
-                    << row;
-                EXPECT_EQ(page.ResultGrid->item(row, CDlgJoinLeave::kLeaveColumn)->text(), "11.00 ms") << row;
+            plan.IgmpVersion = 2;
+            plan.NumberOfTrials = 1;
+            report.SetPlan(&plan);
+            run.ReportRow = ReportPage::kFirstResultRow;
+            CDlgJoinLeave page;
+            planJoinLeave();
+            plan.CurrentRate = 100;
+            plan.TestDuration = duration;
+            ASSERT_TRUE(report.PerformJoinLeaveDelayTest()) << logText();
+            const bool inTime = duration == least;
+            for (int pair = 0; pair < layout.pairs; ++pair) {
+                for (int host = 1; host <= layout.hostsEach; ++host) {
+                    const int row = portsEach * pair + host;
+                    EXPECT_EQ(page.ResultGrid->item(row, CDlgJoinLeave::kJoinColumn)->text(),
+                              inTime ? "7.00 ms " : "n/a")
+                        << row;
+                    EXPECT_EQ(page.ResultGrid->item(row, CDlgJoinLeave::kLeaveColumn)->text(), "11.00 ms")
+                        << row;
+                }
             }
+            EXPECT_EQ(page.JoinAverageLabel->text(), inTime ? "7.00 ms" : "N/A") << logText();
+            stopSimulator();
         }
-        EXPECT_EQ(page.JoinAverageLabel->text(), inTime ? "7.00 ms" : "N/A") << logText();
-        stopSimulator();
     }
 }
 
