@@ -15,6 +15,7 @@
 #include "platform/kvapi/KvAPI.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -112,11 +113,22 @@ public:
     // Whether the last of the two starts above failed because the chassis refused the global start of
     // streams it had all taken (0 then too): no stream may have started, and none is measured.
     bool TrafficStartRefused = false;
+    // When, on the waits' time line, the last of the two starts above asked the chassis to start the
+    // source ports together (in demo mode, when it was called): their traffic started no earlier.
+    std::chrono::milliseconds TrafficStartAsked{0};
     // The global stop of the source ports; 0 when the chassis refused it, and they may still send.
     std::uint16_t StopAllTx();
 
-    // Receive capture and time stamps (phase 0 join, 1 leave).
+    // Receive capture and time stamps (phase 0 join, 1 leave). The capture start pauses after each port
+    // of both lists.
+    static constexpr std::chrono::milliseconds kCaptureStartPause{100};
     std::uint16_t StartRxCapture(std::uint8_t phase);
+    // The shortest Join/Leave test duration, in whole seconds, whose traffic still flows when the measured
+    // reports go out: the joins go out after the delay after the start and the capture start of every
+    // test port, the leaves after the capture start alone (their traffic starts anew). The whole second
+    // past that leaves at least a capture pause of traffic for the reports, whose sending has no pause.
+    static std::uint32_t LeastJoinLeaveDuration(std::uint32_t delayAfterStart, std::size_t testPorts,
+                                                bool measuresJoin);
     std::uint16_t StopRxCapture(std::uint8_t phase);
     std::uint16_t StopRxCaptureNext();
     std::uint16_t ClearTimestamps();

@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cstring>
 
-using namespace std::chrono_literals;
-
 using namespace TestPlanSupport;
 
 namespace {
@@ -75,10 +73,19 @@ std::uint16_t CIGMPTestPlan::StartRxCapture(std::uint8_t phase)
                     result = 0;
                 }
             }
-            WaitPumpingAbortable(100ms);
+            WaitPumpingAbortable(kCaptureStartPause);
         }
     }
     return result;
+}
+
+std::uint32_t CIGMPTestPlan::LeastJoinLeaveDuration(std::uint32_t delayAfterStart, std::size_t testPorts,
+                                                    bool measuresJoin)
+{
+    std::chrono::milliseconds beforeReports = kCaptureStartPause * std::int64_t(testPorts);
+    if (measuresJoin)
+        beforeReports += std::chrono::seconds(delayAfterStart);
+    return std::uint32_t(std::chrono::floor<std::chrono::seconds>(beforeReports).count() + 1);
 }
 
 std::uint16_t CIGMPTestPlan::StopRxCapture(std::uint8_t phase)

@@ -6,6 +6,7 @@
 #include "engine/PlanLineRates.h"
 #include "engine/PlanPortLookup.h"
 #include "engine/PlanWireFormat.h"
+#include "engine/WaitClock.h"
 
 #include <cinttypes>
 #include <cmath>
@@ -252,6 +253,7 @@ std::uint16_t CIGMPTestPlan::startSourcePorts(std::uint16_t result)
     TrafficStartRefused = false;
     if (stopRequested())
         return 0;
+    TrafficStartAsked = WaitClock::timeLine();
     if (GlobalStartTx(PortMask(SourcePorts)) == 0) {
         TrafficStartRefused = result != 0;
         return 0;
@@ -261,8 +263,10 @@ std::uint16_t CIGMPTestPlan::startSourcePorts(std::uint16_t result)
 
 std::uint16_t CIGMPTestPlan::StartTestPairTraffic(std::uint32_t frameSize)
 {
-    if (demoMode())
+    if (demoMode()) {
+        TrafficStartAsked = WaitClock::timeLine();
         return 1;
+    }
     if (!trafficFrameSizeUsable(frameSize))
         return 0;
     std::uint16_t result = 1;
@@ -326,8 +330,10 @@ std::uint16_t CIGMPTestPlan::StartTestPairTraffic(std::uint32_t frameSize)
 std::uint16_t CIGMPTestPlan::StartSourcePortTraffic(std::uint32_t frameSize, std::uint8_t pairNumber)
 {
     SourceFilterGroup = pairNumber;
-    if (demoMode())
+    if (demoMode()) {
+        TrafficStartAsked = WaitClock::timeLine();
         return 1;
+    }
     if (!trafficFrameSizeUsable(frameSize))
         return 0;
     std::uint16_t result = 1;

@@ -11,6 +11,7 @@
 #include "engine/WaitClock.h"
 #include "run/ProcedureSupport.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace std::chrono_literals;
@@ -157,6 +158,10 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
             if (!plan.SendTimestampedLeavesFromHosts())
                 return false;
             const std::chrono::milliseconds leavesSent = WaitClock::timeLine();
+            // The traffic is a count of frames that lasts the test's duration from its start, which the
+            // capture starts take their share of.
+            const std::chrono::milliseconds surelyFlowed =
+                plan.TrafficStartAsked + std::chrono::seconds(plan.TestDuration) - leavesSent - kClockStep;
             WaitPumpingAbortable(millisecondsOf(seconds));
             statusText("* Collect Data of Time Stamp...");
             const std::chrono::milliseconds surelyRan = WaitClock::timeLine() - leavesSent - kClockStep;
@@ -164,12 +169,13 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
                 failureStatus("Stat_Stop_Capture_Fail");
                 return false;
             }
-            // The capture keeps its last frame. One at its end tells only that the traffic still flowed
-            // when it stopped (a membership no leave ends, a leave slower than the capture): a delay is one
-            // that ends a frame gap before the least time the capture surely ran after the leaves.
+            // The capture keeps its last frame. One at the capture's end tells only that the traffic still
+            // flowed when it stopped (a membership no leave ends, a leave slower than the capture), and one
+            // at the traffic's own end only that the traffic ran out first: a delay is one that ends a
+            // frame gap before the least time both the capture and the traffic surely ran after the leaves.
             const CaptureReach reach{leavesSent - captureStart + kClockStep,
                                      WaitClock::timeLine() - leavesSending + kClockStep,
-                                     surelyRan - kFrameGapBound};
+                                     std::min(surelyRan, surelyFlowed) - kFrameGapBound};
             WaitPumpingAbortable(3s);
             if (stopped())
                 return false;

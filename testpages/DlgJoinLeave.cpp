@@ -5,6 +5,7 @@
 #include "engine/IGMPTestPlan.h"
 #include "engine/LanguageText.h"
 #include "engine/Session.h"
+#include "platform/NumberText.h"
 #include "ports/PortCheckGrid.h"
 
 #include <QCheckBox>
@@ -131,7 +132,31 @@ bool CDlgJoinLeave::CheckFieldsValid()
     if (!MeasureJoinCheck->isChecked() && !MeasureLeaveCheck->isChecked())
         return refuse(languageText("JoinLeave_Refuse_No_Measure")
                           .arg(MeasureJoinCheck->text().trimmed(), MeasureLeaveCheck->text().trimmed()));
+    if (!checkReportsWithinTraffic())
+        return false;
     return checkPortCells();
+}
+
+bool CDlgJoinLeave::checkReportsWithinTraffic()
+{
+    // The traffic lasts the test's duration from its start; the reports measured go out only after the
+    // capture of every test port has started, the joins also after the delay after the start.
+    const bool join = MeasureJoinCheck->isChecked();
+    const std::size_t ports = TestPortCount();
+    const std::uint32_t least =
+        CIGMPTestPlan::LeastJoinLeaveDuration(std::uint32_t(DelayAfterJoin.Value()), ports, join);
+    if (std::uint32_t(TestDuration.Value()) >= least)
+        return true;
+    const QString pause = formatInt(int(CIGMPTestPlan::kCaptureStartPause.count()));
+    const QString duration = FieldName(TestDuration.Label);
+    const QString shown = TestDuration.Edit->text().trimmed();
+    if (join)
+        return refuse(languageText("JoinLeave_Refuse_Join_Duration")
+                          .arg(duration, shown, FieldName(DelayAfterJoin.Label),
+                               DelayAfterJoin.Edit->text().trimmed(), formatInt(int(ports)), pause,
+                               formatInt(int(least))));
+    return refuse(languageText("JoinLeave_Refuse_Leave_Duration")
+                      .arg(duration, shown, formatInt(int(ports)), pause, formatInt(int(least))));
 }
 
 void CDlgJoinLeave::OnEnableMeasureJoin()

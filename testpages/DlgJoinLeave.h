@@ -75,4 +75,6 @@ public:
 private:
     void createFields();
     void createResultWidgets();
+    // Refuses a test duration whose traffic ends before the measured reports go out, naming the least.
+    bool checkReportsWithinTraffic();
 };

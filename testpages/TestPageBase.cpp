@@ -59,19 +59,11 @@ constexpr const char *kLinkStatus[14] = {
     "1G / Half / Auto",  "1G / Full / Auto",   "10G / Full / Force", "10G / Full / Auto"};
 constexpr std::uint8_t kLastLinkCode = 13;
 
-// A field's name as its label shows it, without the closing colon (ASCII or full-width) and blanks.
-QString fieldName(const QLabel *label)
-{
-    QString name = label->text().simplified();
-    while (name.endsWith(u':') || name.endsWith(u'\uFF1A') || name.endsWith(u' '))
-        name.chop(1);
-    return name;
-}
-
 QString orderRefusal(const char *key, const QLabel *field, const QString &value, const QLabel *other,
                      const QString &otherValue)
 {
-    return languageText(key).arg(fieldName(field), value.trimmed(), fieldName(other), otherValue.trimmed());
+    return languageText(key).arg(CTestPageBase::FieldName(field), value.trimmed(),
+                                 CTestPageBase::FieldName(other), otherValue.trimmed());
 }
 
 // The nominal speed of a module whose link is down.
@@ -192,13 +184,21 @@ CTestPageBase::CTestPageBase(PortLayout layout, QWidget *parent)
 
 CTestPageBase::~CTestPageBase() = default;
 
+QString CTestPageBase::FieldName(const QLabel *label)
+{
+    QString name = label->text().simplified();
+    while (name.endsWith(u':') || name.endsWith(u'\uFF1A') || name.endsWith(u' '))
+        name.chop(1);
+    return name;
+}
+
 QString CTestPageBase::RangeRefusal(const QLabel *field, const QString &value, const QString &minimum,
                                     const QString &maximum)
 {
     const QString shown = value.trimmed();
     if (shown.isEmpty())
-        return languageText("TestPage_Refuse_Empty").arg(fieldName(field), minimum, maximum);
-    return languageText("TestPage_Refuse_Range").arg(fieldName(field), shown, minimum, maximum);
+        return languageText("TestPage_Refuse_Empty").arg(FieldName(field), minimum, maximum);
+    return languageText("TestPage_Refuse_Range").arg(FieldName(field), shown, minimum, maximum);
 }
 
 QString CTestPageBase::AboveRefusal(const QLabel *field, const QString &value, const QLabel *other,
@@ -215,7 +215,7 @@ QString CTestPageBase::NotBelowRefusal(const QLabel *field, const QString &value
 
 QString CTestPageBase::AddressRefusal(const QLabel *field, const QString &value)
 {
-    return languageText("TestPage_Refuse_Address").arg(fieldName(field), value.trimmed());
+    return languageText("TestPage_Refuse_Address").arg(FieldName(field), value.trimmed());
 }
 
 QString CTestPageBase::LastGroupRefusal(const QLabel *groupField, const QString &group,
@@ -406,7 +406,7 @@ bool CTestPageBase::checkGroupRanges(const QLabel *countField, const QString &co
                                      .arg(last & 0xFF);
         return refuse(
             languageText("TestPage_Refuse_Group_Range")
-                .arg(fieldName(countField), countText.trimmed(), formatInt(n), DottedText(first), lastText));
+                .arg(FieldName(countField), countText.trimmed(), formatInt(n), DottedText(first), lastText));
     }
     return true;
 }
@@ -890,6 +890,17 @@ std::vector<CTestPageBase::PortRow> CTestPageBase::InventoryPortRows(int maxRows
         rows.push_back({row, label, key, std::size_t(index)});
     }
     return rows;
+}
+
+std::size_t CTestPageBase::TestPortCount()
+{
+    std::size_t count = 0;
+    for (const PortRow &row : InventoryPortRows()) {
+        const UtPortRecord &record = g_Session.Ports[row.index];
+        if (record.SourcePair > 0 || record.HostPair > 0)
+            ++count;
+    }
+    return count;
 }
 
 void CTestPageBase::WriteRowSettings(int row, std::size_t portIndex)

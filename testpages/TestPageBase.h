@@ -177,6 +177,8 @@ public:
     // What the page's last check of its fields refused, in the current language: the field, its value
     // and the rule it breaks; empty when the check passed or named no field.
     const QString &RefusalReason() const { return m_refusal; }
+    // A field's name as its label shows it, without the closing colon (ASCII or full-width) and blanks.
+    static QString FieldName(const QLabel *label);
     // Refusal texts, a field named by its label and given with the text it holds: out of its range,
     // above another field, not below another field.
     static QString RangeRefusal(const QLabel *field, const QString &value, const QString &minimum,
@@ -231,6 +233,8 @@ protected:
     // The grid's rows from the top down to the first empty label (within the first maxRows; -1: all),
     // without those whose label names no port of the inventory.
     std::vector<PortRow> InventoryPortRows(int maxRows = -1);
+    // How many of those rows ApplyPairsAndPorts lists as sources and hosts.
+    std::size_t TestPortCount();
     // Puts a box with a read-only result grid (one row, the given number of columns) beside the
     // configuration box and returns the column that holds it, for a page's further result boxes below.
     QVBoxLayout *AddResultBesideConfig(QGroupBox *&box, QTableWidget *&grid, int columns);

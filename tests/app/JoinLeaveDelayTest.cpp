@@ -7,7 +7,9 @@
 #include "app/PairOnePages.h"
 #include "controls/widgets/NumEdit.h"
 #include "engine/EngineHost.h"
+#include "engine/LanguageText.h"
 #include "engine/Session.h"
+#include "platform/kvapi/KvAPI.h"
 #include "testpages/DlgCapacity.h"
 #include "testpages/DlgJoinLeave.h"
 
@@ -201,4 +203,55 @@ TEST_F(JoinLeaveDelayTest, AfterAnIgmpV1TestOnItsGroupsMeasuresNoJoin)
     const QStringList readings = readingsOfARun();
     EXPECT_EQ(readings.join(u'\n').toStdString(), "join|n/a|n/a|N/A\nleave|n/a|n/a|N/A") << logText();
     EXPECT_EQ(capacity.CapacityLabel->text(), "10") << logText();
+}
+
+// Pair 1 with the simulated chassis's other eleven ports as hosts: the capture starts take 1.2 s. Two
+// seconds' delay after the start would send the joins after 3 s of traffic: Run refuses it and names the
+// least duration, which then measures. At a delay of 1 s the joins go out 2.2 s into 3 s of traffic; IGMPv1
+// has no leave, and each leave's last frame is the traffic's own end, which tells no delay.
+TEST_F(JoinLeaveDelayTest, ElevenHostsReadOnlyWhatTheTrafficLetsThemMeasure)
+{
+    for (std::size_t record = 3; record < g_Session.Ports.size(); ++record) {
+        g_Session.Ports[record].HostPair = 1;
+        g_Session.Ports[record].StreamNumber = 101;
+    }
+    ASSERT_EQ(g_Session.Ports.size(), 12u);
+    ASSERT_NE(Kv_LockPortStatus({1, {0x0F0F0F, 0, 0, 0}}), 0) << "cards 2 to 4";
+    app->TestPlan.TestPairs[0].num_of_destmember = 11;
+    CDlgJoinLeave &page = *view->JoinLeavePage;
+    page.FillPairGrid();
+    simulator.server->setMembershipDelays(1ms, 2ms);
+    const auto cells = [&page](int column) {
+        QStringList texts;
+        for (int row = 1; row < page.ResultGrid->rowCount(); ++row)
+            texts << page.ResultGrid->item(row, column)->text().trimmed();
+        return texts.join(u'|').toStdString();
+    };
+    const auto each = [](const char *text) {
+        return QStringList(11, QString::fromLatin1(text)).join(u'|').toStdString();
+    };
+
+    page.DelayAfterJoin.Edit->setText("2");
+    page.TestDuration.Edit->setText("3");
+    const qsizetype messages = prompter.messages().size();
+    view->OnRunTest();
+    EXPECT_EQ(
+        prompter.messages().mid(messages),
+        QStringList{languageText("TestPage_Refused_Join_Leave") +
+                    "Test Duration is 3: the joins would not go out before the traffic ends, as they "
+                    "wait for Delay Time after Source Join (2) and then for the captures of the 12 test "
+                    "ports to start, 100 ms each. Test Duration must be at least 4."});
+    page.TestDuration.Edit->setText("4");
+    ASSERT_NO_FATAL_FAILURE(run());
+    ASSERT_EQ(page.ResultGrid->rowCount(), 12);
+    EXPECT_EQ(cells(CDlgJoinLeave::kJoinColumn), each("1.00 ms")) << logText();
+    EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), each("2.00 ms")) << logText();
+
+    page.DelayAfterJoin.Edit->setText("1");
+    page.TestDuration.Edit->setText("3");
+    ASSERT_NO_FATAL_FAILURE(chooseVersion(page.IgmpVersionCombo, 1));
+    ASSERT_NO_FATAL_FAILURE(run());
+    EXPECT_EQ(cells(CDlgJoinLeave::kJoinColumn), each("1.00 ms")) << logText();
+    EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), each("n/a")) << logText();
+    EXPECT_EQ(leaveAverage(), "N/A") << logText();
 }

@@ -11,6 +11,7 @@
 #include "engine/RunState.h"
 #include "engine/Session.h"
 #include "kvserver/KvServer.h"
+#include "platform/kvapi/KvAPI.h"
 #include "ports/ModuleInfodlg.h"
 #include "reports/CounterLog.h"
 #include "reports/ReportAggregate.h"
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <numeric>
 
 namespace {
 
@@ -251,6 +253,123 @@ TEST_F(ProceduresEndToEnd, JoinLeaveReadsTheDelaysWhateverTheForwardingLimit)
                 EXPECT_NEAR(joins[host], 7.0, 0.01) << "host " << host;
                 EXPECT_NEAR(leaves[host], 11.0, 0.01) << "host " << host;
             }
+            stopSimulator();
+        }
+    }
+}
+
+// The leave measurement's traffic lasts the test's duration from its start, and the leaves go out after
+// the capture start of every test port, 100 ms each: with eleven hosts, 1.2 s into 3 s of traffic. A
+// last frame at the traffic's own end (an IGMPv1 membership no leave ends, a leave slower than what is
+// left of the traffic) tells no leave: "n/a", out of the average, in the log too. A leave shorter than
+// the traffic reads as ever, with eleven hosts as with two.
+TEST_F(ProceduresEndToEnd, JoinLeaveTellsNoLeaveFromTheTrafficsOwnEnd)
+{
+    struct Case
+    {
+        const char *name;
+        std::uint8_t hosts, version;
+        std::int64_t leaveMs;
+        const char *leave; // each host's cell
+    };
+    const Case cases[] = {
+        {"eleven hosts, IGMPv1", 11, 1, 11, "n/a"},
+        {"eleven hosts, a leave longer than the traffic left", 11, 2, 1900, "n/a"},
+        {"eleven hosts, a leave within the traffic left", 11, 2, 1700, "1700.00 ms"},
+        {"two hosts, the same long leave", 2, 2, 1900, "1900.00 ms"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SimConfig config;
+        config.device.joinDelay = 7'000'000'000; // 7 ms
+        config.device.leaveDelay = c.leaveMs * 1'000'000'000;
+        std::vector<std::uint8_t> hosts(c.hosts);
+        std::iota(hosts.begin(), hosts.end(), std::uint8_t(1));
+        start(config, hosts);
+        ASSERT_NE(Kv_LockPortStatus({1, {0x0F0F0F, 0, 0, 0}}), 0) << "cards 2 to 4";
+        CDlgJoinLeave page;
+        planJoinLeave();
+        plan.CurrentRate = 100;
+        plan.IgmpVersion = c.version;
+        ASSERT_TRUE(report.PerformJoinLeaveDelayTest()) << logText();
+        for (int row = 1; row <= c.hosts; ++row) {
+            EXPECT_EQ(page.ResultGrid->item(row, CDlgJoinLeave::kJoinColumn)->text(), "7.00 ms ") << row;
+            EXPECT_EQ(page.ResultGrid->item(row, CDlgJoinLeave::kLeaveColumn)->text(), c.leave) << row;
+        }
+        const bool measured = QLatin1String(c.leave) != QLatin1String("n/a");
+        EXPECT_EQ(page.LeaveAverageLabel->text(), measured ? QString(c.leave) : QStringLiteral("N/A"));
+        EXPECT_EQ(log.contains(QStringLiteral("* Average Leave Group Delay  :   N/A  \n")), !measured);
+        static const QRegularExpression notSeen(QStringLiteral(
+            "^\\* \\(  1, [234],[1-4]\\)       --      n/a, ,TX : [0-9A-F]+   ,  RX:  [0-9A-F]+ \n$"));
+        EXPECT_EQ(log.filter(notSeen).size(), measured ? 0 : c.hosts) << logText();
+        stopSimulator();
+    }
+}
+
+// The joins go out after the delay after the start (1 s here) and the capture start of every test port,
+// 100 ms each: with eight pairs of two hosts (24 ports) 3.4 s into the traffic, with one pair of nine hosts
+// (10 ports) 2 s into it, as a 2-second traffic ends. At the least duration the page takes every port
+// reads the device's delays; a second shorter, the traffic has ended before the joins.
+TEST_F(ProceduresEndToEnd, JoinLeaveMeasuresEveryPortAtTheLeastDuration)
+{
+    struct Layout
+    {
+        const char *name;
+        std::uint8_t pairs, hostsEach;
+    };
+    for (const Layout layout :
+         {Layout{"eight pairs of two hosts", 8, 2}, Layout{"one pair of nine hosts", 1, 9}}) {
+        const std::uint8_t portsEach = layout.hostsEach + 1;
+        const std::uint32_t least = CIGMPTestPlan::LeastJoinLeaveDuration(1, layout.pairs * portsEach, true);
+        for (const std::uint32_t duration : {least, least - 1}) {
+            SCOPED_TRACE(testing::Message() << layout.name << ", " << duration << " s");
+            SimConfig config;
+            config.modules = {{2, 53, 4}, {3, 55, 4}, {4, 88, 4}, {5, 53, 4}, {6, 55, 4}, {7, 88, 4}};
+            config.device.joinDelay = 7'000'000'000;   // 7 ms
+            config.device.leaveDelay = 11'000'000'000; // 11 ms
+            ASSERT_NO_FATAL_FAILURE(startEngineOnSimulator(config));
+            ASSERT_NE(Kv_LockPortStatus({1, {0x0F0F0F0F, 0x0F0F, 0, 0}}), 0) << "cards 2 to 7";
+            // Pair n: its source on the next port record, its hosts on the records after it.
+            plan.SourcePorts.clear();
+            plan.HostPorts.clear();
+            plan.TestPairs.clear();
+            for (std::uint8_t n = 1; n <= layout.pairs; ++n) {
+                const auto first = std::uint8_t(portsEach * (n - 1));
+                const UtPortRecord &source = g_Session.Ports[first];
+                plan.TestPairs.push_back(pairOf({.id = n,
+                                                 .hosts = layout.hostsEach,
+                                                 .source = {source.CID, source.BID, source.PID},
+                                                 .group = {239, 1, n, 1}}));
+                plan.PairSelected[n - 1] = 1;
+                for (std::uint8_t side = 0; side < portsEach; ++side) {
+                    UtPortRecord &record = g_Session.Ports[first + side];
+                    (side == 0 ? record.SourcePair : record.HostPair) = n;
+                    record.StreamNumber = std::uint16_t(100 + first + side);
+                    (side == 0 ? plan.SourcePorts : plan.HostPorts)
+                        .push_back(testPortOf(std::uint8_t(first + side)));
+                }
+            }
+            plan.IgmpVersion = 2;
+            plan.NumberOfTrials = 1;
+            report.SetPlan(&plan);
+            run.ReportRow = ReportPage::kFirstResultRow;
+            CDlgJoinLeave page;
+            planJoinLeave();
+            plan.CurrentRate = 100;
+            plan.TestDuration = duration;
+            ASSERT_TRUE(report.PerformJoinLeaveDelayTest()) << logText();
+            const bool inTime = duration == least;
+            for (int pair = 0; pair < layout.pairs; ++pair) {
+                for (int host = 1; host <= layout.hostsEach; ++host) {
+                    const int row = portsEach * pair + host;
+                    EXPECT_EQ(page.ResultGrid->item(row, CDlgJoinLeave::kJoinColumn)->text(),
+                              inTime ? "7.00 ms " : "n/a")
+                        << row;
+                    EXPECT_EQ(page.ResultGrid->item(row, CDlgJoinLeave::kLeaveColumn)->text(), "11.00 ms")
+                        << row;
+                }
+            }
+            EXPECT_EQ(page.JoinAverageLabel->text(), inTime ? "7.00 ms" : "N/A") << logText();
             stopSimulator();
         }
     }

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -198,4 +199,69 @@ TEST(JoinLeavePage, ChecksApplyAndTheLastMeasureBox)
     EXPECT_EQ(s.plan.MeasureFlags, 2);
     EXPECT_EQ(page.RunList, std::vector<std::uint32_t>{64});
     EXPECT_EQ(s.plan.HostPorts.size(), 1u);
+}
+
+// The traffic lasts the test's duration; the joins go out after the delay after the start and the capture
+// start of every test port (100 ms each), the leaves after the capture start alone. A duration whose
+// traffic ends first is refused, naming the least one; only the ticked pairs' ports count.
+TEST(JoinLeavePage, RefusesADurationWhoseTrafficEndsBeforeTheReports)
+{
+    struct Case
+    {
+        const char *name;
+        int pairs, hostsEach, ticked;
+        bool join;
+        const char *delay, *duration;
+        const char *reason; // empty: the page can run
+    };
+    const std::string joins =
+        "the joins would not go out before the traffic ends, as they wait for Delay Time "
+        "after Source Join ";
+    const std::string fourTimes = "Test Duration is 3: " + joins +
+                                  "(1) and then for the captures of the 24 test ports to start, 100 ms each. "
+                                  "Test Duration must be at least 4.";
+    const std::string eleven = "Test Duration is 3: " + joins +
+                               "(2) and then for the captures of the 12 test ports to start, 100 ms each. "
+                               "Test Duration must be at least 4.";
+    const std::string tenPorts = "Test Duration is 2: " + joins +
+                                 "(1) and then for the captures of the 10 test ports to start, 100 ms each. "
+                                 "Test Duration must be at least 3.";
+    const std::string leaves = "Test Duration is 2: the leaves would not go out before the traffic ends, as "
+                               "they wait for the captures of the 24 test ports to start, 100 ms each. Test "
+                               "Duration must be at least 3.";
+    const Case cases[] = {
+        {"eight pairs of two hosts", 8, 2, 8, true, "1", "3", fourTimes.c_str()},
+        {"eight pairs of two hosts, the least duration", 8, 2, 8, true, "1", "4", ""},
+        {"eight pairs of two hosts, leaves only", 8, 2, 8, false, "1", "2", leaves.c_str()},
+        {"eight pairs of two hosts, leaves only, the least duration", 8, 2, 8, false, "1", "3", ""},
+        {"eight pairs of two hosts, pair 1 ticked alone", 8, 2, 1, true, "1", "2", ""},
+        {"eleven hosts", 1, 11, 1, true, "1", "3", ""},
+        {"eleven hosts, two seconds' delay", 1, 11, 1, true, "2", "3", eleven.c_str()},
+        {"reports due as the traffic ends", 1, 9, 1, true, "1", "2", tenPorts.c_str()},
+        {"reports due as the traffic ends, a second more", 1, 9, 1, true, "1", "3", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each pair its source, then its hosts, four ports to a card from card 2.
+        PageFixture s;
+        int next = 0;
+        for (int pair = 1; pair <= c.pairs; ++pair) {
+            for (int port = 0; port <= c.hostsEach; ++port, ++next) {
+                const auto id = std::uint8_t(pair);
+                const UtPortId at{1, std::uint8_t(2 + next / 4), std::uint8_t(1 + next % 4)};
+                s.addPort(at.CID, at.BID, at.PID, port == 0 ? id : 0, port == 0 ? 0 : id);
+                g_Session.PortIndex[at.CID][at.BID][at.PID] = std::int16_t(g_Session.PortCount - 1);
+            }
+            s.usePairs({pair});
+        }
+        CDlgJoinLeave page;
+        for (int pair = 1; pair <= c.ticked; ++pair)
+            page.PairChecked[std::size_t(pair)] = 1;
+        page.FillPairGrid();
+        page.MeasureJoinCheck->setChecked(c.join);
+        page.DelayAfterJoin.Edit->setText(c.delay);
+        page.TestDuration.Edit->setText(c.duration);
+        EXPECT_EQ(page.CheckFieldsValid(), *c.reason == '\0');
+        EXPECT_EQ(page.RefusalReason().toStdString(), c.reason);
+    }
 }
