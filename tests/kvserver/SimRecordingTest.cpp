@@ -7,6 +7,7 @@
 #include "common/LoopbackListener.h"
 #include "common/TestFiles.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -254,6 +255,18 @@ TEST_P(RecordedCuts, TheCaptureFileDeliversWhatTheCountersCount)
     const auto stamp = message(KvProtocol::MsgRxTimestamp, host);
     ASSERT_TRUE(stamp);
     const uint64_t counted = streams(host).rx.at(0);
+    // The writer keeps the order of the frames: once a join sent after the run is in the file, so is the
+    // run, however far behind a busy machine left the writer.
+    const Bytes marker = igmpV2(0x16, portMac(2, 3), ip(10, 0, 0, 3), ip(239, 9, 9, 9));
+    ASSERT_EQ(sendNic({2, 3}, marker), 1);
+    const auto holdsMarker = [&] {
+        const Capture written = readCapture(path);
+        return written.valid && !written.packets.empty() && written.packets.back().data == marker;
+    };
+    for (QDeadlineTimer deadline(kEventDeadlineMs); !holdsMarker();) {
+        ASSERT_FALSE(deadline.hasExpired()) << "the run's frames never reached the file";
+        QTest::qWait(100);
+    }
     TearDown(); // the server closes the file
 
     const Capture capture = readCapture(path);

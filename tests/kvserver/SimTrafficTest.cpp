@@ -203,15 +203,23 @@ enum class CutTraffic
     LimitedShare,      // 14,880 frames of 64 bytes at line rate to a host behind a 60 % forwarding limit
     SharedFromHalfway, // the same, and from 5 ms on a second source's as many to the host
     MixedClass,        // a second of Mixed Class streams at line rate, host C overloaded at a 60 % limit
-    Loss,              // a second at 50 % through the faulty profile's 10 ppm loss
+    Loss,              // 372,024 frames at 50 % through the faulty profile's 10 ppm loss
+};
+
+// What goes on beside the traffic.
+enum class CutBeside
+{
+    Nothing,
+    FrameByFrameBurst, // another port sends frame by frame, stepping the simulator at each of its frames
+    OthersJoin,        // another host joins 50 other groups through the run, changing the forwarding
 };
 
 struct CutCase
 {
     const char *name;
     CutTraffic traffic;
-    int64_t step;             // nanoseconds of simulated time; 0: one stretch
-    bool burstBeside = false; // another port sends frame by frame, stepping the simulator at each frame
+    int64_t step; // nanoseconds of simulated time; 0: one stretch
+    CutBeside beside = CutBeside::Nothing;
 };
 
 class TimeCuts : public SimTrafficTest, public testing::WithParamInterface<CutCase>
@@ -252,7 +260,7 @@ TEST_P(TimeCuts, ADeviceDeliversTheSameCountHoweverItsTimeIsCut)
         ASSERT_TRUE(addEntry(Source, data, 96, 100));
         ASSERT_EQ(startTx(Source, 0, 0, 14'880, 0), 1);
         // 7,530 frames at 60 %, then 7,350 at 30 %: the second source starts three requests after 5 ms.
-        expected = c.traffic == CutTraffic::LimitedShare ? 8'928 : 6'723;
+        expected = c.traffic == CutTraffic::SharedFromHalfway ? 6'723 : 8'928;
         break;
     case CutTraffic::MixedClass: {
         const Pacing p = pacing(GigabitBytes, 64, 100, 1.0);
@@ -271,7 +279,7 @@ TEST_P(TimeCuts, ADeviceDeliversTheSameCountHoweverItsTimeIsCut)
         length = 510 * Ms;
         break;
     }
-    if (c.burstBeside) {
+    if (c.beside == CutBeside::FrameByFrameBurst) {
         // 4,096 unicast frames to the host through the run, counted apart from the group's.
         ASSERT_TRUE(addEntry(HostB, unicastData(macOf(HostA), macOf(HostB), 64), 1800, 101));
         ASSERT_EQ(startTx(HostB, 0, 0, SimTraffic::FrameByFrameLimit, 0), 1);
@@ -286,11 +294,19 @@ TEST_P(TimeCuts, ADeviceDeliversTheSameCountHoweverItsTimeIsCut)
         ASSERT_EQ(startTx(SecondSource, 0, 0, 7'440, 1), 1);
         length -= 5 * Ms;
     }
+    if (c.beside == CutBeside::OthersJoin) {
+        // Each join changes the device's forwarding, which the run's frames are looked up in anew; what
+        // the host's egress carries, forwarded and lost, goes on.
+        for (uint8_t other = 1; other <= 50; ++other) {
+            advanceInSteps(length / 100, c.step);
+            ASSERT_EQ(sendNic(HostB, igmpV2(0x16, macOf(HostB), portIp(HostB), ip(239, 2, 2, other))), 1);
+        }
+    }
     advanceInSteps(length, c.step);
     const uint64_t delivered = c.traffic == CutTraffic::MixedClass ? uint64_t(portCounters(HostC).RxPackets)
                                                                    : streams(HostA).rx.at(0);
     EXPECT_NEAR(double(delivered), double(expected), withinFrames);
-    if (c.burstBeside) {
+    if (c.beside == CutBeside::FrameByFrameBurst) {
         EXPECT_EQ(streams(HostA).rx.at(1), SimTraffic::FrameByFrameLimit);
     }
 }
@@ -303,14 +319,20 @@ INSTANTIATE_TEST_SUITE_P(
                     CutCase{"LimitedShareIn2usSteps", CutTraffic::LimitedShare, 2'000},
                     CutCase{"LimitedShareInStepsOfOneFrame", CutTraffic::LimitedShare, TimeCutFrameNs},
                     CutCase{"LimitedShareInStepsOfHalfAFrame", CutTraffic::LimitedShare, TimeCutFrameNs / 2},
-                    CutCase{"LimitedShareBesideAFrameByFrameBurst", CutTraffic::LimitedShare, 0, true},
+                    CutCase{"LimitedShareBesideAFrameByFrameBurst", CutTraffic::LimitedShare, 0,
+                            CutBeside::FrameByFrameBurst},
                     CutCase{"ShareChangedHalfwayInOneStretchEach", CutTraffic::SharedFromHalfway, 0},
                     CutCase{"ShareChangedHalfwayIn2usSteps", CutTraffic::SharedFromHalfway, 2'000},
+                    CutCase{"LimitedShareWhileOthersJoin", CutTraffic::LimitedShare, 0,
+                            CutBeside::OthersJoin},
+                    CutCase{"LimitedShareIn2usStepsWhileOthersJoin", CutTraffic::LimitedShare, 2'000,
+                            CutBeside::OthersJoin},
                     CutCase{"MixedClassInOneStretch", CutTraffic::MixedClass, 0},
                     CutCase{"MixedClassIn1msSteps", CutTraffic::MixedClass, Ms},
                     CutCase{"LossInOneStretch", CutTraffic::Loss, 0},
                     CutCase{"LossInTenSteps", CutTraffic::Loss, 51 * Ms},
-                    CutCase{"LossIn1msSteps", CutTraffic::Loss, Ms}),
+                    CutCase{"LossIn1msSteps", CutTraffic::Loss, Ms},
+                    CutCase{"LossIn1msStepsWhileOthersJoin", CutTraffic::Loss, Ms, CutBeside::OthersJoin}),
     [](const testing::TestParamInfo<CutCase> &info) { return std::string(info.param.name); });
 
 TEST_F(SimTrafficTest, GroupBeyondTheTableReachesNoPort)
