@@ -120,9 +120,9 @@ private:
         std::vector<int64_t> offsets; // send time of each slot within a pass
         uint64_t sent = 0;            // frames accounted for
         bool frameByFrame = false;
-        // What one egress has delivered of a flow's frames. The frames it forwards at its share and those
-        // it loses in `lossPpm` are running totals from which each step takes the whole frames due, the
-        // fraction carried on, so that the count is the same however the time is cut.
+        // What one egress has delivered of a flow's frames. The frames it forwards at the share it gets and
+        // those of them it loses are running totals: each step takes the whole frames due and carries the
+        // fraction on, so that the count is the same however the time is cut.
         struct Delivery
         {
             double share = -1;      // the share the frames since `owed` were offered at; none yet

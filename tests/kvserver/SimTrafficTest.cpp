@@ -201,7 +201,7 @@ namespace {
 enum class CutTraffic
 {
     LimitedShare,      // 14,880 frames of 64 bytes at line rate to a host behind a 60 % forwarding limit
-    SharedFromHalfway, // the same, and from 5 ms on a second source's as many to the host
+    SharedFromHalfway, // the same, and from 5 ms on 7,440 frames of a second source to the host too
     MixedClass,        // a second of Mixed Class streams at line rate, host C overloaded at a 60 % limit
     Loss,              // 372,024 frames at 50 % through the faulty profile's 10 ppm loss
 };
