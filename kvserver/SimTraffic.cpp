@@ -141,6 +141,33 @@ uint64_t SimTraffic::Job::ofFlow(uint64_t total, const Flow &flow) const
     return flow.entries.size() * (total / n) + uint64_t(partial - flow.entries.begin());
 }
 
+double SimTraffic::Job::Delivery::carried() const
+{
+    if (share < 0)
+        return owed;
+    return std::max(0.0, owed + double(offered) * share - double(forwarded));
+}
+
+uint64_t SimTraffic::Job::Delivery::take(uint64_t frames, double newShare, uint64_t lossPpm)
+{
+    // The frames due are counted afresh from each change of the share, so that a share that stays gives
+    // exactly what one step over all its frames gives.
+    if (newShare != share) {
+        owed = carried();
+        share = newShare;
+        offered = forwarded = 0;
+    }
+    offered += frames;
+    const auto due = static_cast<uint64_t>(std::floor(owed + double(offered) * share));
+    const uint64_t now = due > forwarded ? std::min(due - forwarded, frames) : 0;
+    forwarded += now;
+    using Wide = unsigned __int128; // frames times a million overflow 64 bits in a long run
+    const Wide lossDue = Wide(lossOwed) + Wide(now) * lossPpm;
+    const auto lost = static_cast<uint64_t>(std::min<Wide>(lossDue / 1'000'000, now));
+    lossOwed = static_cast<uint64_t>(lossDue - Wide(lost) * 1'000'000);
+    return now - lost;
+}
+
 SimTraffic::SimTraffic(const SimConfig &config, std::vector<SimPortInfo> ports, Log logSink, Log warningSink)
     : m_config(config), m_log(std::move(logSink)), m_warn(std::move(warningSink)),
       m_device(
@@ -394,13 +421,28 @@ void SimTraffic::refreshForwarding(size_t port, Job &job)
     if (job.cacheVersion == version)
         return;
     job.cacheVersion = version;
+    // What the counters tell a frame by; the fractions an egress carries go on with the frames that count
+    // alike, whichever flows they now make.
+    using FrameKind = std::tuple<int, size_t, bool, bool, uint16_t>;
+    const auto kindOf = [](const TxFrame &frame) {
+        return FrameKind{frame.stream, frame.bytes.size(), frame.frame.isMulticast(), frame.frame.tagged,
+                         frame.frame.etherType};
+    };
+    std::map<std::pair<size_t, FrameKind>, Job::Delivery> carried;
+    for (const Job::Flow &flow : job.flows) {
+        const FrameKind kind = kindOf(*job.entries[flow.entries.front()]);
+        for (size_t k = 0; k < flow.targets.size(); ++k) {
+            Job::Delivery &sum = carried[{flow.targets[k], kind}];
+            sum.owed += flow.deliveries[k].carried();
+            sum.lossOwed += flow.deliveries[k].lossOwed;
+        }
+    }
     job.flows.clear();
     job.flowOf.assign(job.entries.size(), -1);
     job.egressLoad.assign(m_ports.size(), 0.0);
     if (m_ports[port].psPerBit == 0)
         return;
-    using FlowKey = std::tuple<std::vector<size_t>, int, size_t, bool, bool, uint16_t>;
-    std::map<FlowKey, int> flowIndex;
+    std::map<std::pair<std::vector<size_t>, FrameKind>, int> flowIndex;
     const double percent = m_config.device.smallFrameForwardingPercent;
     for (size_t s = 0; s < job.entries.size(); ++s) {
         const TxFrame &frame = *job.entries[s];
@@ -419,15 +461,18 @@ void SimTraffic::refreshForwarding(size_t port, Job &job)
         }
         if (targets.empty())
             continue;
-        FlowKey key{targets,
-                    frame.stream,
-                    frame.bytes.size(),
-                    frame.frame.isMulticast(),
-                    frame.frame.tagged,
-                    frame.frame.etherType};
-        const auto [found, added] = flowIndex.emplace(std::move(key), int(job.flows.size()));
-        if (added)
-            job.flows.push_back({{}, std::move(targets)});
+        const FrameKind kind = kindOf(frame);
+        const auto [found, added] = flowIndex.emplace(std::pair{targets, kind}, int(job.flows.size()));
+        if (added) {
+            std::vector<Job::Delivery> deliveries;
+            for (size_t egress : targets) {
+                const auto before = carried.find({egress, kind});
+                deliveries.push_back(before == carried.end() ? Job::Delivery{} : before->second);
+                if (before != carried.end())
+                    carried.erase(before);
+            }
+            job.flows.push_back({{}, std::move(targets), std::move(deliveries)});
+        }
         job.flows[size_t(found->second)].entries.push_back(uint32_t(s));
         job.flowOf[s] = found->second;
     }
@@ -460,42 +505,56 @@ void SimTraffic::integrate(int64_t t)
             if (frames > 0)
                 countTx(m_ports[i], *job->entries[s], frames, int(job->firstSlot + s));
         }
-        for (const Job::Flow &flow : job->flows) {
+        // The copies of each entry delivered, for the capture file.
+        const bool recording = m_pcap.isOpen() && m_pcapRecorded < m_config.pcapFrameLimit;
+        std::vector<std::vector<PcapRecorder::Run::Copy>> copies(recording ? n : 0);
+        for (Job::Flow &flow : job->flows) {
             const uint64_t frames = job->ofFlow(total, flow) - job->ofFlow(job->sent, flow);
             if (frames == 0)
                 continue;
             const TxFrame &frame = *job->entries[flow.entries.front()];
-            for (size_t egress : flow.targets) {
+            for (size_t k = 0; k < flow.targets.size(); ++k) {
+                const size_t egress = flow.targets[k];
                 const double share = load[egress] > 1.0 + LoadTolerance ? 1.0 / load[egress] : 1.0;
-                uint64_t delivered = static_cast<uint64_t>(std::floor(double(frames) * share));
-                delivered -= delivered * lossPpm / 1'000'000;
+                const uint64_t delivered = flow.deliveries[k].take(frames, share, lossPpm);
                 if (delivered == 0)
                     continue;
                 const int64_t latencyPs = latency(egress, frame, load[egress]);
                 deliver(egress, frame, delivered, latencyPs);
-                if (!m_ports[egress].captureActive)
+                const bool capturing = m_ports[egress].captureActive;
+                if (!capturing && !recording)
                     continue;
-                // The capture looks at each entry's own frames: the first or the last one delivered, of
-                // those spread through the step that the egress forwards.
+                // The delivered frames are parted among the flow's entries in proportion to the frames
+                // each sent in the step; each entry's are spread through its frames. The capture file and
+                // the capture's first or last frame take the same frames.
+                using Wide = unsigned __int128;
+                uint64_t sentUpTo = 0, deliveredBefore = 0;
                 for (uint32_t s : flow.entries) {
                     const uint64_t before = job->ofSlot(job->sent, s), after = job->ofSlot(total, s);
-                    const SimSpread spread{after - before,
-                                           static_cast<uint64_t>(std::floor(double(after - before) * share))};
-                    if (spread.forwarded > 0)
+                    sentUpTo += after - before;
+                    const auto deliveredUpTo = static_cast<uint64_t>(Wide(delivered) * sentUpTo / frames);
+                    const SimSpread spread{after - before, deliveredUpTo - deliveredBefore};
+                    deliveredBefore = deliveredUpTo;
+                    if (spread.forwarded == 0)
+                        continue;
+                    if (capturing)
                         capture(egress, *job->entries[s],
                                 job->frameTime((before + spread.first()) * n + s) + latencyPs,
                                 job->frameTime((before + spread.last()) * n + s) + latencyPs);
+                    if (recording)
+                        copies[s].push_back({egress, spread.forwarded, latencyPs});
                 }
             }
         }
-        if (m_pcap.isOpen() && m_pcapRecorded < m_config.pcapFrameLimit)
-            recordJob(i, *job, total, load);
+        if (recording)
+            recordJob(i, *job, total, std::move(copies));
         job->sent = total;
     }
     m_integrated = t;
 }
 
-void SimTraffic::recordJob(size_t port, const Job &job, uint64_t total, const std::vector<double> &load)
+void SimTraffic::recordJob(size_t port, const Job &job, uint64_t total,
+                           std::vector<std::vector<PcapRecorder::Run::Copy>> copies)
 {
     // Handed to the capture's writer as one run, which it makes into frames: each sent frame, then its
     // copies.
@@ -514,15 +573,7 @@ void SimTraffic::recordJob(size_t port, const Job &job, uint64_t total, const st
             continue;
         entry.frame = PcapRecorder::Bytes(frame, &frame->bytes);
         entry.offset = job.offsets[s];
-        if (job.flowOf[s] >= 0) {
-            for (size_t egress : job.flows[size_t(job.flowOf[s])].targets) {
-                const double share = load[egress] > 1.0 + LoadTolerance ? 1.0 / load[egress] : 1.0;
-                const auto frames =
-                    static_cast<uint64_t>(std::floor(double(entry.endPass - entry.firstPass) * share));
-                if (frames > 0)
-                    entry.copies.push_back({egress, frames, latency(egress, *frame, load[egress])});
-            }
-        }
+        entry.copies = std::move(copies[s]);
         run.entries.push_back(std::move(entry));
     }
     const uint64_t frames = run.frames();

@@ -120,11 +120,28 @@ private:
         std::vector<int64_t> offsets; // send time of each slot within a pass
         uint64_t sent = 0;            // frames accounted for
         bool frameByFrame = false;
+        // What one egress has delivered of a flow's frames. The frames it forwards at the share it gets and
+        // those of them it loses are running totals: each step takes the whole frames due and carries the
+        // fraction on, so that the count is the same however the time is cut.
+        struct Delivery
+        {
+            double share = -1;      // the share the frames since `owed` were offered at; none yet
+            double owed = 0;        // frames due and not forwarded when that share took effect
+            uint64_t offered = 0;   // frames offered at that share
+            uint64_t forwarded = 0; // of them forwarded
+            uint64_t lossOwed = 0;  // frames forwarded times the loss in ppm, not yet a whole frame lost
+
+            // The frames due and not forwarded yet.
+            double carried() const;
+            // Of `frames` offered at `share`, those delivered: at most `frames`.
+            uint64_t take(uint64_t frames, double share, uint64_t lossPpm);
+        };
         // Entries that go to the same ports and count alike, counted together.
         struct Flow
         {
             std::vector<uint32_t> entries; // ascending
             std::vector<size_t> targets;
+            std::vector<Delivery> deliveries; // by target
         };
         // Forwarding of the entries and the load they put on each egress, valid for cacheVersion.
         uint64_t cacheVersion = UINT64_MAX;
@@ -182,7 +199,10 @@ private:
     int64_t latency(size_t egress, const TxFrame &frame, double load) const;
     void deliver(size_t egress, const TxFrame &frame, uint64_t frames, int64_t latencyPs);
     void capture(size_t egress, const TxFrame &frame, int64_t firstArrival, int64_t lastArrival);
-    void recordJob(size_t port, const Job &job, uint64_t total, const std::vector<double> &load);
+    // Hands the frames of the job's entries from job.sent to `total` to the capture, and the copies of each
+    // entry (by slot) delivered.
+    void recordJob(size_t port, const Job &job, uint64_t total,
+                   std::vector<std::vector<PcapRecorder::Run::Copy>> copies);
     void answerArp(size_t egress, const SimFrame &request, int64_t t);
     // Hands a frame to the capture, its bytes shared: a single frame's count against the capture's memory.
     void record(size_t port, int64_t t, PcapWriter::Direction direction, const TxFramePtr &frame,

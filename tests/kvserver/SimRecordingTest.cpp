@@ -7,6 +7,7 @@
 #include "common/LoopbackListener.h"
 #include "common/TestFiles.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -198,6 +199,108 @@ TEST_F(SimRecordingTest, AnOverloadedDeviceDeliversFramesSpreadThroughTheRun)
             << "frames " << from << " to " << from + 4;
     EXPECT_TRUE(delivered.back());
 }
+
+namespace {
+
+struct RecordedCutCase
+{
+    const char *name;
+    int64_t step; // nanoseconds of simulated time; 0: one stretch
+};
+
+class RecordedCuts : public SimRecordingTest, public testing::WithParamInterface<RecordedCutCase>
+{
+};
+
+void PrintTo(const RecordedCutCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+} // namespace
+
+// A device that forwards 64-byte multicast at 60 % of the line rate and loses a frame in a thousand: however
+// the time is cut, the capture file delivers the host exactly the frames its counters count, and the
+// capture's first frame is the file's first copy delivered.
+TEST_P(RecordedCuts, TheCaptureFileDeliversWhatTheCountersCount)
+{
+    const RecordedCutCase &c = GetParam();
+    QTemporaryDir folder;
+    const QString path = folder.filePath("lossy.pcapng");
+    SimConfig config;
+    config.pcapFile = path.toStdString();
+    config.device.smallFrameForwardingPercent = 60;
+    config.device.lossPpm = 1000;
+    start(config);
+    joinHost();
+    const Port source{2, 1}, host{2, 2};
+    // Two entries that count alike: one flow, whose delivered frames the entries share.
+    const Bytes first = multicastData(portMac(2, 1), ip(10, 0, 0, 1), Group, 64, 0x40);
+    const Bytes second = multicastData(portMac(2, 1), ip(10, 0, 0, 1), Group, 64, 0x41);
+    ASSERT_TRUE(addEntry(source, first, 96, 100));
+    ASSERT_TRUE(addEntry(source, second, 96, 100));
+    UtRxCaptureBlock block;
+    std::memset(&block, 0xFF, sizeof block);
+    block.Port = {1, host.card, host.port};
+    block.MacFilter = 0x5E010101; // the group's address
+    block.Flags = 0x00100000;     // the first frame
+    ASSERT_EQ(Kv_TQModule_StartRxCapture(1, host.card, host.port, block), 1);
+    // The host's stamps count from a request before the run's start.
+    ASSERT_EQ(Kv_QMC4_GlobalCmd_ClearTS(1, 1u << 1, 0), 1);
+    constexpr uint64_t Sent = 20'000; // at line rate, counted
+    ASSERT_EQ(startTx(source, 0, 1, Sent, 1), 1);
+    advanceInSteps(15 * Ms, c.step);
+    discardMessages();
+    ASSERT_EQ(Kv_TQModule_StopRxCapture(1, host.card, host.port), 1);
+    const auto stamp = message(KvProtocol::MsgRxTimestamp, host);
+    ASSERT_TRUE(stamp);
+    const uint64_t counted = streams(host).rx.at(0);
+    // The writer keeps the order of the frames: once a join sent after the run is in the file, so is the
+    // run, however far behind a busy machine left the writer.
+    const Bytes marker = igmpV2(0x16, portMac(2, 3), ip(10, 0, 0, 3), ip(239, 9, 9, 9));
+    ASSERT_EQ(sendNic({2, 3}, marker), 1);
+    const auto holdsMarker = [&] {
+        const Capture written = readCapture(path);
+        return written.valid && !written.packets.empty() && written.packets.back().data == marker;
+    };
+    for (QDeadlineTimer deadline(kEventDeadlineMs); !holdsMarker();) {
+        ASSERT_FALSE(deadline.hasExpired()) << "the run's frames never reached the file";
+        QTest::qWait(100);
+    }
+    TearDown(); // the server closes the file
+
+    const Capture capture = readCapture(path);
+    ASSERT_TRUE(capture.valid);
+    std::optional<uint64_t> runStart, firstDelivered;
+    uint64_t sent = 0, delivered = 0;
+    for (const Packet &packet : capture.packets) {
+        if (packet.data != first && packet.data != second)
+            continue;
+        if (packet.interface == 0 && packet.flags == 2) {
+            ++sent;
+            runStart = runStart.value_or(packet.nanoseconds);
+        } else {
+            ASSERT_EQ(packet.interface, 1u);
+            ++delivered;
+            firstDelivered = firstDelivered.value_or(packet.nanoseconds);
+        }
+    }
+    EXPECT_EQ(sent, Sent);
+    EXPECT_EQ(delivered, counted);
+    EXPECT_NEAR(double(counted), 11'988, 1); // 12,000 forwarded, 12 of them lost
+    ASSERT_TRUE(runStart && firstDelivered);
+    EXPECT_EQ(KvProtocol::readBigEndian16(stamp->data() + 26), 1);
+    const uint64_t sinceClear = *firstDelivered - *runStart + SimChassis::RequestTime / 1000;
+    EXPECT_EQ(KvProtocol::readBigEndian32(stamp->data() + 36), sinceClear / 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(SimRecording, RecordedCuts,
+                         testing::Values(RecordedCutCase{"InOneStretch", 0},
+                                         RecordedCutCase{"InStepsOfTwoFrames", 1344},
+                                         RecordedCutCase{"In5usSteps", 5000}),
+                         [](const testing::TestParamInfo<RecordedCutCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 // Time moves with the requests: frames still to come when the last request was served are sent and
 // recorded once the client leaves or the server shuts down, as a run's last leaves are.

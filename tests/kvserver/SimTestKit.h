@@ -247,6 +247,16 @@ protected:
         EXPECT_EQ(serverRoundTrip(), 1);
     }
 
+    // Moves simulated time on by `nanoseconds` in steps of `step` (in one when 0), the last step what is
+    // left, and makes sure it took effect.
+    void advanceInSteps(int64_t nanoseconds, int64_t step)
+    {
+        int64_t done = 0;
+        for (; step > 0 && nanoseconds - done > step; done += step)
+            server->advanceTime(std::chrono::nanoseconds(step));
+        advance(nanoseconds - done);
+    }
+
     static bool addEntry(Port port, const Bytes &frame, uint32_t gap, uint16_t stream)
     {
         auto entry = std::make_unique<UtTxEntry>();

@@ -195,6 +195,146 @@ TEST_P(ForwardingLimits, EachHostCountsTheLimitsShareOfTheFramesSent)
 
 INSTANTIATE_TEST_SUITE_P(SimTraffic, ForwardingLimits, testing::Values(30u, 60u, 90u));
 
+namespace {
+
+// Counted traffic that a device does not deliver whole.
+enum class CutTraffic
+{
+    LimitedShare,      // 14,880 frames of 64 bytes at line rate to a host behind a 60 % forwarding limit
+    SharedFromHalfway, // the same, and from 5 ms on 7,440 frames of a second source to the host too
+    MixedClass,        // a second of Mixed Class streams at line rate, host C overloaded at a 60 % limit
+    Loss,              // 372,024 frames at 50 % through the faulty profile's 10 ppm loss
+};
+
+// What goes on beside the traffic.
+enum class CutBeside
+{
+    Nothing,
+    FrameByFrameBurst, // another port sends frame by frame, stepping the simulator at each of its frames
+    OthersJoin,        // another host joins 50 other groups through the run, changing the forwarding
+};
+
+struct CutCase
+{
+    const char *name;
+    CutTraffic traffic;
+    int64_t step; // nanoseconds of simulated time; 0: one stretch
+    CutBeside beside = CutBeside::Nothing;
+};
+
+class TimeCuts : public SimTrafficTest, public testing::WithParamInterface<CutCase>
+{
+};
+
+void PrintTo(const CutCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+constexpr int64_t TimeCutFrameNs = 672; // nanoseconds of a 64-byte frame at line rate
+
+} // namespace
+
+// However the simulated time is cut into steps, the device delivers what it delivers when the run is
+// counted in one stretch, within a frame per flow: the fraction of a frame forwarded or lost is carried
+// from step to step, also across a change of the share the host gets.
+TEST_P(TimeCuts, ADeviceDeliversTheSameCountHoweverItsTimeIsCut)
+{
+    const CutCase &c = GetParam();
+    SimConfig config;
+    if (c.traffic == CutTraffic::Loss)
+        ASSERT_TRUE(simDeviceProfile("faulty", config.device));
+    else
+        config.device.smallFrameForwardingPercent = 60;
+    start(config);
+    joinHosts(c.traffic == CutTraffic::MixedClass ? std::vector<Port>{HostA, HostB, HostC}
+                                                  : std::vector<Port>{HostA});
+    const Bytes data = multicastData(macOf(Source), portIp(Source), Group, 64);
+    uint64_t expected = 0;
+    double withinFrames = 1; // a frame for each flow the count is taken from
+    int64_t length = 11 * Ms;
+    uint32_t mask = maskOf(Source);
+    switch (c.traffic) {
+    case CutTraffic::LimitedShare:
+    case CutTraffic::SharedFromHalfway:
+        ASSERT_TRUE(addEntry(Source, data, 96, 100));
+        ASSERT_EQ(startTx(Source, 0, 0, 14'880, 0), 1);
+        // 7,530 frames at 60 %, then 7,350 at 30 %: the second source starts three requests after 5 ms.
+        expected = c.traffic == CutTraffic::SharedFromHalfway ? 6'723 : 8'928;
+        break;
+    case CutTraffic::MixedClass: {
+        const Pacing p = pacing(GigabitBytes, 64, 100, 1.0);
+        ASSERT_TRUE(addEntry(Source, data, p.gap, 100));
+        ASSERT_TRUE(addEntry(Source, unicastData(macOf(HostC), macOf(Source), 64), p.gap, 101));
+        ASSERT_EQ(startTx(Source, 0, 1, p.count, 0), 1);
+        expected = 1'116'070;
+        withinFrames = 2;
+        length = 1010 * Ms;
+        break;
+    }
+    case CutTraffic::Loss:
+        ASSERT_TRUE(addEntry(Source, data, pacing(GigabitBytes, 64, 50, 1.0).gap, 100));
+        ASSERT_EQ(startTx(Source, 0, 0, 372'024, 0), 1);
+        expected = 372'024 - 3;
+        length = 510 * Ms;
+        break;
+    }
+    if (c.beside == CutBeside::FrameByFrameBurst) {
+        // 4,096 unicast frames to the host through the run, counted apart from the group's.
+        ASSERT_TRUE(addEntry(HostB, unicastData(macOf(HostA), macOf(HostB), 64), 1800, 101));
+        ASSERT_EQ(startTx(HostB, 0, 0, SimTraffic::FrameByFrameLimit, 0), 1);
+        mask |= maskOf(HostB);
+    }
+    ASSERT_EQ(Kv_QMC4_GlobalCmd_StartTx(1, mask, 0), 1);
+    if (c.traffic == CutTraffic::SharedFromHalfway) {
+        advanceInSteps(5 * Ms, c.step);
+        constexpr Port SecondSource{3, 1};
+        ASSERT_TRUE(addEntry(SecondSource,
+                             multicastData(macOf(SecondSource), portIp(SecondSource), Group, 64), 96, 102));
+        ASSERT_EQ(startTx(SecondSource, 0, 0, 7'440, 1), 1);
+        length -= 5 * Ms;
+    }
+    if (c.beside == CutBeside::OthersJoin) {
+        // Each join changes the device's forwarding, which the run's frames are looked up in anew; what
+        // the host's egress carries, forwarded and lost, goes on.
+        for (uint8_t other = 1; other <= 50; ++other) {
+            advanceInSteps(length / 100, c.step);
+            ASSERT_EQ(sendNic(HostB, igmpV2(0x16, macOf(HostB), portIp(HostB), ip(239, 2, 2, other))), 1);
+        }
+    }
+    advanceInSteps(length, c.step);
+    const uint64_t delivered = c.traffic == CutTraffic::MixedClass ? uint64_t(portCounters(HostC).RxPackets)
+                                                                   : streams(HostA).rx.at(0);
+    EXPECT_NEAR(double(delivered), double(expected), withinFrames);
+    if (c.beside == CutBeside::FrameByFrameBurst) {
+        EXPECT_EQ(streams(HostA).rx.at(1), SimTraffic::FrameByFrameLimit);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SimTraffic, TimeCuts,
+    testing::Values(CutCase{"LimitedShareInOneStretch", CutTraffic::LimitedShare, 0},
+                    CutCase{"LimitedShareIn1msSteps", CutTraffic::LimitedShare, Ms},
+                    CutCase{"LimitedShareIn100usSteps", CutTraffic::LimitedShare, 100'000},
+                    CutCase{"LimitedShareIn2usSteps", CutTraffic::LimitedShare, 2'000},
+                    CutCase{"LimitedShareInStepsOfOneFrame", CutTraffic::LimitedShare, TimeCutFrameNs},
+                    CutCase{"LimitedShareInStepsOfHalfAFrame", CutTraffic::LimitedShare, TimeCutFrameNs / 2},
+                    CutCase{"LimitedShareBesideAFrameByFrameBurst", CutTraffic::LimitedShare, 0,
+                            CutBeside::FrameByFrameBurst},
+                    CutCase{"ShareChangedHalfwayInOneStretchEach", CutTraffic::SharedFromHalfway, 0},
+                    CutCase{"ShareChangedHalfwayIn2usSteps", CutTraffic::SharedFromHalfway, 2'000},
+                    CutCase{"LimitedShareWhileOthersJoin", CutTraffic::LimitedShare, 0,
+                            CutBeside::OthersJoin},
+                    CutCase{"LimitedShareIn2usStepsWhileOthersJoin", CutTraffic::LimitedShare, 2'000,
+                            CutBeside::OthersJoin},
+                    CutCase{"MixedClassInOneStretch", CutTraffic::MixedClass, 0},
+                    CutCase{"MixedClassIn1msSteps", CutTraffic::MixedClass, Ms},
+                    CutCase{"LossInOneStretch", CutTraffic::Loss, 0},
+                    CutCase{"LossInTenSteps", CutTraffic::Loss, 51 * Ms},
+                    CutCase{"LossIn1msSteps", CutTraffic::Loss, Ms},
+                    CutCase{"LossIn1msStepsWhileOthersJoin", CutTraffic::Loss, Ms, CutBeside::OthersJoin}),
+    [](const testing::TestParamInfo<CutCase> &info) { return std::string(info.param.name); });
+
 TEST_F(SimTrafficTest, GroupBeyondTheTableReachesNoPort)
 {
     SimConfig config;
