@@ -13,18 +13,6 @@ constexpr uint64_t PcapFramesPerFlushCheck = 1024;
 // those that others hold, each with the allocator's header.
 constexpr size_t PcapHeldFrameBytes = 128;
 
-// What a record takes beside its frames: its place in the queue, and a run's entries.
-template <typename Item> size_t pcapItemBytes(const Item &item)
-{
-    size_t bytes = sizeof(Item);
-    if (const auto *run = std::get_if<PcapRecorder::Run>(&item)) {
-        bytes += run->entries.capacity() * sizeof(PcapRecorder::Run::Entry);
-        for (const PcapRecorder::Run::Entry &entry : run->entries)
-            bytes += entry.copies.capacity() * sizeof(PcapRecorder::Run::Copy);
-    }
-    return bytes;
-}
-
 } // namespace
 
 uint64_t PcapRecorder::Run::frames() const
@@ -80,9 +68,20 @@ void PcapRecorder::record(Run run)
     enqueue(std::move(run));
 }
 
+size_t PcapRecorder::bytesOf(const Item &item)
+{
+    size_t bytes = sizeof(Item);
+    if (const Run *run = std::get_if<Run>(&item)) {
+        bytes += run->entries.capacity() * sizeof(Run::Entry);
+        for (const Run::Entry &entry : run->entries)
+            bytes += entry.copies.capacity() * sizeof(Run::Copy);
+    }
+    return bytes;
+}
+
 void PcapRecorder::hold(const Item &item)
 {
-    m_queuedBytes += pcapItemBytes(item);
+    m_queuedBytes += bytesOf(item);
     if (const Frame *frame = std::get_if<Frame>(&item)) {
         holdFrame(frame->frame);
         return;
@@ -93,7 +92,7 @@ void PcapRecorder::hold(const Item &item)
 
 void PcapRecorder::release(const Item &item)
 {
-    m_queuedBytes -= pcapItemBytes(item);
+    m_queuedBytes -= bytesOf(item);
     if (const Frame *frame = std::get_if<Frame>(&item)) {
         releaseFrame(frame->frame);
         return;
@@ -131,9 +130,9 @@ void PcapRecorder::releaseFrame(const SharedFrame &frame)
     m_frames.erase(at);
 }
 
-bool PcapRecorder::withinBound(size_t more)
+bool PcapRecorder::withinBound()
 {
-    if (m_queuedBytes + m_othersHoldBytes + more <= MaxQueuedBytes)
+    if (m_queuedBytes + m_othersHoldBytes <= MaxQueuedBytes)
         return true;
     for (auto key = m_othersHold.begin(); key != m_othersHold.end();) {
         const Held &held = m_frames.find(*key)->second;
@@ -146,7 +145,7 @@ bool PcapRecorder::withinBound(size_t more)
         m_queuedBytes += held.footprint;
         key = m_othersHold.erase(key);
     }
-    return m_queuedBytes + more <= MaxQueuedBytes;
+    return m_queuedBytes <= MaxQueuedBytes;
 }
 
 void PcapRecorder::giveUp(std::unique_lock<std::mutex> &lock)
@@ -175,7 +174,7 @@ void PcapRecorder::enqueue(Item item)
         if (m_failed)
             return;
         hold(item);
-        if (withinBound(0)) {
+        if (withinBound()) {
             m_queue.push_back(std::move(item));
         } else {
             release(item);
@@ -205,7 +204,7 @@ bool PcapRecorder::takeFailure(std::string &error)
     }
     m_checkDue = now + PcapWriter::FlushInterval;
     // Frames that their senders have let go since the last hand-over count now.
-    if (!m_failed && !withinBound(0)) {
+    if (!m_failed && !withinBound()) {
         giveUp(lock);
         m_work.notify_one();
     }

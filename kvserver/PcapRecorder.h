@@ -152,15 +152,17 @@ private:
     };
     using Key = const std::vector<uint8_t> *;
 
+    // What a record takes beside its frames: its place in the queue, and a run's entries.
+    static size_t bytesOf(const Item &item);
     // The queue takes the item in, or the writer or a give-up is done with it: what it costs is counted,
     // or no longer.
     void hold(const Item &item);
     void release(const Item &item);
     void holdFrame(const SharedFrame &frame);
     void releaseFrame(const SharedFrame &frame);
-    // Whether what waits stays within MaxQueuedBytes with `more` bytes on top: counts the frames that
-    // only the capture holds by now, when the frames that others still hold could make a difference.
-    bool withinBound(size_t more);
+    // Whether what waits stays within MaxQueuedBytes: counts the frames that only the capture holds by
+    // now, when the frames that others still hold could make a difference.
+    bool withinBound();
     // Stops the capture for its memory: the writer stops at its next look and what waits is dropped.
     void giveUp(std::unique_lock<std::mutex> &lock);
     void enqueue(Item item);
