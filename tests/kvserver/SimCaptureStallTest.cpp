@@ -375,7 +375,7 @@ TEST_F(CaptureStallServerProgramTest, AFifoThatIsNoLongerReadIsGivenUpAndTheServ
     }
 }
 
-struct NewFrames
+struct CaptureOfNewFrames
 {
     const char *name;
     size_t jobs; // each sent whole before the next one starts
@@ -390,11 +390,11 @@ struct NewFrames
 TEST_F(CaptureStallServerProgramTest, FramesOnlyTheCaptureHoldsAreGivenUpPastTheMemoryBound)
 {
     constexpr size_t Size = 16'100;
-    const NewFrames rows[] = {
+    const CaptureOfNewFrames rows[] = {
         {"BurstsOfNewEntries", 40, 32, 32},           // some 20 MiB, 32 frames at a time
         {"ACountedRunOverALongTable", 1, 1100, 4097}, // some 17 MiB
     };
-    for (const NewFrames &row : rows) {
+    for (const CaptureOfNewFrames &row : rows) {
         SCOPED_TRACE(row.name);
         const QString path = makeFifo(row.name);
         FifoReader reader(path, 64);
@@ -428,7 +428,7 @@ TEST_F(CaptureStallServerProgramTest, FramesOnlyTheCaptureHoldsAreGivenUpPastThe
     }
 }
 
-struct ClosingReader
+struct FifoReaderThatCloses
 {
     const char *name;
     int framesRead;     // whole, of the 20 in its pipe, and a part of the next one
@@ -439,12 +439,12 @@ struct ClosingReader
 // tells that many of the frames recorded not written, with those recorded after the FIFO was closed.
 TEST_F(CaptureStallServerProgramTest, AFifoClosedWithFramesInItsPipeIsToldTheFramesItsReaderLacks)
 {
-    const ClosingReader rows[] = {
+    const FifoReaderThatCloses rows[] = {
         {"NothingReadNothingAfter", 0, 0},
         {"SomeReadSomeAfter", 5, 10},
     };
     const Bytes join = longJoin();
-    for (const ClosingReader &row : rows) {
+    for (const FifoReaderThatCloses &row : rows) {
         SCOPED_TRACE(row.name);
         const QString path = makeFifo(row.name);
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
