@@ -112,7 +112,8 @@ void PcapRecorder::holdFrame(const SharedFrame &frame)
     held.footprint = frame.footprint;
     m_queuedBytes += PcapHeldFrameBytes;
     // Its sender holds it still: counted once it lets it go.
-    m_othersHold.insert(at->first);
+    held.othersHoldAt = m_othersHold.size();
+    m_othersHold.push_back(&held);
     m_othersHoldBytes += held.footprint;
 }
 
@@ -122,28 +123,37 @@ void PcapRecorder::releaseFrame(const SharedFrame &frame)
     Held &held = at->second;
     if (--held.records > 0)
         return;
-    if (m_othersHold.erase(at->first) > 0)
-        m_othersHoldBytes -= held.footprint;
+    if (held.othersHoldAt != SIZE_MAX)
+        unlistOthersHold(held);
     else
         m_queuedBytes -= held.footprint;
     m_queuedBytes -= PcapHeldFrameBytes;
     m_frames.erase(at);
 }
 
+void PcapRecorder::unlistOthersHold(Held &held)
+{
+    Held *const last = m_othersHold.back();
+    m_othersHold[held.othersHoldAt] = last;
+    last->othersHoldAt = held.othersHoldAt;
+    m_othersHold.pop_back();
+    held.othersHoldAt = SIZE_MAX;
+    m_othersHoldBytes -= held.footprint;
+}
+
 bool PcapRecorder::withinBound()
 {
     if (m_queuedBytes + m_othersHoldBytes <= MaxQueuedBytes)
         return true;
-    for (auto key = m_othersHold.begin(); key != m_othersHold.end();) {
-        const Held &held = m_frames.find(*key)->second;
+    for (size_t at = 0; at < m_othersHold.size();) {
+        Held &held = *m_othersHold[at];
         // Whoever else held it has let it go for good: nothing takes a frame back from the capture.
         if (held.bytes.use_count() > long(held.records) + 1) {
-            ++key;
+            ++at;
             continue;
         }
-        m_othersHoldBytes -= held.footprint;
+        unlistOthersHold(held); // the last one takes its place
         m_queuedBytes += held.footprint;
-        key = m_othersHold.erase(key);
     }
     return m_queuedBytes <= MaxQueuedBytes;
 }

@@ -29,7 +29,6 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -149,6 +148,7 @@ private:
         Bytes bytes;
         size_t records = 0;
         size_t footprint = 0;
+        size_t othersHoldAt = SIZE_MAX; // its place in m_othersHold, if it is there
     };
     using Key = const std::vector<uint8_t> *;
 
@@ -160,6 +160,8 @@ private:
     void release(const Item &item);
     void holdFrame(const SharedFrame &frame);
     void releaseFrame(const SharedFrame &frame);
+    // Takes the frame off m_othersHold.
+    void unlistOthersHold(Held &held);
     // Whether what waits stays within MaxQueuedBytes: counts the frames that only the capture holds by
     // now, when the frames that others still hold could make a difference.
     bool withinBound();
@@ -192,7 +194,7 @@ private:
     // Of the queue and of the item the writer works on: the records, and the frames only they hold.
     size_t m_queuedBytes = 0;
     std::unordered_map<Key, Held> m_frames; // that the queue and the writer's item hold
-    std::unordered_set<Key> m_othersHold;   // of m_frames, those that others held as last seen
+    std::vector<Held *> m_othersHold;       // of m_frames, those that others held as last seen
     size_t m_othersHoldBytes = 0;           // their footprints
     bool m_writerHolds = false;             // frames taken by the writer and not yet in the file
     bool m_closing = false;
