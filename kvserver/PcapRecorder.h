@@ -67,9 +67,17 @@ public:
     using Clock = PcapWriter::Clock;
     using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
     // What may wait for the writer at most, in bytes of memory, until the writer is done with it: each
-    // frame's record, a run's entries, and the bytes of single frames, once however many records share
-    // them. A transmit table's frames are not counted: their job holds them, and its records share them.
+    // record, a run's entries, and each distinct frame once however many records share it, its footprint
+    // counted from when only the capture holds it (its transmit table, its job or its sender let it go).
     static constexpr size_t MaxQueuedBytes = 16 * 1024 * 1024;
+
+    // A frame's bytes, shared with whoever else holds them, and what they keep in memory (the bytes and
+    // what their owner holds beside them) once only the capture holds them.
+    struct SharedFrame
+    {
+        Bytes bytes;
+        size_t footprint = 0;
+    };
 
     // A counted job's frames: entry by entry, each frame the entry sends, then its copies delivered.
     struct Run
@@ -84,7 +92,7 @@ public:
         };
         struct Entry
         {
-            Bytes frame;
+            SharedFrame frame;
             int64_t offset = 0;                  // into each pass
             uint64_t firstPass = 0, endPass = 0; // the passes sent in this run
             std::vector<Copy> copies;
@@ -108,13 +116,12 @@ public:
     bool open(const std::string &path, const std::vector<std::string> &interfaceNames, std::string &error);
     // From open to close, also once the capture has stopped.
     bool isOpen() const { return m_open; }
-    // Hands one frame over, its bytes shared; `picoseconds` before 0 are written as 0. `single`: a frame
-    // of its own, not a transmit table's (a single send, an ARP reply), whose bytes count against
-    // MaxQueuedBytes.
-    void record(size_t port, int64_t picoseconds, PcapWriter::Direction direction, Bytes frame, bool single);
+    // Hands one frame over, its bytes shared; `picoseconds` before 0 are written as 0.
+    void record(size_t port, int64_t picoseconds, PcapWriter::Direction direction, SharedFrame frame);
     void record(Run run);
     // When takeFailure is next due: about a second after frames were handed over, and each second after
-    // while the writer still holds frames. None when nothing is left to learn.
+    // while the writer still holds frames. None when nothing is left to learn. Call it from the thread
+    // that owns the frames handed over: it checks which of them only the capture holds now.
     std::optional<Clock::time_point> checkDue() const { return m_checkDue; }
     // Once it is due: true, once, with the reason, when the capture has stopped.
     bool takeFailure(std::string &error);
@@ -131,16 +138,35 @@ private:
         size_t port;
         int64_t picoseconds;
         PcapWriter::Direction direction;
-        Bytes bytes;
-        bool single;
+        SharedFrame frame;
     };
     using Item = std::variant<Frame, Run>;
+    // A distinct frame that records hold: one reference of its own besides one per record, so that only
+    // the capture holds it once its references are the records' and this one.
+    struct Held
+    {
+        Bytes bytes;
+        size_t records = 0;
+        size_t footprint = 0;
+        size_t othersHoldAt = SIZE_MAX; // its place in m_othersHold, if it is there
+    };
+    using Key = const std::vector<uint8_t> *;
 
-    // What the item costs in memory beyond what the queue holds already.
-    size_t costOf(const Item &item) const;
-    // The queue takes the item in, or the writer is done with it: its cost is counted, or no longer.
-    void hold(const Item &item, size_t cost);
+    // What a record takes beside its frames: its place in the queue, and a run's entries.
+    static size_t bytesOf(const Item &item);
+    // The queue takes the item in, or the writer or a give-up is done with it: what it costs is counted,
+    // or no longer.
+    void hold(const Item &item);
     void release(const Item &item);
+    void holdFrame(const SharedFrame &frame);
+    void releaseFrame(const SharedFrame &frame);
+    // Takes the frame off m_othersHold.
+    void unlistOthersHold(Held &held);
+    // Whether what waits stays within MaxQueuedBytes: counts the frames that only the capture holds by
+    // now, when the frames that others still hold could make a difference.
+    bool withinBound();
+    // Stops the capture for its memory: the writer stops at its next look and what waits is dropped.
+    void giveUp(std::unique_lock<std::mutex> &lock);
     void enqueue(Item item);
     void writeLoop();
     // Writes one item's frames; false once the capture has stopped.
@@ -165,11 +191,12 @@ private:
     std::mutex m_mutex; // what follows
     std::condition_variable m_work;
     std::deque<Item> m_queue;
-    size_t m_queuedBytes = 0; // of the queue and of the item the writer works on
-    // The bytes of each single frame that the queue and the writer's item share, and how many records hold
-    // them.
-    std::unordered_map<const std::vector<uint8_t> *, size_t> m_singleFrames;
-    bool m_writerHolds = false; // frames taken by the writer and not yet in the file
+    // Of the queue and of the item the writer works on: the records, and the frames only they hold.
+    size_t m_queuedBytes = 0;
+    std::unordered_map<Key, Held> m_frames; // that the queue and the writer's item hold
+    std::vector<Held *> m_othersHold;       // of m_frames, those that others held as last seen
+    size_t m_othersHoldBytes = 0;           // their footprints
+    bool m_writerHolds = false;             // frames taken by the writer and not yet in the file
     bool m_closing = false;
     std::string m_failure;              // why the capture stopped
     bool m_stopped = false;             // the writer has stopped: m_framesWritten is final

@@ -52,6 +52,7 @@ bool PcapWriter::open(const std::string &path, const std::vector<std::string> &i
 {
     close(error);
     m_path = path;
+    m_pipe = false;
     // Not emptied yet: a file another process records to is refused whole. O_NONBLOCK makes a FIFO that
     // nobody reads fail at once instead of waiting for a reader, and it stays: a write waits for room in
     // poll, where it can give up.
@@ -81,6 +82,8 @@ bool PcapWriter::open(const std::string &path, const std::vector<std::string> &i
     m_endBy = Clock::time_point::max().time_since_epoch().count();
     m_page = size_t(std::max(::sysconf(_SC_PAGESIZE), 1L));
     m_slots = {};
+    if (m_pipe)
+        m_slots.total = size_t(std::max(::fcntl(m_fd, F_GETPIPE_SZ), 0)) / m_page;
     std::vector<uint8_t> section;
     Writer(section).u32(0x1A2B3C4D).u16(1).u16(0).u32(0xFFFFFFFF).u32(0xFFFFFFFF); // length unknown
     block(0x0A0D0D0A, section);
@@ -96,6 +99,7 @@ bool PcapWriter::open(const std::string &path, const std::vector<std::string> &i
     // The header is written at once, so that a file that takes nothing is told before any frame.
     const bool written = flush(error);
     m_framesWritten = 0;
+    m_slots.frameEnds.clear();
     return written;
 }
 
@@ -158,7 +162,20 @@ bool PcapWriter::flushIfDue(std::string &error)
 
 void PcapWriter::startEnding()
 {
-    m_endBy = (Clock::now() + EndLimit).time_since_epoch().count();
+    endNoLaterThan(Clock::now() + EndLimit);
+}
+
+void PcapWriter::stop()
+{
+    endNoLaterThan(Clock::now());
+}
+
+void PcapWriter::endNoLaterThan(Clock::time_point time)
+{
+    const Clock::rep by = time.time_since_epoch().count();
+    Clock::rep was = m_endBy.load();
+    while (by < was && !m_endBy.compare_exchange_weak(was, by)) {
+    }
 }
 
 std::string PcapWriter::endError() const
@@ -185,6 +202,10 @@ PcapWriter::PipeRoom PcapWriter::lookAtPipe()
     if (size < 0 || ::ioctl(m_fd, FIONREAD, &held) != 0 || held < 0)
         return {SIZE_MAX, SIZE_MAX}; // cannot tell: written as a file is
     PipeSlots &pipe = m_slots;
+    const size_t total = size_t(size) / m_page;
+    if (total > pipe.total)
+        pipe.known = false; // slots dropped as beyond a smaller pipe may hold bytes not read yet
+    pipe.total = total;
     if (held == 0) {
         pipe.known = true; // all of it read, whoever wrote it
         pipe.ends.clear();
@@ -198,21 +219,53 @@ PcapWriter::PipeRoom PcapWriter::lookAtPipe()
     }
     while (!pipe.ends.empty() && pipe.ends.front() <= pipe.read)
         pipe.ends.pop_front();
-    const size_t total = size_t(size) / m_page;
+    // The pipe holds no more than its slots: beyond them, the oldest slots counted are surely read by
+    // the time a newer one is, and the room left is the same.
+    while (pipe.ends.size() > total)
+        pipe.ends.pop_front();
+    const uint64_t surelyRead =
+        std::max(pipe.read, pipe.written - std::min<uint64_t>(pipe.written, uint64_t(size)));
+    while (!pipe.frameEnds.empty() && pipe.frameEnds.front() <= surelyRead)
+        pipe.frameEnds.pop_front();
     const size_t used = pipe.known ? pipe.ends.size() : total;
     return {total, used < total ? total - used : 0};
 }
 
-void PcapWriter::took(size_t bytes)
+uint64_t PcapWriter::framesNeverRead()
+{
+    // A pipe's writer is told of an error once it has no reader; what it holds stays until it is
+    // closed.
+    pollfd reader = {m_fd, 0, 0};
+    int held = 0;
+    if (!m_pipe || ::poll(&reader, 1, 0) != 1 || !(reader.revents & POLLERR) ||
+        ::ioctl(m_fd, FIONREAD, &held) != 0 || held <= 0)
+        return 0;
+    const PipeSlots &pipe = m_slots;
+    const uint64_t read = pipe.written - std::min<uint64_t>(uint64_t(held), pipe.written);
+    return uint64_t(pipe.frameEnds.end() -
+                    std::upper_bound(pipe.frameEnds.begin(), pipe.frameEnds.end(), read));
+}
+
+void PcapWriter::took(size_t from, size_t to)
 {
     m_tookAt = Clock::now();
     if (!m_pipe)
         return;
     PipeSlots &pipe = m_slots;
-    for (size_t at = m_page; at < bytes; at += m_page)
-        pipe.ends.push_back(pipe.written + at);
-    pipe.written += bytes;
+    const uint64_t start = pipe.written;
+    for (size_t at = m_page; at < to - from; at += m_page)
+        pipe.ends.push_back(start + at);
+    pipe.written += to - from;
     pipe.ends.push_back(pipe.written);
+    for (auto end = std::upper_bound(m_blockEnds.begin(), m_blockEnds.end(), from);
+         end != m_blockEnds.end() && *end <= to; ++end)
+        pipe.frameEnds.push_back(start + (*end - from));
+    // Past the pipe's slots or its bytes, what the reader has read is looked at, and what it surely read
+    // is let go.
+    const uint64_t pipeBytes = uint64_t(pipe.total) * m_page;
+    if (pipe.ends.size() > pipe.total ||
+        (!pipe.frameEnds.empty() && pipe.written - pipe.frameEnds.front() >= pipeBytes))
+        lookAtPipe();
 }
 
 bool PcapWriter::waitForRoom(std::chrono::microseconds nap, std::string &error)
@@ -231,7 +284,10 @@ bool PcapWriter::waitForRoom(std::chrono::microseconds nap, std::string &error)
         std::this_thread::sleep_for(std::min<Clock::duration>(nap, until - now));
         return true;
     }
-    const auto patience = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+    // A pipe's reader that reads less than a page frees no room: it is looked at again meanwhile.
+    const Clock::duration wait =
+        m_pipe ? std::min<Clock::duration>(until - now, PipeLookInterval) : until - now;
+    const auto patience = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
     ::poll(&room, 1, int(patience)); // the next write tells what came of it
     return true;
 }
@@ -263,8 +319,8 @@ bool PcapWriter::flush(std::string &error)
         }
         const ssize_t written = ::write(m_fd, m_buffer.data() + done, end - done);
         if (written > 0) {
+            took(done, done + size_t(written));
             done += size_t(written);
-            took(size_t(written));
             continue;
         }
         const int why = written < 0 ? errno : EIO;
@@ -298,8 +354,10 @@ bool PcapWriter::flush(std::string &error)
 
 void PcapWriter::abandon()
 {
-    if (m_fd >= 0)
+    if (m_fd >= 0) {
+        m_framesWritten -= framesNeverRead();
         ::close(m_fd);
+    }
     m_fd = -1;
     m_buffer.clear();
     m_blockEnds.clear();
@@ -311,6 +369,7 @@ bool PcapWriter::close(std::string &error)
         return true;
     if (!flush(error))
         return false;
+    m_framesWritten -= framesNeverRead();
     const int closed = ::close(m_fd);
     m_fd = -1;
     if (closed != 0) {

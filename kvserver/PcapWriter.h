@@ -64,8 +64,14 @@ public:
     // it has passed, flushIfDue stops. May be called from any thread; a wait under way when it is
     // called ends within StallLimit, so within EndLimit.
     void startEnding();
-    // The frames wholly in the file.
+    // The file is given up: as startEnding, with no time given. A wait under way for a pipe ends within
+    // PipeLookInterval.
+    void stop();
+    // The frames wholly in the file; for a FIFO closed by its reader, those its reader read.
     uint64_t framesWritten() const { return m_framesWritten; }
+    // While it waits for room in a pipe, the writer looks this often whether its reader read something:
+    // a reader idle for StallLimit is given up within this much more.
+    static constexpr std::chrono::milliseconds PipeLookInterval{100};
 
 private:
     void block(uint32_t type, const std::vector<uint8_t> &body);
@@ -79,13 +85,16 @@ private:
     // write's last `size % page` bytes fit there, and fills new pages with the rest; a slot is freed once
     // its reader has read all of it; the pipe is full when no slot is free. The writer, the pipe's only
     // writer, counts the slots its writes take as if each began a slot of its own: never fewer than the
-    // system's way takes. How much of it the reader has read is what the writer put in less what the pipe
-    // still holds (FIONREAD).
+    // system's way takes, and never more than the pipe's slots (the pipe holds no more). How much of it the
+    // reader has read is what the writer put in less what the pipe still holds (FIONREAD).
     struct PipeSlots
     {
+        size_t total = 0;          // slots in the pipe, as last seen
         uint64_t written = 0;      // bytes the writer put in the pipe
         uint64_t read = 0;         // of them read, as last seen
         std::deque<uint64_t> ends; // where each slot that may hold bytes not read yet ends, in order
+        // Where each frame that may not be read yet ends, in order: at most the pipe's bytes back.
+        std::deque<uint64_t> frameEnds;
         // False while the pipe holds bytes the writer did not put there (before it opened the pipe, or
         // from another writer): then only an empty pipe surely has room.
         bool known = true;
@@ -98,10 +107,14 @@ private:
     // Looks at the pipe: the slots the reader has freed, and whether it read anything since the last look
     // (which counts as the file taking something).
     PipeRoom lookAtPipe();
+    // The frames written to a pipe whose reader has closed it without reading them.
+    uint64_t framesNeverRead();
     // The slots a write of `size` bytes takes at most.
     size_t slotsFor(size_t size) const { return (size + m_page - 1) / m_page; }
-    // Notes bytes written: the file took something.
-    void took(size_t bytes);
+    // Notes the buffer's bytes from `from` to `to` written: the file took something.
+    void took(size_t from, size_t to);
+    // The end is due no later than `time`.
+    void endNoLaterThan(Clock::time_point time);
     // Waits for the file to take more: for room in a full file, or, with a `nap`, that long (a pipe that
     // is not full tells nothing of its reader). False with a reason when the file has taken nothing for
     // StallLimit or the end's limit has come.

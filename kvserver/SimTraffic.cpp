@@ -571,7 +571,7 @@ void SimTraffic::recordJob(size_t port, const Job &job, uint64_t total,
         entry.endPass = job.ofSlot(total, s);
         if (entry.endPass == entry.firstPass)
             continue;
-        entry.frame = PcapRecorder::Bytes(frame, &frame->bytes);
+        entry.frame = capturedFrame(frame);
         entry.offset = job.offsets[s];
         entry.copies = std::move(copies[s]);
         run.entries.push_back(std::move(entry));
@@ -606,9 +606,8 @@ void SimTraffic::countTx(Port &port, const TxFrame &frame, uint64_t frames, int 
 void SimTraffic::sendOne(size_t port, const TxFramePtr &sent, int64_t t, int slot)
 {
     const TxFrame &frame = *sent;
-    const bool single = slot < 0;
     countTx(m_ports[port], frame, 1, slot);
-    record(port, t, PcapWriter::Sent, sent, single);
+    record(port, t, PcapWriter::Sent, sent);
     if (m_ports[port].psPerBit == 0)
         return;
     // Counted frames are accounted up to now before the device takes this one in and perhaps learns.
@@ -623,7 +622,7 @@ void SimTraffic::sendOne(size_t port, const TxFramePtr &sent, int64_t t, int slo
         const int64_t arrival = t + latencyPs;
         deliver(egress, frame, 1, latencyPs);
         capture(egress, frame, arrival, arrival);
-        record(egress, arrival, PcapWriter::Delivered, sent, single);
+        record(egress, arrival, PcapWriter::Delivered, sent);
         if (frame.frame.arp && frame.frame.arpOperation == 1)
             answerArp(egress, frame.frame, arrival);
     }
@@ -828,12 +827,22 @@ uint64_t SimTraffic::rxItemFrames(size_t port, unsigned item) const
     return item < CounterItems ? m_ports[port].rxItems[item].frames : 0;
 }
 
-void SimTraffic::record(size_t port, int64_t t, PcapWriter::Direction direction, const TxFramePtr &frame,
-                        bool single)
+PcapRecorder::SharedFrame SimTraffic::capturedFrame(const TxFramePtr &frame)
+{
+    size_t records = frame->frame.records.capacity() * sizeof(SimIgmpRecord);
+    for (const SimIgmpRecord &record : frame->frame.records)
+        records += record.sources.capacity() * sizeof(uint32_t);
+    // The frame and its shared count in one block, and what its members hold apart.
+    const size_t footprint = sizeof(TxFrame) + 2 * sizeof(void *) + frame->bytes.capacity() + records +
+                             (frame->error.size() > 15 ? frame->error.capacity() + 1 : 0);
+    return {PcapRecorder::Bytes(frame, &frame->bytes), footprint};
+}
+
+void SimTraffic::record(size_t port, int64_t t, PcapWriter::Direction direction, const TxFramePtr &frame)
 {
     if (!m_pcap.isOpen() || m_pcapRecorded >= m_config.pcapFrameLimit)
         return;
-    m_pcap.record(port, t, direction, PcapRecorder::Bytes(frame, &frame->bytes), single);
+    m_pcap.record(port, t, direction, capturedFrame(frame));
     if (++m_pcapRecorded == m_config.pcapFrameLimit)
         warnFrameLimitReached();
 }

@@ -204,9 +204,10 @@ private:
     void recordJob(size_t port, const Job &job, uint64_t total,
                    std::vector<std::vector<PcapRecorder::Run::Copy>> copies);
     void answerArp(size_t egress, const SimFrame &request, int64_t t);
-    // Hands a frame to the capture, its bytes shared: a single frame's count against the capture's memory.
-    void record(size_t port, int64_t t, PcapWriter::Direction direction, const TxFramePtr &frame,
-                bool single);
+    // The frame as the capture holds it: its bytes shared, and what it keeps in memory.
+    static PcapRecorder::SharedFrame capturedFrame(const TxFramePtr &frame);
+    // Hands a frame to the capture, its bytes shared.
+    void record(size_t port, int64_t t, PcapWriter::Direction direction, const TxFramePtr &frame);
     void recordingFailed() const;
     // Told once, as a warning: the capture then stops taking frames.
     void warnFrameLimitReached() const;

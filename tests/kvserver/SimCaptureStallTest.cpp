@@ -15,6 +15,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -99,6 +101,26 @@ protected:
         return path;
     }
 
+    // The bytes a FIFO's pipe holds, not read yet.
+    static int heldInPipe(int fd)
+    {
+        int held = 0;
+        return ::ioctl(fd, FIONREAD, &held) == 0 ? held : -1;
+    }
+
+    // Waits until the FIFO's pipe holds at least `bytes`; false when it does not by the deadline of a
+    // wait for an event.
+    static bool waitUntilThePipeHolds(int fd, int bytes)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventDeadlineMs);
+        while (heldInPipe(fd) < bytes) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
     // A join from the host 2/1, padded to the longest frame it can send (1514 bytes): one recorded frame
     // a call, forwarded nowhere.
     static Bytes longJoin()
@@ -107,6 +129,8 @@ protected:
         frame.resize(1514);
         return frame;
     }
+    // Its block in the capture: the packet block's fields, the frame, its direction and the block's end.
+    static constexpr int LongJoinBlockBytes = 28 + 1516 + 12 + 4;
 
     // The host 2/2 joins the group (one recorded frame); then 2/1 sends it `frames` frames of `size` bytes
     // on the wire at line rate, each delivered to 2/2, and a call after their end hands all of them
@@ -349,6 +373,144 @@ TEST_F(CaptureStallServerProgramTest, AFifoThatIsNoLongerReadIsGivenUpAndTheServ
         expectToldOf(path, stall.reason, answered, capture.packets.size());
         Kv_SYS_TerminateProcess();
     }
+}
+
+struct CaptureOfNewFrames
+{
+    const char *name;
+    size_t jobs; // each sent whole before the next one starts
+    size_t entries;
+    uint64_t frames; // of each job
+};
+
+// Frames that their transmit table, their job and their sender have let go wait for the writer alone: they
+// count against what may wait, each once, and past 16 MiB of them the capture is given up, whether a
+// job's frames go out one by one or as a counted run. The reader here takes a trickle: it is slow, not
+// stalled. The server serves and ends, and tells what the FIFO lacks.
+TEST_F(CaptureStallServerProgramTest, FramesOnlyTheCaptureHoldsAreGivenUpPastTheMemoryBound)
+{
+    constexpr size_t Size = 16'100;
+    const CaptureOfNewFrames rows[] = {
+        {"BurstsOfNewEntries", 40, 32, 32},           // some 20 MiB, 32 frames at a time
+        {"ACountedRunOverALongTable", 1, 1100, 4097}, // some 17 MiB
+    };
+    for (const CaptureOfNewFrames &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = makeFifo(row.name);
+        FifoReader reader(path, 64);
+        ASSERT_GE(reader.fd, 0);
+        const std::unique_ptr<ServerProgram> program = startRecording(path, "1");
+        const Bytes frame = multicastData(portMac(2, 1), ip(10, 0, 0, 1), Group, Size);
+        size_t recorded = 0;
+        {
+            const FifoReader::Ending trickle(reader);
+            for (size_t job = 0; job < row.jobs; ++job) {
+                for (size_t entry = 0; entry < row.entries; ++entry)
+                    ASSERT_TRUE(addEntry({2, 1}, frame, 96, 100));
+                ASSERT_EQ(startTx({2, 1}, 0, uint16_t(row.entries - 1), row.frames, 1), 1);
+                recorded += row.frames;
+                // The server's clock keeps the wire's pace: the job has ended before the next one starts.
+                const double seconds = double(row.frames * (Size + 20) * 8) / 1e9;
+                std::this_thread::sleep_for(std::chrono::duration<double>(seconds) +
+                                            std::chrono::milliseconds(1));
+            }
+            // A call after the last job's end lets it go.
+            EXPECT_EQ(serverRoundTrip(), 1);
+            EXPECT_TRUE(waitUntilTold("capture stopped")) << told().toStdString();
+        }
+        EXPECT_TRUE(endsCleanlyOn(*program, SIGTERM));
+        reader.readToTheEnd();
+        const Capture capture = parseCapture(reader.read);
+        EXPECT_TRUE(capture.valid) << "a block cut short after " << capture.packets.size() << " frames";
+        expectToldOf(path, "it fell so far behind that the frames waiting for it took 16 MiB of memory",
+                     recorded, capture.packets.size());
+        Kv_SYS_TerminateProcess();
+    }
+}
+
+struct FifoReaderThatCloses
+{
+    const char *name;
+    int framesRead;     // whole, of the 20 in its pipe, and a part of the next one
+    size_t framesAfter; // recorded once it has closed the FIFO
+};
+
+// A reader that closes its FIFO while frames wait in its pipe never gets them: as the server ends, it
+// tells that many of the frames recorded not written, with those recorded after the FIFO was closed.
+TEST_F(CaptureStallServerProgramTest, AFifoClosedWithFramesInItsPipeIsToldTheFramesItsReaderLacks)
+{
+    const FifoReaderThatCloses rows[] = {
+        {"NothingReadNothingAfter", 0, 0},
+        {"SomeReadSomeAfter", 5, 10},
+    };
+    const Bytes join = longJoin();
+    for (const FifoReaderThatCloses &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = makeFifo(row.name);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const std::unique_ptr<ServerProgram> program = startRecording(path);
+        // The header goes in at once, whole.
+        ASSERT_TRUE(waitUntilThePipeHolds(fd, 1));
+        QByteArray read(heldInPipe(fd), Qt::Uninitialized);
+        ASSERT_EQ(::read(fd, read.data(), size_t(read.size())), read.size());
+        constexpr int InThePipe = 20;
+        for (int call = 0; call < InThePipe; ++call)
+            ASSERT_EQ(sendNic({2, 1}, join), 1);
+        ASSERT_TRUE(waitUntilThePipeHolds(fd, InThePipe * LongJoinBlockBytes));
+        QByteArray some(row.framesRead * LongJoinBlockBytes + 100, Qt::Uninitialized);
+        ASSERT_EQ(::read(fd, some.data(), size_t(some.size())), some.size());
+        read.append(some);
+        ::close(fd);
+        for (size_t call = 0; call < row.framesAfter; ++call)
+            ASSERT_EQ(sendNic({2, 1}, join), 1);
+        EXPECT_TRUE(endsCleanlyOn(*program, SIGTERM));
+        const Capture capture = parseCapture(read);
+        ASSERT_EQ(capture.packets.size(), size_t(row.framesRead));
+        const QString told = QString::fromUtf8(this->told());
+        const size_t recorded = InThePipe + row.framesAfter;
+        EXPECT_TRUE(told.contains(QString("capture %1: %2 of the %3 frames recorded not written\n")
+                                      .arg(path)
+                                      .arg(recorded - capture.packets.size())
+                                      .arg(recorded)))
+            << told.toStdString();
+        EXPECT_EQ(told.count("capture stopped: cannot write " + path + ": Broken pipe"),
+                  row.framesAfter > 0 ? 1 : 0)
+            << told.toStdString();
+        Kv_SYS_TerminateProcess();
+    }
+}
+
+// The line between a slow reader and a stalled one lies 5 s after its last read, however the writer's
+// waits fall: a reader that reads a little of its full pipe, less than frees room, and then nothing is
+// given up 5 s after that read (the writer closes the FIFO then), not when the writer next finds it.
+TEST_F(CaptureStallServerProgramTest, AReaderIsGivenUpFiveSecondsAfterItsLastRead)
+{
+    const QString path = makeFifo("idle.fifo");
+    FifoReader reader(path, 100);
+    ASSERT_GE(reader.fd, 0);
+    const std::unique_ptr<ServerProgram> program = startRecording(path);
+    const Bytes join = longJoin();
+    constexpr size_t Calls = 100; // some 150 KB, where the pipe holds 64 KiB
+    for (size_t call = 0; call < Calls; ++call)
+        ASSERT_EQ(sendNic({2, 1}, join), 1);
+    // Its pages filled with pieces of two frames each: the writer waits for room.
+    ASSERT_TRUE(waitUntilThePipeHolds(reader.fd, 14 * 2 * LongJoinBlockBytes));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    reader.readStep();
+    ASSERT_EQ(reader.read.size(), 100);
+    const auto lastRead = std::chrono::steady_clock::now();
+    pollfd closed = {reader.fd, 0, 0};
+    ASSERT_EQ(::poll(&closed, 1, kEventDeadlineMs), 1);
+    EXPECT_TRUE(closed.revents & POLLHUP);
+    const auto idle = std::chrono::steady_clock::now() - lastRead;
+    EXPECT_GE(idle, std::chrono::milliseconds(4'900));
+    EXPECT_LT(idle, std::chrono::seconds(7)) << "given up only when the writer next looked";
+    EXPECT_TRUE(endsCleanlyOn(*program, SIGTERM));
+    reader.readToTheEnd();
+    const Capture capture = parseCapture(reader.read);
+    EXPECT_TRUE(capture.valid);
+    expectToldOf(path, "it took nothing for 5 s while frames waited for it", Calls, capture.packets.size());
 }
 
 // A reader that keeps up with the recording, however a busy machine delays it, gets every frame: the
