@@ -33,18 +33,22 @@ protected:
     static constexpr uint32_t Group = 0xEF010101; // 239.1.1.1
 
     // The server program recording into `capture` at the time scale, its standard error kept in the
-    // test's folder; the client connected to it, patient with its answers, with ports 2/1 and 2/2 locked.
+    // test's folder; the client connected to it, patient with its answers, with ports 2/1 and 2/2 locked
+    // and counting their streams.
     std::unique_ptr<ServerProgram> startRecording(const QString &capture, const char *timeScale = "0")
     {
         auto program = std::make_unique<ServerProgram>(
             std::vector<std::string>{"--pcap", capture.toStdString(), "--time-scale", timeScale},
             errorFile());
-        Kv_SYS_Init(nullptr, 0xFF);
+        s_messages.clear();
+        Kv_SYS_Init(collect, 0xFF);
         KvClient::instance().setServerPort(program->port());
         KvClient::instance().setReplyTimeout(kPatientReplyTimeout);
         const char address[32] = "127.0.0.1";
         EXPECT_EQ(Kv_SYS_ConnectToServer(address), 1);
-        EXPECT_EQ(Kv_LockPortStatus({1, {3, 0, 0, 0}}), 1);
+        const UtPortSet ports{1, {3, 0, 0, 0}};
+        EXPECT_EQ(Kv_LockPortStatus(ports), 1);
+        countStreams(ports);
         return program;
     }
 
@@ -132,18 +136,47 @@ protected:
     // Its block in the capture: the packet block's fields, the frame, its direction and the block's end.
     static constexpr int LongJoinBlockBytes = 28 + 1516 + 12 + 4;
 
-    // The host 2/2 joins the group (one recorded frame); then 2/1 sends it `frames` frames of `size` bytes
-    // on the wire at line rate, each delivered to 2/2, and a call after their end hands all of them
-    // to the capture at once: the frames recorded.
-    static size_t sendABurst(uint64_t frames, size_t size)
+    // Starts 2/1 sending the group `frames` frames of `size` bytes on the wire at line rate (a start takes
+    // the entries added since the last one).
+    static void startSending(uint64_t frames, size_t size)
     {
-        EXPECT_EQ(sendNic({2, 2}, igmpV2(0x16, portMac(2, 2), ip(10, 0, 0, 2), Group)), 1);
         EXPECT_TRUE(addEntry({2, 1}, multicastData(portMac(2, 1), ip(10, 0, 0, 1), Group, size), 96, 100));
         EXPECT_EQ(startTx({2, 1}, 0, 0, frames, 1), 1);
+    }
+
+    // The host 2/2 joins the group, and 2/1 sends it one frame of `size` bytes at a time until the device
+    // forwards one to 2/2: the membership is then in effect, however long the device takes to join and
+    // however soon the calls follow each other. The frames recorded: the join, each frame sent and the
+    // one delivered; 0 when none was forwarded by the deadline of a wait for an event.
+    static size_t joinAndWaitUntilForwarded(size_t size)
+    {
+        EXPECT_EQ(sendNic({2, 2}, igmpV2(0x16, portMac(2, 2), ip(10, 0, 0, 2), Group)), 1);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventDeadlineMs);
+        for (uint64_t sent = 1; std::chrono::steady_clock::now() < deadline; ++sent) {
+            startSending(1, size);
+            // Each reading is a call, which moves the server's time on to the frame.
+            while (streams({2, 1}).tx[0] < sent) {
+                if (std::chrono::steady_clock::now() >= deadline)
+                    return 0;
+            }
+            if (streams({2, 2}).rx[0] > 0)
+                return 1 + sent + 1;
+        }
+        return 0;
+    }
+
+    // Once the device forwards the group from 2/1 to 2/2, 2/1 sends it `frames` frames of `size` bytes,
+    // each delivered to 2/2, and a call after their end hands all of them to the capture at once: the
+    // frames recorded.
+    static size_t sendABurst(uint64_t frames, size_t size)
+    {
+        const size_t recordedBefore = joinAndWaitUntilForwarded(size);
+        EXPECT_GT(recordedBefore, 0u) << "the device never forwarded the group";
+        startSending(frames, size);
         const double seconds = double(frames * (size + 20) * 8) / 1e9;
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds) + std::chrono::milliseconds(100));
         EXPECT_EQ(serverRoundTrip(), 1);
-        return 1 + 2 * frames;
+        return recordedBefore + 2 * frames;
     }
 
     // Ends the program with the signal; true when it ended of itself, with exit code 0.

@@ -224,7 +224,13 @@ protected:
                 all.Mask[(module.card - 2) / 4] |= 1u << (((module.card - 2) % 4) * 8 + p - 1);
         }
         ASSERT_EQ(Kv_LockPortStatus(all), 1);
-        ASSERT_EQ(Kv_SetupGroup({all, 1}), 1);
+        countStreams(all);
+    }
+
+    // Makes the ports counter group 1, whose stream counters (read by streams()) count streams 100 on.
+    static void countStreams(const UtPortSet &ports)
+    {
+        ASSERT_EQ(Kv_SetupGroup({ports, 1}), 1);
         KvStreamCounterTable table{};
         table.BaseStream = 100;
         std::memset(table.EnableBits, 0xFF, 2); // items 0-15: pairs 1-8
