@@ -228,9 +228,20 @@ void SimDevice::schedule(int64_t t, GroupKey key, size_t port, uint8_t message, 
         std::uniform_int_distribution<int64_t> jitter(-m_profile.joinJitter, m_profile.joinJitter);
         delay = std::max<int64_t>(0, delay + jitter(m_random));
     }
-    if (leave)
+    int64_t at = t + delay;
+    if (leave) {
+        // Changes of one membership take effect in the order they came in: a leave that overtakes a
+        // report still waiting would leave a membership the host has left. One at the same moment is
+        // applied after the report.
+        const auto report = m_reportsWaitUntil.find({key, port});
+        if (report != m_reportsWaitUntil.end())
+            at = std::max(at, report->second);
         ++m_waitingLeaves;
-    m_changes.insert({t + delay, {t + delay, key, port, message, record, std::move(sources)}});
+    } else {
+        int64_t &until = m_reportsWaitUntil[{key, port}];
+        until = std::max(until, at);
+    }
+    m_changes.insert({at, {at, key, port, message, record, std::move(sources)}});
 }
 
 int64_t SimDevice::nextChangeTime() const
@@ -256,8 +267,12 @@ void SimDevice::applyChanges(int64_t t)
     while (!m_changes.empty() && m_changes.begin()->first <= t) {
         Change change = std::move(m_changes.begin()->second);
         m_changes.erase(m_changes.begin());
-        if (isLeave(change))
+        if (isLeave(change)) {
             --m_waitingLeaves;
+        } else if (const auto report = m_reportsWaitUntil.find({change.key, change.port});
+                   report != m_reportsWaitUntil.end() && report->second <= change.at) {
+            m_reportsWaitUntil.erase(report);
+        }
         apply(std::move(change));
     }
     while (!m_expiries.empty() && std::get<0>(*m_expiries.begin()) <= t) {

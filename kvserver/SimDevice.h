@@ -114,6 +114,9 @@ private:
     std::map<GroupKey, int64_t> m_olderHostPresentUntil;
     std::multimap<int64_t, Change> m_changes;
     size_t m_waitingLeaves = 0; // leaves among m_changes
+    // When the last report still waiting among m_changes takes effect, by group and port: a leave that
+    // follows a report takes effect after it, however the two delays compare.
+    std::map<std::pair<GroupKey, size_t>, int64_t> m_reportsWaitUntil;
     // Every membership by the moment it times out, so that each timeout costs a lookup, not a walk
     // over all groups.
     std::set<std::tuple<int64_t, GroupKey, size_t>> m_expiries;

@@ -124,6 +124,25 @@ DeviceEvent dataReaches(int64_t at, SimFrame data, std::vector<size_t> ports)
     return {at, 0, std::move(data), std::move(ports)};
 }
 
+// Moves the device's time from change to change up to each event, and has it take the event's IGMP frame or
+// checks where its data frame goes.
+void replayDeviceEvents(SimDevice &device, const std::vector<DeviceEvent> &events)
+{
+    std::vector<size_t> egress;
+    for (const DeviceEvent &event : events) {
+        for (int64_t next = device.nextChangeTime(); next <= event.at; next = device.nextChangeTime())
+            device.applyChanges(next);
+        if (event.frame.igmp) {
+            device.receive(event.frame, {}, event.port, event.at, egress);
+            continue;
+        }
+        device.forwardTargets(event.frame, event.port, event.at, egress);
+        EXPECT_EQ(egress, event.reached)
+            << "at " << event.at * 1000 / DeviceSecond << " ms from " << simIpText(event.frame.ipSource)
+            << " in VLAN " << event.frame.vlan;
+    }
+}
+
 struct OlderHostCase
 {
     const char *name;
@@ -236,21 +255,74 @@ TEST_P(SimDeviceOlderHostTest, KeepsTheGroupWhileAnIgmpV1HostIsPresent)
         if (line.find("timed out") == std::string::npos)
             logged.push_back(line.substr(line.find(": ") + 2));
     });
-    std::vector<size_t> egress;
-    for (const DeviceEvent &event : c.events) {
-        for (int64_t next = device.nextChangeTime(); next <= event.at; next = device.nextChangeTime())
-            device.applyChanges(next);
-        if (event.frame.igmp) {
-            device.receive(event.frame, {}, event.port, event.at, egress);
-            continue;
-        }
-        device.forwardTargets(event.frame, event.port, event.at, egress);
-        EXPECT_EQ(egress, event.reached)
-            << "at " << event.at / DeviceSecond << " s from " << simIpText(event.frame.ipSource)
-            << " in VLAN " << event.frame.vlan;
-    }
+    replayDeviceEvents(device, c.events);
     EXPECT_EQ(logged, c.logged);
 }
 
 INSTANTIATE_TEST_SUITE_P(SimDevice, SimDeviceOlderHostTest, testing::ValuesIn(kOlderHostCases),
                          olderHostCaseName);
+
+namespace {
+
+constexpr int64_t DeviceMs = DeviceSecond / 1000;
+
+struct ChangeOrderCase
+{
+    const char *name;
+    std::vector<DeviceEvent> events; // in time order
+};
+
+void PrintTo(const ChangeOrderCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+// A device that takes 20 ms to act on a report and 1 ms on a leave.
+const ChangeOrderCase kChangeOrderCases[] = {
+    {"ALeaveDoesNotOvertakeAWaitingReport",
+     {deviceTakes(0, 1, deviceIgmpFrame(V2Report, DeviceGroup)),
+      deviceTakes(1 * DeviceMs, 1, deviceIgmpFrame(V2Leave, DeviceGroup)),
+      dataReaches(10 * DeviceMs, deviceMulticastFrame(DeviceGroup), {}),
+      dataReaches(50 * DeviceMs, deviceMulticastFrame(DeviceGroup), {})}},
+    {"AnIgmpV3RecordThatLeavesFollowsTheOneThatJoined",
+     {deviceTakes(0, 1, deviceV3Frame(ToEx, DeviceGroup, {})),
+      deviceTakes(1 * DeviceMs, 1, deviceV3Frame(ToIn, DeviceGroup, {})),
+      dataReaches(50 * DeviceMs, deviceMulticastFrame(DeviceGroup), {})}},
+    {"AReportAfterTheLeaveJoinsAgain",
+     {deviceTakes(0, 1, deviceIgmpFrame(V2Report, DeviceGroup)),
+      deviceTakes(1 * DeviceMs, 1, deviceIgmpFrame(V2Leave, DeviceGroup)),
+      deviceTakes(2 * DeviceMs, 1, deviceIgmpFrame(V2Report, DeviceGroup)),
+      dataReaches(50 * DeviceMs, deviceMulticastFrame(DeviceGroup), {1})}},
+    {"EachPortAndGroupKeepsItsOwnOrder",
+     {deviceTakes(0, 1, deviceIgmpFrame(V2Report, DeviceGroup)),
+      deviceTakes(0, 2, deviceIgmpFrame(V2Report, DeviceGroup)),
+      deviceTakes(0, 1, deviceIgmpFrame(V2Report, DeviceGroup2)),
+      deviceTakes(1 * DeviceMs, 1, deviceIgmpFrame(V2Leave, DeviceGroup)),
+      dataReaches(50 * DeviceMs, deviceMulticastFrame(DeviceGroup), {2}),
+      dataReaches(50 * DeviceMs, deviceMulticastFrame(DeviceGroup2), {1})}},
+    {"ALeaveAfterTheReportTookEffectTakesItsOwnDelay",
+     {deviceTakes(0, 1, deviceIgmpFrame(V2Report, DeviceGroup)),
+      dataReaches(30 * DeviceMs, deviceMulticastFrame(DeviceGroup), {1}),
+      deviceTakes(40 * DeviceMs, 1, deviceIgmpFrame(V2Leave, DeviceGroup)),
+      dataReaches(42 * DeviceMs, deviceMulticastFrame(DeviceGroup), {})}},
+};
+
+class SimDeviceChangeOrderTest : public testing::TestWithParam<ChangeOrderCase>
+{
+};
+
+} // namespace
+
+// Reports and leaves of one membership take effect in the order they came in, however the device's join
+// and leave delays compare: what the host said last is what stays.
+TEST_P(SimDeviceChangeOrderTest, ChangesOfAMembershipTakeEffectInTheirOrder)
+{
+    SimDeviceProfile profile;
+    profile.joinDelay = 20 * DeviceMs;
+    profile.leaveDelay = 1 * DeviceMs;
+    SimDevice device(profile, {"(2,1)", "(2,2)", "(2,3)"}, nullptr);
+    replayDeviceEvents(device, GetParam().events);
+}
+
+INSTANTIATE_TEST_SUITE_P(SimDevice, SimDeviceChangeOrderTest, testing::ValuesIn(kChangeOrderCases),
+                         [](const testing::TestParamInfo<ChangeOrderCase> &info) { return info.param.name; });
