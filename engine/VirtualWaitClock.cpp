@@ -31,6 +31,11 @@ void VirtualWaitClock::pump(std::chrono::milliseconds duration, bool abortable)
     m_now = std::max(m_now, deadline);
 }
 
+void VirtualWaitClock::passBetweenWaits(std::chrono::milliseconds elapsed)
+{
+    m_now += std::max(elapsed, std::chrono::milliseconds::zero());
+}
+
 void VirtualWaitClock::callAt(std::chrono::milliseconds when, std::function<void()> action)
 {
     m_actions.emplace(when, std::move(action));

@@ -37,6 +37,11 @@ public:
     // Every wait asked for, in order.
     const std::vector<std::chrono::milliseconds> &waits() const { return m_waits; }
 
+protected:
+    // Moves virtual time on by what passed between the waits (a clock that learns it from elsewhere);
+    // actions that fall due meanwhile run in the next wait.
+    void passBetweenWaits(std::chrono::milliseconds elapsed);
+
 private:
     WaitClock *m_previous;
     std::chrono::milliseconds m_now{0};

@@ -169,6 +169,11 @@ void KvServer::advanceTime(std::chrono::nanoseconds duration)
     post([=, this] { broadcast(m_chassis.advanceTime(int64_t(duration.count()) * 1000)); });
 }
 
+std::chrono::nanoseconds KvServer::timeInRequests() const
+{
+    return std::chrono::nanoseconds(m_timeInRequestsPs / 1000);
+}
+
 void KvServer::broadcast(const SimAnswer &answer)
 {
     for (auto &client : m_clients) {
@@ -426,6 +431,7 @@ bool KvServer::serveFrame(Client &client, const uint8_t *frame, size_t size)
             answer.messages.push_back({SimOutput::Caller, m_chassis.inventoryMessage()});
     } else if (client.greeted && op < Op::Count) {
         answer = m_chassis.handle(client.id, op, arguments, argumentSize);
+        m_timeInRequestsPs = m_chassis.timeInRequests();
     }
     log("client " + std::to_string(client.id) + " " + std::string(opName(op)) + " -> " +
         std::to_string(answer.result));

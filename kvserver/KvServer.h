@@ -59,9 +59,12 @@ public:
 
     // Test control.
     void setLinkUp(uint8_t card, uint8_t port, bool up);
-    // Moves simulated time on (the only way it moves with a time scale of 0); takes effect before
-    // the next request is served.
+    // Moves simulated time on (with a time scale of 0, the only way besides the requests themselves);
+    // takes effect before the next request is served.
     void advanceTime(std::chrono::nanoseconds duration);
+    // Simulated time the requests served so far took (SimChassis::timeInRequests), that of every
+    // request whose answer has arrived among them.
+    std::chrono::nanoseconds timeInRequests() const;
     // The nth next call of the named operation on the port (card and port 0 for group and global calls,
     // SimChassis::AnyPort for both to count its calls wherever they go) answers 0; false for an unknown
     // name.
@@ -125,6 +128,7 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stopRequested{false};
     std::atomic<int> m_clientCount{0};
+    std::atomic<int64_t> m_timeInRequestsPs{0};
     std::vector<std::unique_ptr<Client>> m_clients;
     int m_nextClientId = 1;
     Clock::time_point m_acceptResumes; // the listener rests until then

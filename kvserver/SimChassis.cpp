@@ -418,7 +418,13 @@ SimAnswer SimChassis::handle(int client, Op op, const uint8_t *arguments, size_t
 {
     // Where only tests move the time, each request still takes its round trip's time: a command that
     // follows a start never meets the burst at the instant it began.
-    advanceClock(std::chrono::steady_clock::now(), m_config.timeScale <= 0 ? RequestTime : 0);
+    if (m_config.timeScale <= 0) {
+        const int64_t before = m_clockTime;
+        advanceClock(std::chrono::steady_clock::now(), RequestTime);
+        m_timeInRequests += m_clockTime - before;
+    } else {
+        advanceClock(std::chrono::steady_clock::now(), 0);
+    }
     SimAnswer answer = dispatch(client, op, arguments, size);
     // A job started or stopped changes the pace from the moment the request came on.
     m_transmitsUntil = m_traffic.transmitsUntil();

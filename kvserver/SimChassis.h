@@ -69,6 +69,9 @@ public:
     static constexpr int64_t LatestTime = INT64_MAX / 2;
     // Test control: moves simulated time on and runs what falls due; periodic reports to every client.
     SimAnswer advanceTime(int64_t picoseconds);
+    // Simulated time the requests handled so far took (picoseconds): RequestTime each while only tests
+    // move the time, none otherwise. A clock of the tests that counts it agrees with the chassis.
+    int64_t timeInRequests() const { return m_timeInRequests; }
     // Periodic counter reports that are due (to every client), and the real milliseconds until the
     // next one (-1 none, or time only moves by test control).
     SimAnswer dueReports();
@@ -173,4 +176,5 @@ private:
     std::chrono::steady_clock::time_point m_clockReal = std::chrono::steady_clock::now();
     int64_t m_clockTime = 0;
     int64_t m_transmitsUntil = INT64_MIN;
+    int64_t m_timeInRequests = 0;
 };

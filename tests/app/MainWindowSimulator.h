@@ -36,7 +36,7 @@ struct MainWindowSimulator
     // Closes the frame while the simulator still answers, then stops it.
     void stop(std::unique_ptr<CMainFrame> &frame)
     {
-        clock.server = nullptr;
+        clock.setServer(nullptr);
         frame.reset();
         clock.endServing();
         if (server)

@@ -284,7 +284,7 @@ TEST_P(UnansweringChassisTest, CapacityWritesTheFailedStepToTheLog)
 {
     ServerProgram program;
     Kv_SYS_TerminateProcess();
-    clock.server = nullptr; // the program's time runs on its own
+    clock.setServer(nullptr); // the program's time runs on its own
     ASSERT_NO_FATAL_FAILURE(connectAndLockPorts(program.port()));
     KvClient::instance().setReplyTimeout(300ms);
     const auto restoreTimeout =

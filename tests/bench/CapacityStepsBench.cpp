@@ -76,7 +76,7 @@ std::vector<double> runSteps()
         throw std::runtime_error(error);
     server.start();
     SimulatedTimeClock clock;
-    clock.server = &server;
+    clock.setServer(&server);
     connectAndLock(server);
 
     CLogDlg logWindow(QString{});
@@ -106,7 +106,7 @@ std::vector<double> runSteps()
             throw std::runtime_error("a Capacity step failed");
         sizes.push_back(residentMegabytes());
     }
-    clock.server = nullptr;
+    clock.setServer(nullptr);
     Kv_SYS_TerminateProcess();
     KvClient::instance().setServerPort(0);
     host.reset();

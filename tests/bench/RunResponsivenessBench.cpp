@@ -87,7 +87,7 @@ std::unique_ptr<KvServer> startChassis(SimulatedTimeClock &clock)
     if (!server->listen(0, "127.0.0.1", error))
         throw std::runtime_error(error);
     server->start();
-    clock.server = server.get();
+    clock.setServer(server.get());
     KvClient::instance().setServerPort(server->port());
     const char address[32] = "127.0.0.1";
     if (Kv_SYS_ConnectToServer(address) != 1)
@@ -182,7 +182,7 @@ Stretches measure()
             throw std::runtime_error("a run did not finish: " + prompter.messages().join(u'|').toStdString());
     }
     frame.reset();
-    clock.server = nullptr;
+    clock.setServer(nullptr);
     Kv_SYS_TerminateProcess();
     KvClient::instance().setServerPort(0);
     return stretches;

@@ -2,6 +2,10 @@
 // long trials against the simulated chassis run in no real time. A call to the server after each move
 // lets every message it sent in that time (counters, time stamps) arrive before the wait ends.
 //
+// The simulator charges each request its round trip in simulated time; the clock counts that time too,
+// so that the program and the chassis agree on the time as they do in real time: a span the program
+// reads between two calls holds what the chassis counted between them, to the millisecond below.
+//
 // The simulator may also be served on the test's own thread (serveOnThisThread): every call then
 // serves it in place of waking the simulator's thread and waiting for it, so that a test of thousands
 // of calls takes the same time however loaded the machine is.
@@ -22,15 +26,30 @@ class SimulatedTimeClock : public VirtualWaitClock
 public:
     ~SimulatedTimeClock() override { endServing(); }
 
+    std::chrono::milliseconds now() const override
+    {
+        return VirtualWaitClock::now() + uncountedRequestTime();
+    }
+
     void pump(std::chrono::milliseconds duration, bool abortable) override
     {
+        countRequestTime();
         if (beforeWait)
             beforeWait(abortable);
-        if (server) {
-            server->advanceTime(duration);
+        if (m_server) {
+            m_server->advanceTime(duration);
             serverRoundTrip();
         }
         VirtualWaitClock::pump(duration, abortable);
+    }
+
+    // The simulator whose time the waits move and whose requests' time the clock counts from now on;
+    // null for none, the clock then running on its own from where it stands.
+    void setServer(KvServer *server)
+    {
+        countRequestTime();
+        m_server = server;
+        m_requestTimeCounted = server ? server->timeInRequests() : std::chrono::nanoseconds::zero();
     }
 
     // Serves `simulator` (listening, not started) on this thread until endServing: while a call waits
@@ -53,10 +72,26 @@ public:
         KvClient::instance().setServeWhileWaiting({});
     }
 
-    KvServer *server = nullptr;
     // Told as each wait begins, whether a Stop may cut it short: tests act at a chosen wait.
     std::function<void(bool abortable)> beforeWait;
 
 private:
+    // The whole milliseconds the server's requests took that the virtual time does not hold yet.
+    std::chrono::milliseconds uncountedRequestTime() const
+    {
+        if (!m_server)
+            return std::chrono::milliseconds::zero();
+        return std::chrono::floor<std::chrono::milliseconds>(m_server->timeInRequests() -
+                                                             m_requestTimeCounted);
+    }
+    void countRequestTime()
+    {
+        const std::chrono::milliseconds uncounted = uncountedRequestTime();
+        passBetweenWaits(uncounted);
+        m_requestTimeCounted += uncounted;
+    }
+
+    KvServer *m_server = nullptr;
+    std::chrono::nanoseconds m_requestTimeCounted{0};
     std::unique_ptr<QSocketNotifier> m_commands;
 };

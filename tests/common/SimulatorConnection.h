@@ -75,7 +75,7 @@ inline void startLockedSimulator(std::unique_ptr<KvServer> &server, const SimCon
 {
     if (clock) {
         ASSERT_NO_FATAL_FAILURE(listenSimulatorServer(server, config));
-        clock->server = server.get();
+        clock->setServer(server.get());
         clock->serveOnThisThread(*server);
     } else {
         ASSERT_NO_FATAL_FAILURE(startSimulatorServer(server, config));

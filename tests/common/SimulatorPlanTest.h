@@ -64,7 +64,7 @@ protected:
     void stopSimulator()
     {
         if (clock) {
-            clock->server = nullptr;
+            clock->setServer(nullptr);
             clock->endServing();
         }
         if (server)

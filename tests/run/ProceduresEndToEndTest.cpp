@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
@@ -262,7 +263,10 @@ TEST_F(ProceduresEndToEnd, JoinLeaveReadsTheDelaysWhateverTheForwardingLimit)
 // the capture start of every test port, 100 ms each: with eleven hosts, 1.2 s into 3 s of traffic. A
 // last frame at the traffic's own end (an IGMPv1 membership no leave ends, a leave slower than what is
 // left of the traffic) tells no leave: "n/a", out of the average, in the log too. A leave shorter than
-// the traffic reads as ever, with eleven hosts as with two.
+// the traffic reads as ever, with eleven hosts as with two. From eighteen hosts on, the chassis calls
+// between the traffic's start and the leaves add up to milliseconds, which the waits' clock counts as
+// the chassis does: the traffic's end still reads as no leave, the joins as their delay until they go
+// out after the traffic (53 ports: 6.3 s into 6 s).
 TEST_F(ProceduresEndToEnd, JoinLeaveTellsNoLeaveFromTheTrafficsOwnEnd)
 {
     struct Case
@@ -270,37 +274,49 @@ TEST_F(ProceduresEndToEnd, JoinLeaveTellsNoLeaveFromTheTrafficsOwnEnd)
         const char *name;
         std::uint8_t hosts, version;
         std::int64_t leaveMs;
-        const char *leave; // each host's cell
+        std::uint32_t duration;
+        const char *join, *leave; // each host's cells
     };
     const Case cases[] = {
-        {"eleven hosts, IGMPv1", 11, 1, 11, "n/a"},
-        {"eleven hosts, a leave longer than the traffic left", 11, 2, 1900, "n/a"},
-        {"eleven hosts, a leave within the traffic left", 11, 2, 1700, "1700.00 ms"},
-        {"two hosts, the same long leave", 2, 2, 1900, "1900.00 ms"},
+        {"eleven hosts, IGMPv1", 11, 1, 11, 3, "7.00 ms ", "n/a"},
+        {"eleven hosts, a leave longer than the traffic left", 11, 2, 1900, 3, "7.00 ms ", "n/a"},
+        {"eleven hosts, a leave within the traffic left", 11, 2, 1700, 3, "7.00 ms ", "1700.00 ms"},
+        {"two hosts, the same long leave", 2, 2, 1900, 3, "7.00 ms ", "1900.00 ms"},
+        {"eighteen hosts, a leave longer than the traffic left", 18, 2, 1700, 3, "7.00 ms ", "n/a"},
+        {"eighteen hosts, IGMPv1, 6 s", 18, 1, 11, 6, "7.00 ms ", "n/a"},
+        {"fifty-two hosts, the joins after the traffic", 52, 2, 1900, 6, "n/a", "n/a"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         SimConfig config;
         config.device.joinDelay = 7'000'000'000; // 7 ms
         config.device.leaveDelay = c.leaveMs * 1'000'000'000;
+        // Four ports a card from slot 2 on, enough for the source and the hosts, three cards at the least.
+        config.modules.clear();
+        UtPortSet cards{1, {0, 0, 0, 0}};
+        for (int card = 0; card < std::max(3, c.hosts / 4 + 1); ++card) {
+            config.modules.push_back({std::uint8_t(2 + card), 53, 4});
+            cards.Mask[card / 4] |= 0x0Fu << (8 * (card % 4));
+        }
         std::vector<std::uint8_t> hosts(c.hosts);
         std::iota(hosts.begin(), hosts.end(), std::uint8_t(1));
         start(config, hosts);
-        ASSERT_NE(Kv_LockPortStatus({1, {0x0F0F0F, 0, 0, 0}}), 0) << "cards 2 to 4";
+        ASSERT_NE(Kv_LockPortStatus(cards), 0);
         CDlgJoinLeave page;
         planJoinLeave();
         plan.CurrentRate = 100;
         plan.IgmpVersion = c.version;
+        plan.TestDuration = c.duration;
         ASSERT_TRUE(report.PerformJoinLeaveDelayTest()) << logText();
         for (int row = 1; row <= c.hosts; ++row) {
-            EXPECT_EQ(page.ResultGrid->item(row, CDlgJoinLeave::kJoinColumn)->text(), "7.00 ms ") << row;
+            EXPECT_EQ(page.ResultGrid->item(row, CDlgJoinLeave::kJoinColumn)->text(), c.join) << row;
             EXPECT_EQ(page.ResultGrid->item(row, CDlgJoinLeave::kLeaveColumn)->text(), c.leave) << row;
         }
         const bool measured = QLatin1String(c.leave) != QLatin1String("n/a");
         EXPECT_EQ(page.LeaveAverageLabel->text(), measured ? QString(c.leave) : QStringLiteral("N/A"));
         EXPECT_EQ(log.contains(QStringLiteral("* Average Leave Group Delay  :   N/A  \n")), !measured);
         static const QRegularExpression notSeen(QStringLiteral(
-            "^\\* \\(  1, [234],[1-4]\\)       --      n/a, ,TX : [0-9A-F]+   ,  RX:  [0-9A-F]+ \n$"));
+            "^\\* \\(  1,[ 1][0-9],[1-4]\\)       --      n/a, ,TX : [0-9A-F]+   ,  RX:  [0-9A-F]+ \n$"));
         EXPECT_EQ(log.filter(notSeen).size(), measured ? 0 : c.hosts) << logText();
         stopSimulator();
     }
