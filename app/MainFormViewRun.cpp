@@ -545,11 +545,30 @@ void CMainFormView::tellRunEnd()
             status = closingMessage;
         } else {
             closingMessage = languageText("Note_Test_Finished");
-            // Finished, with memberships that no leave could end (IGMPv1): the status line tells them.
-            if (!left.IsEmpty())
+            // Finished, with Join/Leave delays that read n/a as their reports went out after the traffic
+            // (the joins first), or with memberships that no leave could end (IGMPv1): the status line
+            // tells them.
+            const UtResultSet &results = ReportDlg->Results;
+            if (results.JoinsAfterTraffic.Trials != 0 || results.LeavesAfterTraffic.Trials != 0) {
+                const bool join = results.JoinsAfterTraffic.Trials != 0;
+                status = CTestReportDlg::ReportsAfterTrafficNote(
+                    join, join ? results.JoinsAfterTraffic : results.LeavesAfterTraffic,
+                    CTestReportDlg::NoteForm::Status);
+            } else if (!left.IsEmpty()) {
                 status = languageText("Stat_Finshed");
+            }
         }
         break;
+    }
+    // The closing message tells why Join/Leave delays read n/a, whatever ended the run.
+    if (!closingMessage.isEmpty()) {
+        for (const bool join : {true, false}) {
+            const UtReportsAfterTraffic &late =
+                join ? ReportDlg->Results.JoinsAfterTraffic : ReportDlg->Results.LeavesAfterTraffic;
+            if (late.Trials != 0)
+                closingMessage += QLatin1Char('\n') + CTestReportDlg::ReportsAfterTrafficNote(
+                                                          join, late, CTestReportDlg::NoteForm::Full);
+        }
     }
     // The status line ends with how many memberships stay on the device, as the log and the closing
     // message do with the whole of it.

@@ -123,12 +123,20 @@ public:
     // of both lists.
     static constexpr std::chrono::milliseconds kCaptureStartPause{100};
     std::uint16_t StartRxCapture(std::uint8_t phase);
+    // What the capture starts take beyond their pauses, as the least Join/Leave duration counts them: each
+    // port's call and a late wake-up from its pause, and for the whole measurement the traffic start, the
+    // reports' sending and the scheduling of a busy machine.
+    static constexpr std::chrono::milliseconds kCaptureStartMargin{20};
+    static constexpr std::chrono::milliseconds kReportsMargin{500};
     // The shortest Join/Leave test duration, in whole seconds, whose traffic still flows when the measured
     // reports go out: the joins go out after the delay after the start and the capture start of every
-    // test port, the leaves after the capture start alone (their traffic starts anew). The whole second
-    // past that leaves at least a capture pause of traffic for the reports, whose sending has no pause.
+    // test port (its pause and its margin), the leaves after the capture starts alone (their traffic starts
+    // anew), and the traffic runs on the margin of the whole measurement past them.
     static std::uint32_t LeastJoinLeaveDuration(std::uint32_t delayAfterStart, std::size_t testPorts,
                                                 bool measuresJoin);
+    // The shortest duration, in whole seconds, whose traffic runs on that margin past reports that went out
+    // `reportsOut` after its start.
+    static std::uint32_t DurationOutlasting(std::chrono::milliseconds reportsOut);
     std::uint16_t StopRxCapture(std::uint8_t phase);
     std::uint16_t StopRxCaptureNext();
     std::uint16_t ClearTimestamps();

@@ -82,10 +82,16 @@ std::uint16_t CIGMPTestPlan::StartRxCapture(std::uint8_t phase)
 std::uint32_t CIGMPTestPlan::LeastJoinLeaveDuration(std::uint32_t delayAfterStart, std::size_t testPorts,
                                                     bool measuresJoin)
 {
-    std::chrono::milliseconds beforeReports = kCaptureStartPause * std::int64_t(testPorts);
+    std::chrono::milliseconds beforeReports =
+        (kCaptureStartPause + kCaptureStartMargin) * std::int64_t(testPorts);
     if (measuresJoin)
         beforeReports += std::chrono::seconds(delayAfterStart);
-    return std::uint32_t(std::chrono::floor<std::chrono::seconds>(beforeReports).count() + 1);
+    return DurationOutlasting(beforeReports);
+}
+
+std::uint32_t CIGMPTestPlan::DurationOutlasting(std::chrono::milliseconds reportsOut)
+{
+    return std::uint32_t(std::chrono::ceil<std::chrono::seconds>(reportsOut + kReportsMargin).count());
 }
 
 std::uint16_t CIGMPTestPlan::StopRxCapture(std::uint8_t phase)

@@ -5,6 +5,7 @@
 // window after a resize, 11 refreshes the latency columns and 12 counts the wait after the joins.
 #pragma once
 
+#include "engine/DelayCapture.h"
 #include "engine/RateSearch.h"
 #include "engine/ResultSet.h"
 #include "engine/TrialJudge.h"
@@ -62,6 +63,15 @@ public:
     bool PerformCapacityTest(std::uint32_t frameSize);
     bool PerformJoinLeaveDelayTest();
     bool PerformSourceFilterTest();
+    // What is told of Join/Leave measurements whose reports went out after their traffic had ended: the
+    // measurement, when the reports went out against the traffic's end and a duration that would measure;
+    // in full (the log and the closing message) or as the status line's short form.
+    enum class NoteForm
+    {
+        Full,
+        Status
+    };
+    static QString ReportsAfterTrafficNote(bool join, const UtReportsAfterTraffic &late, NoteForm form);
     // Whether the host's Source Filter settings for the group admit the source's traffic.
     bool IsSourceExpected(const UtTestPort &source, const UtTestPort &host, const QString &groupText) const;
 
@@ -289,18 +299,12 @@ private:
     std::vector<ResultCell> latencyCells() const;
     // Latency: the per-host latency lines and result cells of a trial.
     void printLatencyTable();
-    // How far a Join/Leave capture reached around the reports whose delays it measured, on the waits'
-    // clock: a frame it kept came at most `before` ahead of a report's transmit stamp and at most `after`
-    // behind it, and a delay it tells is at most `longest`.
-    struct CaptureReach
-    {
-        std::chrono::milliseconds before{0};
-        std::chrono::milliseconds after{0};
-        std::chrono::milliseconds longest{0};
-    };
     // Join/Leave: the delay of every receiving port into its result column, and their average; a delay
-    // its capture could not have seen shows "n/a" and stays out of the average.
-    void printDelayTable(bool join, const CaptureReach &reach);
+    // its capture could not have seen shows "n/a" and stays out of the average. Returns the count of "n/a".
+    int printDelayTable(bool join, const DelayCapture::Steps &steps);
+    // Join/Leave: a measurement whose reports went out after its traffic had ended, with delays that read
+    // "n/a", is told in the trial's log and kept for the run's end to tell.
+    void tellReportsAfterTraffic(bool join, const DelayCapture::Steps &steps, int unmeasured);
     // Source Filter: one group's filter check; false when a host got other than its sources' frames.
     bool checkFilterGroup(const QString &groupText, QStringList &failures);
     // The end of a save: a second for the busy dialog to show its bar, then the dialog closed and the

@@ -28,19 +28,17 @@ using TestPlanSupport::statusText;
 
 namespace {
 
-// The waits' clock counts whole milliseconds: a span read on it may have lasted up to a step more or less.
-constexpr std::chrono::milliseconds kClockStep{1};
-// Traffic that still flows reaches a capture within this of its end: the test's 64-byte frames at full
-// load follow one another within 67.2 us even at 10 Mbit/s.
-constexpr std::chrono::milliseconds kFrameGapBound{1};
-
-// The time stamps count 40 ns ticks on a 32-bit counter, which wraps every 171.8 s.
-constexpr std::int64_t kStampWrap = std::int64_t(1) << 32;
-constexpr std::int64_t kNanosecondsPerTick = 40;
-
-std::int64_t ticksOf(std::chrono::milliseconds span)
+// The traffic of a Join/Leave measurement is a count of frames that lasts the test's duration from its
+// start, which came no earlier than it was asked.
+std::chrono::milliseconds joinLeaveTrafficEnd(const CIGMPTestPlan &plan)
 {
-    return std::chrono::nanoseconds(span).count() / kNanosecondsPerTick;
+    return plan.TrafficStartAsked + std::chrono::seconds(plan.TestDuration);
+}
+
+// Seconds on the waits' clock, as the notes tell them.
+QString reportSecondsText(std::chrono::milliseconds span)
+{
+    return QString::number(double(span.count()) / 1000, 'f', 2);
 }
 
 } // namespace
@@ -90,29 +88,29 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
                 return false;
             }
             WaitPumpingAbortable(millisecondsOf(plan.DelayAfterStart));
-            const std::chrono::milliseconds captureStart = WaitClock::timeLine();
+            DelayCapture::Steps steps{.trafficEnd = joinLeaveTrafficEnd(plan)};
+            steps.captureStarting = WaitClock::timeLine();
             if (!plan.StartRxCapture(0)) {
                 failureStatus("Stat_Start_Capture_Fail");
                 return false;
             }
             statusText("* Join Group from Client Port...");
-            const std::chrono::milliseconds joinsSending = WaitClock::timeLine();
+            steps.reportsSending = WaitClock::timeLine();
             if (!plan.SendTimestampedJoinsFromHosts())
                 return false;
-            const std::chrono::milliseconds joinsSent = WaitClock::timeLine();
+            steps.reportsSent = WaitClock::timeLine();
             for (std::uint32_t second = 0; second < seconds; ++second) {
                 if (stopped())
                     return false;
                 WaitPumpingAbortable(1s);
             }
             statusText("* Collect Data of Time Stamp...");
+            steps.captureStopping = WaitClock::timeLine();
             if (!plan.StopRxCapture(0) || !plan.StopRxCaptureNext()) {
                 failureStatus("Stat_Stop_Capture_Fail");
                 return false;
             }
-            // The capture keeps its first frame, which came after its start and before its stop.
-            const std::chrono::milliseconds ranAfter = WaitClock::timeLine() - joinsSending + kClockStep;
-            const CaptureReach reach{joinsSent - captureStart + kClockStep, ranAfter, ranAfter};
+            steps.captureStopped = WaitClock::timeLine();
             WaitPumpingAbortable(1s);
             // A Stop or a lost chassis while the time stamps came in: no delay is measured.
             if (stopped())
@@ -125,7 +123,7 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
             log(dashLine());
             log(QStringLiteral("* RxPort              Join delay                \n"));
             log(dashLine());
-            printDelayTable(true, reach);
+            tellReportsAfterTraffic(true, steps, printDelayTable(true, steps));
             log(QStringLiteral("* Finish Join Group Delay Test...\n"));
         }
         statusText("* Start Group Leave Delay Test");
@@ -147,35 +145,26 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
                 plan.ClearPortLists();
                 return false;
             }
-            const std::chrono::milliseconds captureStart = WaitClock::timeLine();
+            DelayCapture::Steps steps{.trafficEnd = joinLeaveTrafficEnd(plan)};
+            steps.captureStarting = WaitClock::timeLine();
             if (!plan.StartRxCapture(1)) {
                 failureStatus("Stat_Start_Capture_Fail");
                 return false;
             }
             log(QStringLiteral("* Leave Group from all Client Ports...\n"));
             statusText("* Leave Group from all Client Ports...");
-            const std::chrono::milliseconds leavesSending = WaitClock::timeLine();
+            steps.reportsSending = WaitClock::timeLine();
             if (!plan.SendTimestampedLeavesFromHosts())
                 return false;
-            const std::chrono::milliseconds leavesSent = WaitClock::timeLine();
-            // The traffic is a count of frames that lasts the test's duration from its start, which the
-            // capture starts take their share of.
-            const std::chrono::milliseconds surelyFlowed =
-                plan.TrafficStartAsked + std::chrono::seconds(plan.TestDuration) - leavesSent - kClockStep;
+            steps.reportsSent = WaitClock::timeLine();
             WaitPumpingAbortable(millisecondsOf(seconds));
             statusText("* Collect Data of Time Stamp...");
-            const std::chrono::milliseconds surelyRan = WaitClock::timeLine() - leavesSent - kClockStep;
+            steps.captureStopping = WaitClock::timeLine();
             if (!plan.StopRxCapture(1)) {
                 failureStatus("Stat_Stop_Capture_Fail");
                 return false;
             }
-            // The capture keeps its last frame. One at the capture's end tells only that the traffic still
-            // flowed when it stopped (a membership no leave ends, a leave slower than the capture), and one
-            // at the traffic's own end only that the traffic ran out first: a delay is one that ends a
-            // frame gap before the least time both the capture and the traffic surely ran after the leaves.
-            const CaptureReach reach{leavesSent - captureStart + kClockStep,
-                                     WaitClock::timeLine() - leavesSending + kClockStep,
-                                     std::min(surelyRan, surelyFlowed) - kFrameGapBound};
+            steps.captureStopped = WaitClock::timeLine();
             WaitPumpingAbortable(3s);
             if (stopped())
                 return false;
@@ -187,7 +176,7 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
             log(dashLine());
             log(QStringLiteral("* RxPort              Leave Delay                \n"));
             log(dashLine());
-            printDelayTable(false, reach);
+            tellReportsAfterTraffic(false, steps, printDelayTable(false, steps));
             log(QStringLiteral("* Finish Leave Group Delay Test...\n"));
         }
         keeper.finish();
@@ -205,29 +194,13 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
     return true;
 }
 
-void CTestReportDlg::printDelayTable(bool join, const CaptureReach &reach)
+int CTestReportDlg::printDelayTable(bool join, const DelayCapture::Steps &steps)
 {
     const CIGMPTestPlan &plan = Plan();
     JoinLeavePageHooks *page = EngineHost::instance().joinLeavePage;
     const int column = join ? JoinLeavePageHooks::kJoinColumn : JoinLeavePageHooks::kLeaveColumn;
-    // Whether a difference of the stamps, in ticks modulo the counter's wrap, is a delay the capture could
-    // have seen. Each reading of it within the capture's reach (the difference give or take whole wraps:
-    // a capture may run longer than the counter takes to wrap) must tell the same. One ahead of the
-    // report (a group forwarded before the report went out) or one past the longest delay the capture
-    // tells (traffic still flowing at its end) is no delay. Of readings that are all delays, the shortest
-    // is taken.
-    const std::int64_t before = ticksOf(reach.before);
-    const std::int64_t after = ticksOf(reach.after);
-    const std::int64_t longest = ticksOf(reach.longest);
-    const auto seen = [&](std::int64_t ticks) {
-        if (ticks == 0 || ticks > longest || ticks - kStampWrap > -before)
-            return false;
-        for (std::int64_t reading = ticks + kStampWrap; reading <= after; reading += kStampWrap) {
-            if (reading > longest)
-                return false;
-        }
-        return true;
-    };
+    const DelayCapture::Kept kept = join ? DelayCapture::Kept::FirstFrame : DelayCapture::Kept::LastFrame;
+    int unmeasured = 0;
     double sum = 0;
     double count = 0;
     int row = 0;
@@ -244,11 +217,9 @@ void CTestReportDlg::printDelayTable(bool join, const CaptureReach &reach)
                                            : UtDelayStamp{};
             const std::uint32_t tx = stamp.TxStamp;
             const std::uint32_t rx = stamp.RxStamp;
-            // The delay is the stamps' difference modulo the counter's wrap, which reads right across
-            // it. A stamp of 0 is one that never came.
-            const std::int64_t ticks = std::uint32_t(rx - tx);
-            const bool measured = tx != 0 && rx != 0 && seen(ticks);
-            const double delay = double(ticks) * 0.04 / 1000;
+            const DelayCapture::Result reading = DelayCapture::read(kept, steps, tx, rx);
+            const bool measured = reading.reading == DelayCapture::Reading::Delay;
+            const double delay = double(reading.ticks) * 0.04 / 1000;
             const QString port = portText({record.CID, record.BID, record.PID});
             QString cell;
             if (measured) {
@@ -258,6 +229,7 @@ void CTestReportDlg::printDelayTable(bool join, const CaptureReach &reach)
                 log(QStringLiteral("* ") + port +
                     QString::asprintf("       --      %.2f ms ,TX : %X   ,  RX:  %X\n", delay, tx, rx));
             } else {
+                ++unmeasured;
                 cell = QStringLiteral("n/a");
                 log(QStringLiteral("* ") + port +
                     (join ? QStringLiteral("       --      n/a\n")
@@ -280,4 +252,31 @@ void CTestReportDlg::printDelayTable(bool join, const CaptureReach &reach)
             page->SetAverageText(column, QStringLiteral("N/A"));
         log(QString::asprintf("* Average %s Group Delay  :   N/A  \n", name));
     }
+    return unmeasured;
+}
+
+void CTestReportDlg::tellReportsAfterTraffic(bool join, const DelayCapture::Steps &steps, int unmeasured)
+{
+    if (unmeasured == 0 || !DelayCapture::reportsAfterTraffic(steps))
+        return;
+    const CIGMPTestPlan &plan = Plan();
+    const UtReportsAfterTraffic trial{.Trials = 1,
+                                      .FirstOut = steps.reportsSending - plan.TrafficStartAsked,
+                                      .LastOut = steps.reportsSent - plan.TrafficStartAsked,
+                                      .Duration = plan.TestDuration};
+    log(QStringLiteral("* ") + ReportsAfterTrafficNote(join, trial, NoteForm::Full) + QLatin1Char('\n'));
+    (join ? Results.JoinsAfterTraffic : Results.LeavesAfterTraffic).Add(trial);
+}
+
+QString CTestReportDlg::ReportsAfterTrafficNote(bool join, const UtReportsAfterTraffic &late, NoteForm form)
+{
+    const char *key = form == NoteForm::Full
+                          ? (join ? "Note_Joins_After_Traffic" : "Note_Leaves_After_Traffic")
+                          : (join ? "Stat_Joins_After_Traffic" : "Stat_Leaves_After_Traffic");
+    const QString first = reportSecondsText(late.FirstOut);
+    const QString last = reportSecondsText(late.LastOut);
+    return EngineHost::instance()
+        .text(QString::fromLatin1(key))
+        .arg(first == last ? first : first + QLatin1Char('-') + last, QString::number(late.Duration),
+             QString::number(CIGMPTestPlan::DurationOutlasting(late.LastOut)));
 }

@@ -140,23 +140,26 @@ bool CDlgJoinLeave::CheckFieldsValid()
 bool CDlgJoinLeave::checkReportsWithinTraffic()
 {
     // The traffic lasts the test's duration from its start; the reports measured go out only after the
-    // capture of every test port has started, the joins also after the delay after the start.
+    // capture of every test port has started, the joins also after the delay after the start, and the
+    // traffic must run on past them.
     const bool join = MeasureJoinCheck->isChecked();
     const std::size_t ports = TestPortCount();
     const std::uint32_t least =
         CIGMPTestPlan::LeastJoinLeaveDuration(std::uint32_t(DelayAfterJoin.Value()), ports, join);
     if (std::uint32_t(TestDuration.Value()) >= least)
         return true;
-    const QString pause = formatInt(int(CIGMPTestPlan::kCaptureStartPause.count()));
+    const QString perPort =
+        formatInt(int((CIGMPTestPlan::kCaptureStartPause + CIGMPTestPlan::kCaptureStartMargin).count()));
+    const QString margin = formatInt(int(CIGMPTestPlan::kReportsMargin.count()));
     const QString duration = FieldName(TestDuration.Label);
     const QString shown = TestDuration.Edit->text().trimmed();
     if (join)
         return refuse(languageText("JoinLeave_Refuse_Join_Duration")
                           .arg(duration, shown, FieldName(DelayAfterJoin.Label),
-                               DelayAfterJoin.Edit->text().trimmed(), formatInt(int(ports)), pause,
+                               DelayAfterJoin.Edit->text().trimmed(), formatInt(int(ports)), perPort, margin,
                                formatInt(int(least))));
     return refuse(languageText("JoinLeave_Refuse_Leave_Duration")
-                      .arg(duration, shown, formatInt(int(ports)), pause, formatInt(int(least))));
+                      .arg(duration, shown, formatInt(int(ports)), perPort, margin, formatInt(int(least))));
 }
 
 void CDlgJoinLeave::OnEnableMeasureJoin()

@@ -4,7 +4,9 @@
 #include "MainWindowSimulator.h"
 #include "MainWindowTest.h"
 #include "app/LogDlg.h"
+#include "app/MMStatusBar.h"
 #include "app/PairOnePages.h"
+#include "common/SlowCaptureStarts.h"
 #include "controls/widgets/NumEdit.h"
 #include "engine/EngineHost.h"
 #include "engine/LanguageText.h"
@@ -238,9 +240,10 @@ TEST_F(JoinLeaveDelayTest, ElevenHostsReadOnlyWhatTheTrafficLetsThemMeasure)
     EXPECT_EQ(
         prompter.messages().mid(messages),
         QStringList{languageText("TestPage_Refused_Join_Leave") +
-                    "Test Duration is 3: the joins would not go out before the traffic ends, as they "
+                    "Test Duration is 3: the joins might not go out before the traffic ends, as they "
                     "wait for Delay Time after Source Join (2) and then for the captures of the 12 test "
-                    "ports to start, 100 ms each. Test Duration must be at least 4."});
+                    "ports to start, up to 120 ms each, and the traffic must run 500 ms past them. Test "
+                    "Duration must be at least 4."});
     page.TestDuration.Edit->setText("4");
     ASSERT_NO_FATAL_FAILURE(run());
     ASSERT_EQ(page.ResultGrid->rowCount(), 12);
@@ -254,4 +257,37 @@ TEST_F(JoinLeaveDelayTest, ElevenHostsReadOnlyWhatTheTrafficLetsThemMeasure)
     EXPECT_EQ(cells(CDlgJoinLeave::kJoinColumn), each("1.00 ms")) << logText();
     EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), each("n/a")) << logText();
     EXPECT_EQ(leaveAverage(), "N/A") << logText();
+}
+
+// Capture starts 380 ms slower than their pauses (a busy machine) send the joins of pair 1 (three test
+// ports) 2.44 s into a 2-second traffic: every join reads n/a, and the run's end says why, as the trial's log
+// did: the closing message under "Test Finished!" and the status line name the joins, when they went out
+// against the traffic's end and a duration that would measure. The leaves, on time, read the device's.
+TEST_F(JoinLeaveDelayTest, TellsWhenTheJoinsWentOutAfterTheTraffic)
+{
+    CDlgJoinLeave &page = *view->JoinLeavePage;
+    page.DelayAfterJoin.Edit->setText("1");
+    page.TestDuration.Edit->setText("2");
+    simulator.server->setMembershipDelays(1ms, 2ms);
+    const SlowCaptureStarts slow(simulator.clock, app->TestPlan, 380ms, {.joins = true});
+    const qsizetype messages = prompter.messages().size();
+    view->OnRunTest();
+    const QStringList closing = prompter.messages().mid(messages);
+    ASSERT_EQ(closing.size(), 1) << logText();
+    static const QRegularExpression note(QStringLiteral(
+        "^Join delay: the joins went out 2\\.4\\d s after the traffic started, after its 2 s had ended, and "
+        "read n/a\\. A Test Duration of 3 s would measure them\\.$"));
+    const QStringList box = closing[0].split(u'\n');
+    ASSERT_EQ(box.size(), 2) << closing[0].toStdString();
+    EXPECT_EQ(box[0], "Test Finished!");
+    EXPECT_TRUE(note.match(box[1]).hasMatch()) << box[1].toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Joins n/a: sent 2\\.4\\d s into 2 s of traffic\\. A Test "
+                                                  "Duration of 3 s would measure\\.$"))
+                    .match(frame->StatusBar->PaneText(0))
+                    .hasMatch())
+        << frame->StatusBar->PaneText(0).toStdString();
+    const QStringList lines = view->LogDlg->text().split(u'\n');
+    EXPECT_EQ(lines.filter(QStringLiteral("* Join delay: the joins went out 2.4")).size(), 1) << logText();
+    EXPECT_EQ(joinAverage(), "N/A") << logText();
+    EXPECT_EQ(leaveAverage(), "2.00 ms") << logText();
 }

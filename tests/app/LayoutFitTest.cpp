@@ -500,7 +500,8 @@ TEST_P(LayoutFitTest, CapacityAndJoinLeaveResultGridsShowTheirTextsWhole)
 
 // The status line a run ends with shows whole at the window's default size, followed by the short form of
 // what stays joined on the device: every end a run is told with (a loss, after a test's last measurement or
-// not, a Stop, a failed step, a loss in the closing clean-up, finished), each test named, with a count of
+// not, a Stop, a failed step, a loss in the closing clean-up, finished, finished with Join/Leave reports out
+// after their traffic), each test named, with a count of
 // five digits, exact or an upper bound, with IGMPv1 memberships among them or not.
 TEST_P(LayoutFitTest, RunEndStatusWithWhatStaysJoinedShowsWhole)
 {
@@ -508,6 +509,10 @@ TEST_P(LayoutFitTest, RunEndStatusWithWhatStaysJoinedShowsWhole)
     QStringList ends = failureTexts();
     ends << languageText("Stat_Connection_Lost") << languageText("Stat_Test_Stopped")
          << languageText("Note_Finished_Connection_Lost") << languageText("Stat_Finshed");
+    // Join/Leave reports out after their traffic, at the page's longest duration.
+    for (const char *late : {"Stat_Joins_After_Traffic", "Stat_Leaves_After_Traffic"})
+        ends << languageText(late).arg(QStringLiteral("299.98-300.01"), QStringLiteral("300"),
+                                       QStringLiteral("301"));
     for (const char *test : {"Tree_Mix_Class", "Tree_Aggregate_Group", "Tree_Scaled_Group", "Tree_Latency",
                              "Tree_Capacity", "Tree_Join_Leave", "Tree_Source_Filter"}) {
         for (const char *end :

@@ -2,6 +2,7 @@
 // benchmark recovers what the device is configured to do.
 #include "common/PdfReadBack.h"
 #include "common/SimulatorProcedureTest.h"
+#include "common/SlowCaptureStarts.h"
 #include "common/XlsReadBack.h"
 #include "controls/grid/UGCtrl.h"
 #include "controls/widgets/SkinListCtrl.h"
@@ -24,12 +25,17 @@
 
 #include <QLabel>
 #include <QRegularExpression>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <numeric>
+#include <string>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -322,72 +328,205 @@ TEST_F(ProceduresEndToEnd, JoinLeaveTellsNoLeaveFromTheTrafficsOwnEnd)
     }
 }
 
+namespace {
+
+// Join/Leave on pairs of the given host counts, each pair's source on the next port record and its hosts on
+// the records after it, over as many cards of four ports as they take: both measurements at full load, one
+// trial, the device joining in 7 ms and leaving in 11 ms. Returns the page that shows the delays.
+class JoinLeavePairs : public ProceduresEndToEnd
+{
+protected:
+    enum class Time
+    {
+        Simulated,
+        Real
+    };
+    void layOutPairs(const std::vector<std::uint8_t> &hostCounts, std::uint32_t duration,
+                     Time time = Time::Simulated)
+    {
+        std::size_t ports = 0;
+        for (const std::uint8_t hosts : hostCounts)
+            ports += hosts + 1u;
+        SimConfig config;
+        config.modules.clear();
+        for (std::uint8_t card = 2; std::size_t(card - 2) * 4 < ports; ++card)
+            config.modules.push_back({card, std::uint8_t(card % 2 ? 55 : 53), 4});
+        config.device.joinDelay = 7'000'000'000;   // 7 ms
+        config.device.leaveDelay = 11'000'000'000; // 11 ms
+        installEngineHooks();
+        if (time == Time::Real)
+            ASSERT_NO_FATAL_FAILURE(startSimulatorInRealTime(config));
+        else
+            ASSERT_NO_FATAL_FAILURE(startSimulator(config));
+        // Four cards to a word of the mask, one byte each from card 2 on.
+        UtPortSet lock{1, {0, 0, 0, 0}};
+        for (std::size_t card = 0; card < config.modules.size(); ++card)
+            lock.Mask[card / 4] |= 0x0Fu << (8 * (card % 4));
+        ASSERT_NE(Kv_LockPortStatus(lock), 0);
+        plan.SourcePorts.clear();
+        plan.HostPorts.clear();
+        plan.TestPairs.clear();
+        std::uint8_t first = 0;
+        for (std::uint8_t n = 1; n <= hostCounts.size(); ++n) {
+            const std::uint8_t hosts = hostCounts[n - 1];
+            const UtPortRecord &source = g_Session.Ports[first];
+            plan.TestPairs.push_back(pairOf({.id = n,
+                                             .hosts = hosts,
+                                             .source = {source.CID, source.BID, source.PID},
+                                             .group = {239, 1, n, 1}}));
+            plan.PairSelected[n - 1] = 1;
+            for (std::uint8_t side = 0; side <= hosts; ++side) {
+                UtPortRecord &record = g_Session.Ports[first + side];
+                (side == 0 ? record.SourcePair : record.HostPair) = n;
+                record.StreamNumber = std::uint16_t(100 + first + side);
+                (side == 0 ? plan.SourcePorts : plan.HostPorts)
+                    .push_back(testPortOf(std::uint8_t(first + side)));
+            }
+            first = std::uint8_t(first + hosts + 1);
+        }
+        plan.IgmpVersion = 2;
+        plan.NumberOfTrials = 1;
+        report.SetPlan(&plan);
+        run.ReportRow = ReportPage::kFirstResultRow;
+        planJoinLeave();
+        plan.CurrentRate = 100;
+        plan.TestDuration = duration;
+    }
+
+    // Each host's cell of a column, the pairs' heading rows left out.
+    static QStringList hostCells(const CDlgJoinLeave &page, int column)
+    {
+        QStringList cells;
+        for (int row = 0; row < page.ResultGrid->rowCount(); ++row) {
+            const QTableWidgetItem *item = page.ResultGrid->item(row, column);
+            if (item && item->text().trimmed().endsWith(QStringLiteral("ms")))
+                cells << item->text().trimmed();
+            else if (item && item->text() == QStringLiteral("n/a"))
+                cells << item->text();
+        }
+        return cells;
+    }
+
+    static QStringList each(std::size_t hosts, const char *text)
+    {
+        return QStringList(qsizetype(hosts), QString::fromLatin1(text));
+    }
+};
+
+std::size_t hostTotal(const std::vector<std::uint8_t> &hostCounts)
+{
+    return std::accumulate(hostCounts.begin(), hostCounts.end(), std::size_t(0));
+}
+
+// In real time, at the least duration Run takes, every port reads the device's delays: the capture starts
+// take what they take on this machine, which the least leaves room for. At a load average of 23-40 they took
+// 103 ms a port, and the joins went out 2.94 s (19 ports) and 6.25 s (49 ports) into the traffic, past the
+// 6 s that a least without margins named for 49 ports.
+class JoinLeaveAtTheLeastInRealTime : public JoinLeavePairs,
+                                      public testing::WithParamInterface<std::vector<std::uint8_t>>
+{
+};
+
+} // namespace
+
 // The joins go out after the delay after the start (1 s here) and the capture start of every test port,
-// 100 ms each: with eight pairs of two hosts (24 ports) 3.4 s into the traffic, with one pair of nine hosts
-// (10 ports) 2 s into it, as a 2-second traffic ends. At the least duration the page takes every port
-// reads the device's delays; a second shorter, the traffic has ended before the joins.
-TEST_F(ProceduresEndToEnd, JoinLeaveMeasuresEveryPortAtTheLeastDuration)
+// the leaves after the capture starts alone. At the least duration Run takes, capture starts that each take
+// their pause and the whole margin the least allows them leave every port reading the device's delays: 18
+// hosts on 19 ports (3.28 s to the joins, of 4 s) and 41 hosts on 49 ports (6.88 s, of 8 s), which a least
+// without that margin left with no traffic to measure.
+TEST_F(JoinLeavePairs, MeasuresEveryPortAtTheLeastDuration)
 {
     struct Layout
     {
         const char *name;
-        std::uint8_t pairs, hostsEach;
+        std::vector<std::uint8_t> hostCounts;
     };
-    for (const Layout layout :
-         {Layout{"eight pairs of two hosts", 8, 2}, Layout{"one pair of nine hosts", 1, 9}}) {
-        const std::uint8_t portsEach = layout.hostsEach + 1;
-        const std::uint32_t least = CIGMPTestPlan::LeastJoinLeaveDuration(1, layout.pairs * portsEach, true);
-        for (const std::uint32_t duration : {least, least - 1}) {
-            SCOPED_TRACE(testing::Message() << layout.name << ", " << duration << " s");
-            SimConfig config;
-            config.modules = {{2, 53, 4}, {3, 55, 4}, {4, 88, 4}, {5, 53, 4}, {6, 55, 4}, {7, 88, 4}};
-            config.device.joinDelay = 7'000'000'000;   // 7 ms
-            config.device.leaveDelay = 11'000'000'000; // 11 ms
-            ASSERT_NO_FATAL_FAILURE(startEngineOnSimulator(config));
-            ASSERT_NE(Kv_LockPortStatus({1, {0x0F0F0F0F, 0x0F0F, 0, 0}}), 0) << "cards 2 to 7";
-            // Pair n: its source on the next port record, its hosts on the records after it.
-            plan.SourcePorts.clear();
-            plan.HostPorts.clear();
-            plan.TestPairs.clear();
-            for (std::uint8_t n = 1; n <= layout.pairs; ++n) {
-                const auto first = std::uint8_t(portsEach * (n - 1));
-                const UtPortRecord &source = g_Session.Ports[first];
-                plan.TestPairs.push_back(pairOf({.id = n,
-                                                 .hosts = layout.hostsEach,
-                                                 .source = {source.CID, source.BID, source.PID},
-                                                 .group = {239, 1, n, 1}}));
-                plan.PairSelected[n - 1] = 1;
-                for (std::uint8_t side = 0; side < portsEach; ++side) {
-                    UtPortRecord &record = g_Session.Ports[first + side];
-                    (side == 0 ? record.SourcePair : record.HostPair) = n;
-                    record.StreamNumber = std::uint16_t(100 + first + side);
-                    (side == 0 ? plan.SourcePorts : plan.HostPorts)
-                        .push_back(testPortOf(std::uint8_t(first + side)));
-                }
-            }
-            plan.IgmpVersion = 2;
-            plan.NumberOfTrials = 1;
-            report.SetPlan(&plan);
-            run.ReportRow = ReportPage::kFirstResultRow;
-            CDlgJoinLeave page;
-            planJoinLeave();
-            plan.CurrentRate = 100;
-            plan.TestDuration = duration;
-            ASSERT_TRUE(report.PerformJoinLeaveDelayTest()) << logText();
-            const bool inTime = duration == least;
-            for (int pair = 0; pair < layout.pairs; ++pair) {
-                for (int host = 1; host <= layout.hostsEach; ++host) {
-                    const int row = portsEach * pair + host;
-                    EXPECT_EQ(page.ResultGrid->item(row, CDlgJoinLeave::kJoinColumn)->text(),
-                              inTime ? "7.00 ms " : "n/a")
-                        << row;
-                    EXPECT_EQ(page.ResultGrid->item(row, CDlgJoinLeave::kLeaveColumn)->text(), "11.00 ms")
-                        << row;
-                }
-            }
-            EXPECT_EQ(page.JoinAverageLabel->text(), inTime ? "7.00 ms" : "N/A") << logText();
-            stopSimulator();
-        }
+    const Layout layouts[] = {
+        {"one pair of 18 hosts", {18}},
+        {"eight pairs, 41 hosts", {5, 5, 5, 5, 5, 5, 5, 6}},
+        {"eight pairs of two hosts", std::vector<std::uint8_t>(8, 2)},
+    };
+    for (const Layout &layout : layouts) {
+        const std::size_t hosts = hostTotal(layout.hostCounts);
+        const std::uint32_t least =
+            CIGMPTestPlan::LeastJoinLeaveDuration(1, hosts + layout.hostCounts.size(), true);
+        SCOPED_TRACE(testing::Message() << layout.name << ", " << least << " s");
+        ASSERT_NO_FATAL_FAILURE(layOutPairs(layout.hostCounts, least));
+        CDlgJoinLeave page;
+        const SlowCaptureStarts slow(*clock, plan, CIGMPTestPlan::kCaptureStartMargin,
+                                     {.joins = true, .leaves = true});
+        ASSERT_TRUE(report.PerformJoinLeaveDelayTest()) << logText();
+        EXPECT_EQ(hostCells(page, CDlgJoinLeave::kJoinColumn), each(hosts, "7.00 ms")) << logText();
+        EXPECT_EQ(hostCells(page, CDlgJoinLeave::kLeaveColumn), each(hosts, "11.00 ms")) << logText();
+        EXPECT_EQ(log.filter(QStringLiteral("after the traffic started")).size(), 0) << logText();
+        EXPECT_EQ(report.Results.JoinsAfterTraffic.Trials + report.Results.LeavesAfterTraffic.Trials, 0u);
+        stopSimulator();
+    }
+}
+
+TEST_P(JoinLeaveAtTheLeastInRealTime, MeasuresEveryPort)
+{
+    const std::vector<std::uint8_t> &hostCounts = GetParam();
+    const std::size_t hosts = hostTotal(hostCounts);
+    const std::uint32_t least = CIGMPTestPlan::LeastJoinLeaveDuration(1, hosts + hostCounts.size(), true);
+    ASSERT_NO_FATAL_FAILURE(layOutPairs(hostCounts, least, Time::Real));
+    CDlgJoinLeave page;
+    ASSERT_TRUE(report.PerformJoinLeaveDelayTest()) << logText();
+    EXPECT_EQ(hostCells(page, CDlgJoinLeave::kJoinColumn), each(hosts, "7.00 ms")) << logText();
+    EXPECT_EQ(hostCells(page, CDlgJoinLeave::kLeaveColumn), each(hosts, "11.00 ms")) << logText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, JoinLeaveAtTheLeastInRealTime,
+                         testing::Values(std::vector<std::uint8_t>{18},
+                                         std::vector<std::uint8_t>{5, 5, 5, 5, 5, 5, 5, 6}),
+                         [](const testing::TestParamInfo<std::vector<std::uint8_t>> &info) {
+                             return std::to_string(hostTotal(info.param)) + "HostsOn" +
+                                    std::to_string(hostTotal(info.param) + info.param.size()) + "Ports";
+                         });
+
+// Capture starts slower than the least allows (a busy machine) send the measured reports after the traffic
+// has ended: every delay of that measurement reads n/a, and the trial's log tells which reports went out
+// when against the traffic's end, and a duration that would measure them; the run's end is told it too.
+// Eight pairs of two hosts at the least, 5 s: each capture start 100 ms slower puts the joins 5.8 s into
+// the traffic, 150 ms slower the leaves 6 s into theirs.
+TEST_F(JoinLeavePairs, TellsWhyReportsAfterTheTrafficMeasureNothing)
+{
+    struct Case
+    {
+        bool joins;
+        std::chrono::milliseconds slower;
+        const char *line; // the log's, as a pattern
+    };
+    const Case cases[] = {
+        {true, 100ms,
+         "^\\* Join delay: the joins went out 5\\.8\\d s after the traffic started, after its 5 s had ended, "
+         "and read n/a\\. A Test Duration of 7 s would measure them\\.\n$"},
+        {false, 150ms,
+         "^\\* Leave delay: the leaves went out 6\\.0\\d s after the traffic started, after its 5 s had "
+         "ended, and read n/a\\. A Test Duration of 7 s would measure them\\.\n$"},
+    };
+    const std::vector<std::uint8_t> hostCounts(8, 2);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.joins ? "joins" : "leaves");
+        ASSERT_NO_FATAL_FAILURE(layOutPairs(hostCounts, 5));
+        ASSERT_EQ(CIGMPTestPlan::LeastJoinLeaveDuration(1, 24, true), 5u);
+        CDlgJoinLeave page;
+        const SlowCaptureStarts slow(*clock, plan, c.slower, {.joins = c.joins, .leaves = !c.joins});
+        ASSERT_TRUE(report.PerformJoinLeaveDelayTest()) << logText();
+        EXPECT_EQ(hostCells(page, CDlgJoinLeave::kJoinColumn), each(16, c.joins ? "n/a" : "7.00 ms"))
+            << logText();
+        EXPECT_EQ(hostCells(page, CDlgJoinLeave::kLeaveColumn), each(16, c.joins ? "11.00 ms" : "n/a"))
+            << logText();
+        EXPECT_EQ(log.filter(QRegularExpression(QString::fromLatin1(c.line))).size(), 1) << logText();
+        EXPECT_EQ(log.filter(QStringLiteral("after the traffic started")).size(), 1) << logText();
+        const UtReportsAfterTraffic &late =
+            c.joins ? report.Results.JoinsAfterTraffic : report.Results.LeavesAfterTraffic;
+        EXPECT_EQ(late.Trials, 1u);
+        EXPECT_EQ(late.Duration, 5u);
+        EXPECT_EQ((c.joins ? report.Results.LeavesAfterTraffic : report.Results.JoinsAfterTraffic).Trials,
+                  0u);
+        report.Results.ClearResultRecord();
+        stopSimulator();
     }
 }
 

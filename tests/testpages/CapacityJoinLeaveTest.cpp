@@ -202,7 +202,8 @@ TEST(JoinLeavePage, ChecksApplyAndTheLastMeasureBox)
 }
 
 // The traffic lasts the test's duration; the joins go out after the delay after the start and the capture
-// start of every test port (100 ms each), the leaves after the capture start alone. A duration whose
+// start of every test port (up to 120 ms each), the leaves after the capture start alone, and the traffic
+// must run 500 ms past them. A duration whose
 // traffic ends first is refused, naming the least one; only the ticked pairs' ports count.
 TEST(JoinLeavePage, RefusesADurationWhoseTrafficEndsBeforeTheReports)
 {
@@ -214,31 +215,37 @@ TEST(JoinLeavePage, RefusesADurationWhoseTrafficEndsBeforeTheReports)
         const char *delay, *duration;
         const char *reason; // empty: the page can run
     };
-    const std::string joins =
-        "the joins would not go out before the traffic ends, as they wait for Delay Time "
-        "after Source Join ";
-    const std::string fourTimes = "Test Duration is 3: " + joins +
-                                  "(1) and then for the captures of the 24 test ports to start, 100 ms each. "
-                                  "Test Duration must be at least 4.";
-    const std::string eleven = "Test Duration is 3: " + joins +
-                               "(2) and then for the captures of the 12 test ports to start, 100 ms each. "
-                               "Test Duration must be at least 4.";
-    const std::string tenPorts = "Test Duration is 2: " + joins +
-                                 "(1) and then for the captures of the 10 test ports to start, 100 ms each. "
-                                 "Test Duration must be at least 3.";
-    const std::string leaves = "Test Duration is 2: the leaves would not go out before the traffic ends, as "
-                               "they wait for the captures of the 24 test ports to start, 100 ms each. Test "
-                               "Duration must be at least 3.";
+    // The captures take up to 120 ms a port (the 100 ms pause and a margin), and the traffic must run on
+    // 500 ms past them.
+    const auto joins = [](const char *duration, const char *delay, const char *ports, const char *least) {
+        return std::string("Test Duration is ") + duration +
+               ": the joins might not go out before the traffic ends, as they wait for Delay Time after "
+               "Source Join (" +
+               delay + ") and then for the captures of the " + ports +
+               " test ports to start, up to 120 ms each, and the traffic must run 500 ms past them. Test "
+               "Duration must be at least " +
+               least + ".";
+    };
+    const std::string fourTimes = joins("4", "1", "24", "5");
+    const std::string eleven = joins("3", "2", "12", "4");
+    const std::string tenPorts = joins("2", "1", "10", "3");
+    const std::string eighteen = joins("3", "1", "19", "4");
+    const std::string leaves = "Test Duration is 3: the leaves might not go out before the traffic ends, as "
+                               "they wait for the captures of the 24 test ports to start, up to 120 ms each, "
+                               "and the traffic must run 500 ms past them. Test Duration must be at least 4.";
     const Case cases[] = {
-        {"eight pairs of two hosts", 8, 2, 8, true, "1", "3", fourTimes.c_str()},
-        {"eight pairs of two hosts, the least duration", 8, 2, 8, true, "1", "4", ""},
-        {"eight pairs of two hosts, leaves only", 8, 2, 8, false, "1", "2", leaves.c_str()},
-        {"eight pairs of two hosts, leaves only, the least duration", 8, 2, 8, false, "1", "3", ""},
+        {"eight pairs of two hosts", 8, 2, 8, true, "1", "4", fourTimes.c_str()},
+        {"eight pairs of two hosts, the least duration", 8, 2, 8, true, "1", "5", ""},
+        {"eight pairs of two hosts, leaves only", 8, 2, 8, false, "1", "3", leaves.c_str()},
+        {"eight pairs of two hosts, leaves only, the least duration", 8, 2, 8, false, "1", "4", ""},
         {"eight pairs of two hosts, pair 1 ticked alone", 8, 2, 1, true, "1", "2", ""},
         {"eleven hosts", 1, 11, 1, true, "1", "3", ""},
         {"eleven hosts, two seconds' delay", 1, 11, 1, true, "2", "3", eleven.c_str()},
         {"reports due as the traffic ends", 1, 9, 1, true, "1", "2", tenPorts.c_str()},
         {"reports due as the traffic ends, a second more", 1, 9, 1, true, "1", "3", ""},
+        {"eighteen hosts, the pauses alone ending 0.1 s before the traffic", 1, 18, 1, true, "1", "3",
+         eighteen.c_str()},
+        {"eighteen hosts, the least duration", 1, 18, 1, true, "1", "4", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
