@@ -516,9 +516,11 @@ TEST_P(SourceFilterModes, Igmpv3FilterDeliversExactlyTheAdmittedSources)
     ASSERT_EQ(sendNic(HostB, igmpV3(macOf(HostB), portIp(HostB), {{2, Group, {s1}}})), 1); // EXCLUDE {S1}
     ASSERT_EQ(sendNic(HostC, igmpV3(macOf(HostC), portIp(HostC), {{4, Group, {}}, {6, Group, {s2}}})), 1);
     advance(10 * Ms);
-    ASSERT_TRUE(addEntry(Source, multicastData(macOf(Source), s1, Group, 128, 10), 96, 100));
+    // Each source at 40 % of the line rate: a host that admits both still takes all they send.
+    const uint32_t gap = pacing(GigabitBytes, 128, 40, 1.0).gap;
+    ASSERT_TRUE(addEntry(Source, multicastData(macOf(Source), s1, Group, 128, 10), gap, 100));
     ASSERT_EQ(startTx(Source, 0, 0, FromFirstSource, 0), 1);
-    ASSERT_TRUE(addEntry(SecondSource, multicastData(macOf(SecondSource), s2, Group, 128, 10), 96, 102));
+    ASSERT_TRUE(addEntry(SecondSource, multicastData(macOf(SecondSource), s2, Group, 128, 10), gap, 102));
     ASSERT_EQ(startTx(SecondSource, 0, 0, FromSecondSource, 0), 1);
     ASSERT_EQ(Kv_QMC4_GlobalCmd_StartTx(1, maskOf(Source) | maskOf(SecondSource), 0), 1);
     advance(100 * Ms);
