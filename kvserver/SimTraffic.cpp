@@ -96,6 +96,12 @@ size_t frameBytes(const std::vector<uint8_t> &bytes)
     return bytes.size() + 4; // with the frame check sequence
 }
 
+// The share of the frames offered to an egress under `load` (of its line rate) that it forwards.
+double egressShare(double load)
+{
+    return load > 1.0 + LoadTolerance ? 1.0 / load : 1.0;
+}
+
 } // namespace
 
 int64_t SimTraffic::Job::frameTime(uint64_t index) const
@@ -390,11 +396,13 @@ void SimTraffic::advanceTo(int64_t t)
         for (size_t i = 0; i < m_ports.size(); ++i) {
             std::optional<Job> &job = m_ports[i].running;
             if (job && job->frameByFrame) {
+                // Each frame is counted as sent once it is out, so that the job's load stands on its
+                // egress while its last frame goes.
                 while (job && job->sent < job->count && job->frameTime(job->sent) == next) {
-                    const uint64_t index = job->sent++;
-                    const size_t slot = index % job->entries.size();
-                    const TxFramePtr frame = job->entries[slot];
-                    sendOne(i, frame, next, int(job->firstSlot + slot));
+                    const size_t entry = job->sent % job->entries.size();
+                    const TxFramePtr frame = job->entries[entry];
+                    sendOne(i, frame, next, &*job, entry);
+                    ++job->sent;
                 }
             }
             if (job && job->sent >= job->count)
@@ -478,19 +486,25 @@ void SimTraffic::refreshForwarding(size_t port, Job &job)
     }
 }
 
-void SimTraffic::integrate(int64_t t)
+std::vector<double> SimTraffic::egressLoads()
 {
-    if (t <= m_integrated)
-        return;
     std::vector<double> load(m_ports.size(), 0.0);
     for (size_t i = 0; i < m_ports.size(); ++i) {
         std::optional<Job> &job = m_ports[i].running;
-        if (!job || job->frameByFrame || job->sent >= job->count)
+        if (!job || job->sent >= job->count)
             continue;
         refreshForwarding(i, *job);
         for (size_t e = 0; e < load.size(); ++e)
             load[e] += job->egressLoad[e];
     }
+    return load;
+}
+
+void SimTraffic::integrate(int64_t t)
+{
+    if (t <= m_integrated)
+        return;
+    const std::vector<double> load = egressLoads();
     const uint64_t lossPpm = m_config.device.lossPpm;
     for (size_t i = 0; i < m_ports.size(); ++i) {
         std::optional<Job> &job = m_ports[i].running;
@@ -515,8 +529,8 @@ void SimTraffic::integrate(int64_t t)
             const TxFrame &frame = *job->entries[flow.entries.front()];
             for (size_t k = 0; k < flow.targets.size(); ++k) {
                 const size_t egress = flow.targets[k];
-                const double share = load[egress] > 1.0 + LoadTolerance ? 1.0 / load[egress] : 1.0;
-                const uint64_t delivered = flow.deliveries[k].take(frames, share, lossPpm);
+                const uint64_t delivered =
+                    flow.deliveries[k].take(frames, egressShare(load[egress]), lossPpm);
                 if (delivered == 0)
                     continue;
                 const int64_t latencyPs = latency(egress, frame, load[egress]);
@@ -603,10 +617,10 @@ void SimTraffic::countTx(Port &port, const TxFrame &frame, uint64_t frames, int 
     }
 }
 
-void SimTraffic::sendOne(size_t port, const TxFramePtr &sent, int64_t t, int slot)
+void SimTraffic::sendOne(size_t port, const TxFramePtr &sent, int64_t t, Job *job, size_t entry)
 {
     const TxFrame &frame = *sent;
-    countTx(m_ports[port], frame, 1, slot);
+    countTx(m_ports[port], frame, 1, job ? int(job->firstSlot + entry) : -1);
     record(port, t, PcapWriter::Sent, sent);
     if (m_ports[port].psPerBit == 0)
         return;
@@ -615,17 +629,37 @@ void SimTraffic::sendOne(size_t port, const TxFramePtr &sent, int64_t t, int slo
         integrate(t);
     std::vector<size_t> targets;
     m_device.receive(frame.frame, frame.error, port, t, targets);
-    for (size_t egress : targets) {
-        if (m_ports[egress].psPerBit == 0)
-            continue;
-        const int64_t latencyPs = latency(egress, frame, 0);
-        const int64_t arrival = t + latencyPs;
-        deliver(egress, frame, 1, latencyPs);
-        capture(egress, frame, arrival, arrival);
-        record(egress, arrival, PcapWriter::Delivered, sent);
-        if (frame.frame.arp && frame.frame.arpOperation == 1)
-            answerArp(egress, frame.frame, arrival);
+    if (!job) {
+        for (size_t egress : targets) {
+            if (m_ports[egress].psPerBit > 0)
+                deliverOne(egress, sent, t, 0);
+        }
+        return;
     }
+    // A job's frame goes where its flow goes, looked up with what the frame taught the device, and each
+    // egress forwards it at the share the running jobs leave it and loses it as it loses counted frames.
+    refreshForwarding(port, *job);
+    if (job->flowOf[entry] < 0)
+        return;
+    Job::Flow &flow = job->flows[size_t(job->flowOf[entry])];
+    const std::vector<double> load = egressLoads();
+    for (size_t k = 0; k < flow.targets.size(); ++k) {
+        const size_t egress = flow.targets[k];
+        if (flow.deliveries[k].take(1, egressShare(load[egress]), m_config.device.lossPpm) > 0)
+            deliverOne(egress, sent, t, load[egress]);
+    }
+}
+
+void SimTraffic::deliverOne(size_t egress, const TxFramePtr &sent, int64_t t, double load)
+{
+    const TxFrame &frame = *sent;
+    const int64_t latencyPs = latency(egress, frame, load);
+    const int64_t arrival = t + latencyPs;
+    deliver(egress, frame, 1, latencyPs);
+    capture(egress, frame, arrival, arrival);
+    record(egress, arrival, PcapWriter::Delivered, sent);
+    if (frame.frame.arp && frame.frame.arpOperation == 1)
+        answerArp(egress, frame.frame, arrival);
 }
 
 void SimTraffic::deliver(size_t egress, const TxFrame &frame, uint64_t frames, int64_t latencyPs)
@@ -705,7 +739,7 @@ void SimTraffic::answerArp(size_t egress, const SimFrame &request, int64_t t)
             b.push_back(uint8_t(request.arpSenderIp >> shift));
         b.resize(std::max<size_t>(b.size(), 60), 0);
         reply->error = SimFrame::parse(b.data(), b.size(), reply->frame);
-        sendOne(egress, reply, t, -1);
+        sendOne(egress, reply, t);
         return;
     }
 }
@@ -724,7 +758,7 @@ bool SimTraffic::nicSend(size_t port, const UtNicSendBlock &block)
         p.txStamp = ticks(p, m_now);
         --p.txStampsArmed;
     }
-    sendOne(port, frame, m_now, -1);
+    sendOne(port, frame, m_now);
     return true;
 }
 

@@ -31,7 +31,9 @@ public:
 
     // Stream numbers count for counter item (number - base) below this.
     static constexpr unsigned CounterItems = 512;
-    // A job of at most this many frames is sent frame by frame; longer ones are counted.
+    // A job of at most this many frames is sent frame by frame, so that the device takes in each frame at
+    // its own time (a report, a leave, an ARP request, a source to learn); longer ones are counted. Either
+    // way each egress forwards the job's frames at the share it gives and loses them alike.
     static constexpr uint64_t FrameByFrameLimit = 4096;
     static constexpr size_t MaxPendingEntries = 4096;
     // The longest frame of a transmit entry without its check sequence: 16,100 bytes on the wire.
@@ -192,9 +194,14 @@ private:
     std::optional<Job> buildJob(size_t port, const UtTxStartBlock &start);
     void beginJob(size_t port, Job &job);
     void refreshForwarding(size_t port, Job &job);
+    // The load of the running jobs on each egress, in shares of its line rate.
+    std::vector<double> egressLoads();
     void integrate(int64_t t);
-    // Sends one frame of the port's transmit table entry `slot`, or a single frame (slot -1).
-    void sendOne(size_t port, const TxFramePtr &sent, int64_t t, int slot);
+    // Sends one frame at t: the job's entry `entry`, or a single frame when no job is given. The device
+    // takes it in; a single frame reaches every port it forwards it to.
+    void sendOne(size_t port, const TxFramePtr &sent, int64_t t, Job *job = nullptr, size_t entry = 0);
+    // One copy of a frame sent at t reaches the egress under `load`.
+    void deliverOne(size_t egress, const TxFramePtr &sent, int64_t t, double load);
     void countTx(Port &port, const TxFrame &frame, uint64_t frames, int slot);
     int64_t latency(size_t egress, const TxFrame &frame, double load) const;
     void deliver(size_t egress, const TxFrame &frame, uint64_t frames, int64_t latencyPs);

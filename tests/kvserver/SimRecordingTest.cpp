@@ -205,7 +205,9 @@ namespace {
 struct RecordedCutCase
 {
     const char *name;
-    int64_t step; // nanoseconds of simulated time; 0: one stretch
+    int64_t step;       // nanoseconds of simulated time; 0: one stretch
+    uint64_t sent;      // at line rate
+    uint64_t delivered; // 60 % forwarded, a thousandth of them lost
 };
 
 class RecordedCuts : public SimRecordingTest, public testing::WithParamInterface<RecordedCutCase>
@@ -220,8 +222,8 @@ void PrintTo(const RecordedCutCase &c, std::ostream *out)
 } // namespace
 
 // A device that forwards 64-byte multicast at 60 % of the line rate and loses a frame in a thousand: however
-// the time is cut, the capture file delivers the host exactly the frames its counters count, and the
-// capture's first frame is the file's first copy delivered.
+// the time is cut, and also for a run short enough to go frame by frame, the capture file delivers the host
+// exactly the frames its counters count, and the capture's first frame is the file's first copy delivered.
 TEST_P(RecordedCuts, TheCaptureFileDeliversWhatTheCountersCount)
 {
     const RecordedCutCase &c = GetParam();
@@ -247,8 +249,7 @@ TEST_P(RecordedCuts, TheCaptureFileDeliversWhatTheCountersCount)
     ASSERT_EQ(Kv_TQModule_StartRxCapture(1, host.card, host.port, block), 1);
     // The host's stamps count from a request before the run's start.
     ASSERT_EQ(Kv_QMC4_GlobalCmd_ClearTS(1, 1u << 1, 0), 1);
-    constexpr uint64_t Sent = 20'000; // at line rate, counted
-    ASSERT_EQ(startTx(source, 0, 1, Sent, 1), 1);
+    ASSERT_EQ(startTx(source, 0, 1, c.sent, 1), 1);
     advanceInSteps(15 * Ms, c.step);
     discardMessages();
     ASSERT_EQ(Kv_TQModule_StopRxCapture(1, host.card, host.port), 1);
@@ -285,9 +286,9 @@ TEST_P(RecordedCuts, TheCaptureFileDeliversWhatTheCountersCount)
             firstDelivered = firstDelivered.value_or(packet.nanoseconds);
         }
     }
-    EXPECT_EQ(sent, Sent);
+    EXPECT_EQ(sent, c.sent);
     EXPECT_EQ(delivered, counted);
-    EXPECT_NEAR(double(counted), 11'988, 1); // 12,000 forwarded, 12 of them lost
+    EXPECT_NEAR(double(counted), double(c.delivered), 1);
     ASSERT_TRUE(runStart && firstDelivered);
     EXPECT_EQ(KvProtocol::readBigEndian16(stamp->data() + 26), 1);
     const uint64_t sinceClear = *firstDelivered - *runStart + SimChassis::RequestTime / 1000;
@@ -295,9 +296,10 @@ TEST_P(RecordedCuts, TheCaptureFileDeliversWhatTheCountersCount)
 }
 
 INSTANTIATE_TEST_SUITE_P(SimRecording, RecordedCuts,
-                         testing::Values(RecordedCutCase{"InOneStretch", 0},
-                                         RecordedCutCase{"InStepsOfTwoFrames", 1344},
-                                         RecordedCutCase{"In5usSteps", 5000}),
+                         testing::Values(RecordedCutCase{"InOneStretch", 0, 20'000, 11'988},
+                                         RecordedCutCase{"InStepsOfTwoFrames", 1344, 20'000, 11'988},
+                                         RecordedCutCase{"In5usSteps", 5000, 20'000, 11'988},
+                                         RecordedCutCase{"SentFrameByFrame", 0, 4'096, 2'455}),
                          [](const testing::TestParamInfo<RecordedCutCase> &info) {
                              return std::string(info.param.name);
                          });

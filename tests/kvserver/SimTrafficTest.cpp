@@ -166,51 +166,70 @@ INSTANTIATE_TEST_SUITE_P(SimTraffic, SlowHostRates,
 
 namespace {
 
-class ForwardingLimits : public SimTrafficTest, public testing::WithParamInterface<unsigned>
+struct LimitCase
+{
+    unsigned percent;
+    uint64_t frames; // 0: a second at line rate
+};
+
+class ForwardingLimits : public SimTrafficTest, public testing::WithParamInterface<LimitCase>
 {
 };
+
+void PrintTo(const LimitCase &c, std::ostream *out)
+{
+    *out << c.percent << " % of " << (c.frames == 0 ? std::string("a second") : std::to_string(c.frames));
+}
 
 } // namespace
 
 // A device that forwards 64-byte multicast at a share of the line rate: each host counts exactly that
-// share, rounded down, of the frames of a run that the simulator counts in one stretch.
+// share, rounded down, of the frames of a run, whether the simulator counts them in one stretch or sends
+// a short run frame by frame.
 TEST_P(ForwardingLimits, EachHostCountsTheLimitsShareOfTheFramesSent)
 {
-    const unsigned percent = GetParam();
-    SCOPED_TRACE(percent);
+    const LimitCase &c = GetParam();
     SimConfig config;
-    config.device.smallFrameForwardingPercent = percent;
+    config.device.smallFrameForwardingPercent = c.percent;
     start(config);
     joinHosts({HostA, HostB});
     const Pacing p = pacing(GigabitBytes, 64, 100, 1.0);
+    const uint64_t frames = c.frames == 0 ? p.count : c.frames;
     ASSERT_TRUE(addEntry(Source, multicastData(macOf(Source), portIp(Source), Group, 64), p.gap, 100));
-    ASSERT_EQ(startTx(Source, 0, 0, p.count, 1), 1);
+    ASSERT_EQ(startTx(Source, 0, 0, frames, 1), 1);
     advance(1010 * Ms);
-    EXPECT_EQ(streams(Source).tx.at(0), p.count);
+    EXPECT_EQ(streams(Source).tx.at(0), frames);
     for (Port host : {HostA, HostB}) {
-        EXPECT_EQ(streams(host).rx.at(0), p.count * percent / 100);
-        EXPECT_EQ(uint64_t(portCounters(host).RxPackets), p.count * percent / 100);
+        EXPECT_EQ(streams(host).rx.at(0), frames * c.percent / 100);
+        EXPECT_EQ(uint64_t(portCounters(host).RxPackets), frames * c.percent / 100);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SimTraffic, ForwardingLimits, testing::Values(30u, 60u, 90u));
+INSTANTIATE_TEST_SUITE_P(SimTraffic, ForwardingLimits,
+                         testing::Values(LimitCase{30, 0}, LimitCase{60, 0}, LimitCase{90, 0},
+                                         LimitCase{60, SimTraffic::FrameByFrameLimit},
+                                         LimitCase{60, SimTraffic::FrameByFrameLimit + 1}, LimitCase{30, 11},
+                                         LimitCase{90, 999}));
 
 namespace {
 
-// Counted traffic that a device does not deliver whole.
+// Traffic that a device does not deliver whole.
 enum class CutTraffic
 {
-    LimitedShare,      // 14,880 frames of 64 bytes at line rate to a host behind a 60 % forwarding limit
-    SharedFromHalfway, // the same, and from 5 ms on 7,440 frames of a second source to the host too
-    MixedClass,        // a second of Mixed Class streams at line rate, host C overloaded at a 60 % limit
-    Loss,              // 372,024 frames at 50 % through the faulty profile's 10 ppm loss
+    LimitedShare,        // 14,880 frames of 64 bytes at line rate to a host behind a 60 % forwarding limit
+    SharedFromHalfway,   // the same, and from 5 ms on 7,440 frames of a second source to the host too
+    ShortJobFromHalfway, // the same with 3,720 frames of the second source, sent frame by frame
+    MixedClass,          // a second of Mixed Class streams at line rate, host C overloaded at a 60 % limit
+    Loss,                // 372,024 frames at 50 % through the faulty profile's 10 ppm loss
+    ShortJobLoss,        // 4,096 frames at line rate, sent frame by frame, through a loss of 1,000 ppm
 };
 
 // What goes on beside the traffic.
 enum class CutBeside
 {
     Nothing,
-    FrameByFrameBurst, // another port sends frame by frame, stepping the simulator at each of its frames
+    FrameByFrameBurst, // another port sends frame by frame to another host, stepping the simulator at
+                       // each of its frames
     OthersJoin,        // another host joins 50 other groups through the run, changing the forwarding
 };
 
@@ -244,6 +263,8 @@ TEST_P(TimeCuts, ADeviceDeliversTheSameCountHoweverItsTimeIsCut)
     SimConfig config;
     if (c.traffic == CutTraffic::Loss)
         ASSERT_TRUE(simDeviceProfile("faulty", config.device));
+    else if (c.traffic == CutTraffic::ShortJobLoss)
+        config.device.lossPpm = 1000;
     else
         config.device.smallFrameForwardingPercent = 60;
     start(config);
@@ -251,16 +272,30 @@ TEST_P(TimeCuts, ADeviceDeliversTheSameCountHoweverItsTimeIsCut)
                                                   : std::vector<Port>{HostA});
     const Bytes data = multicastData(macOf(Source), portIp(Source), Group, 64);
     uint64_t expected = 0;
-    double withinFrames = 1; // a frame for each flow the count is taken from
+    double withinFrames = 1;        // a frame for each flow the count is taken from
+    uint64_t secondSourceSends = 0; // from 5 ms on, to the host too
+    uint64_t secondSourceGets = 0;
     int64_t length = 11 * Ms;
     uint32_t mask = maskOf(Source);
     switch (c.traffic) {
     case CutTraffic::LimitedShare:
     case CutTraffic::SharedFromHalfway:
+    case CutTraffic::ShortJobFromHalfway:
         ASSERT_TRUE(addEntry(Source, data, 96, 100));
         ASSERT_EQ(startTx(Source, 0, 0, 14'880, 0), 1);
-        // 7,530 frames at 60 %, then 7,350 at 30 %: the second source starts three requests after 5 ms.
-        expected = c.traffic == CutTraffic::SharedFromHalfway ? 6'723 : 8'928;
+        // 7,530 frames at 60 %, then 7,350 at 30 % while the second source, started three requests after
+        // 5 ms, sends as fast; its last 90 frames at 60 % again. A short second job: 3,720 frames of each
+        // at 30 %, and the first source's other 3,630 at 60 %.
+        expected = 8'928;
+        if (c.traffic == CutTraffic::SharedFromHalfway) {
+            expected = 6'723;
+            secondSourceSends = 7'440;
+            secondSourceGets = 2'259;
+        } else if (c.traffic == CutTraffic::ShortJobFromHalfway) {
+            expected = 7'812;
+            secondSourceSends = 3'720;
+            secondSourceGets = 1'116;
+        }
         break;
     case CutTraffic::MixedClass: {
         const Pacing p = pacing(GigabitBytes, 64, 100, 1.0);
@@ -278,20 +313,27 @@ TEST_P(TimeCuts, ADeviceDeliversTheSameCountHoweverItsTimeIsCut)
         expected = 372'024 - 3;
         length = 510 * Ms;
         break;
+    case CutTraffic::ShortJobLoss:
+        ASSERT_TRUE(addEntry(Source, data, 96, 100));
+        ASSERT_EQ(startTx(Source, 0, 0, SimTraffic::FrameByFrameLimit, 0), 1);
+        expected = SimTraffic::FrameByFrameLimit - 4;
+        length = 5 * Ms;
+        break;
     }
     if (c.beside == CutBeside::FrameByFrameBurst) {
-        // 4,096 unicast frames to the host through the run, counted apart from the group's.
-        ASSERT_TRUE(addEntry(HostB, unicastData(macOf(HostA), macOf(HostB), 64), 1800, 101));
+        // 4,096 unicast frames to host C through the run: they share no egress with the group's.
+        ASSERT_EQ(sendNic(HostC, broadcastFrom(HostC)), 1);
+        ASSERT_TRUE(addEntry(HostB, unicastData(macOf(HostC), macOf(HostB), 64), 1800, 101));
         ASSERT_EQ(startTx(HostB, 0, 0, SimTraffic::FrameByFrameLimit, 0), 1);
         mask |= maskOf(HostB);
     }
     ASSERT_EQ(Kv_QMC4_GlobalCmd_StartTx(1, mask, 0), 1);
-    if (c.traffic == CutTraffic::SharedFromHalfway) {
+    if (secondSourceSends > 0) {
         advanceInSteps(5 * Ms, c.step);
         constexpr Port SecondSource{3, 1};
         ASSERT_TRUE(addEntry(SecondSource,
                              multicastData(macOf(SecondSource), portIp(SecondSource), Group, 64), 96, 102));
-        ASSERT_EQ(startTx(SecondSource, 0, 0, 7'440, 1), 1);
+        ASSERT_EQ(startTx(SecondSource, 0, 0, secondSourceSends, 1), 1);
         length -= 5 * Ms;
     }
     if (c.beside == CutBeside::OthersJoin) {
@@ -306,8 +348,11 @@ TEST_P(TimeCuts, ADeviceDeliversTheSameCountHoweverItsTimeIsCut)
     const uint64_t delivered = c.traffic == CutTraffic::MixedClass ? uint64_t(portCounters(HostC).RxPackets)
                                                                    : streams(HostA).rx.at(0);
     EXPECT_NEAR(double(delivered), double(expected), withinFrames);
+    if (secondSourceSends > 0) {
+        EXPECT_NEAR(double(streams(HostA).rx.at(2)), double(secondSourceGets), 1);
+    }
     if (c.beside == CutBeside::FrameByFrameBurst) {
-        EXPECT_EQ(streams(HostA).rx.at(1), SimTraffic::FrameByFrameLimit);
+        EXPECT_EQ(streams(HostC).rx.at(1), SimTraffic::FrameByFrameLimit);
     }
 }
 
@@ -323,6 +368,8 @@ INSTANTIATE_TEST_SUITE_P(
                             CutBeside::FrameByFrameBurst},
                     CutCase{"ShareChangedHalfwayInOneStretchEach", CutTraffic::SharedFromHalfway, 0},
                     CutCase{"ShareChangedHalfwayIn2usSteps", CutTraffic::SharedFromHalfway, 2'000},
+                    CutCase{"ShortJobSharesFromHalfway", CutTraffic::ShortJobFromHalfway, 0},
+                    CutCase{"ShortJobSharesFromHalfwayIn2us", CutTraffic::ShortJobFromHalfway, 2'000},
                     CutCase{"LimitedShareWhileOthersJoin", CutTraffic::LimitedShare, 0,
                             CutBeside::OthersJoin},
                     CutCase{"LimitedShareIn2usStepsWhileOthersJoin", CutTraffic::LimitedShare, 2'000,
@@ -332,7 +379,9 @@ INSTANTIATE_TEST_SUITE_P(
                     CutCase{"LossInOneStretch", CutTraffic::Loss, 0},
                     CutCase{"LossInTenSteps", CutTraffic::Loss, 51 * Ms},
                     CutCase{"LossIn1msSteps", CutTraffic::Loss, Ms},
-                    CutCase{"LossIn1msStepsWhileOthersJoin", CutTraffic::Loss, Ms, CutBeside::OthersJoin}),
+                    CutCase{"LossIn1msStepsWhileOthersJoin", CutTraffic::Loss, Ms, CutBeside::OthersJoin},
+                    CutCase{"ShortJobLoss", CutTraffic::ShortJobLoss, 0},
+                    CutCase{"ShortJobLossIn1usSteps", CutTraffic::ShortJobLoss, 1'000}),
     [](const testing::TestParamInfo<CutCase> &info) { return std::string(info.param.name); });
 
 TEST_F(SimTrafficTest, GroupBeyondTheTableReachesNoPort)
@@ -467,9 +516,11 @@ TEST_P(SourceFilterModes, Igmpv3FilterDeliversExactlyTheAdmittedSources)
     ASSERT_EQ(sendNic(HostB, igmpV3(macOf(HostB), portIp(HostB), {{2, Group, {s1}}})), 1); // EXCLUDE {S1}
     ASSERT_EQ(sendNic(HostC, igmpV3(macOf(HostC), portIp(HostC), {{4, Group, {}}, {6, Group, {s2}}})), 1);
     advance(10 * Ms);
-    ASSERT_TRUE(addEntry(Source, multicastData(macOf(Source), s1, Group, 128, 10), 96, 100));
+    // Each source at 40 % of the line rate: a host that admits both still takes all they send.
+    const uint32_t gap = pacing(GigabitBytes, 128, 40, 1.0).gap;
+    ASSERT_TRUE(addEntry(Source, multicastData(macOf(Source), s1, Group, 128, 10), gap, 100));
     ASSERT_EQ(startTx(Source, 0, 0, FromFirstSource, 0), 1);
-    ASSERT_TRUE(addEntry(SecondSource, multicastData(macOf(SecondSource), s2, Group, 128, 10), 96, 102));
+    ASSERT_TRUE(addEntry(SecondSource, multicastData(macOf(SecondSource), s2, Group, 128, 10), gap, 102));
     ASSERT_EQ(startTx(SecondSource, 0, 0, FromSecondSource, 0), 1);
     ASSERT_EQ(Kv_QMC4_GlobalCmd_StartTx(1, maskOf(Source) | maskOf(SecondSource), 0), 1);
     advance(100 * Ms);
