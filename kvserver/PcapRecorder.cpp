@@ -137,12 +137,10 @@ void PcapRecorder::enqueue(Item item)
         const std::lock_guard lock(m_mutex);
         if (m_failed)
             return;
-        // The item's records count against the bound whether it is taken or not: the writer drops what is
-        // held once it gives up.
+        // Past the bound, the item joins what waits all the same: the writer drops it with the rest.
         hold(item);
-        if (m_queuedBytes <= MaxQueuedBytes)
-            m_queue.push_back(std::move(item));
-        else
+        m_queue.push_back(std::move(item));
+        if (m_queuedBytes > MaxQueuedBytes)
             giveUp();
     }
     m_work.notify_one();
