@@ -25,14 +25,14 @@ constexpr uint32_t MemoryTestGroup = 0xEF010101; // 239.1.1.1, which nobody join
 constexpr size_t LongFrameSize = 16'100;         // on the wire
 
 // Reads a FIFO on a thread of its own to its end: a trickle (4 KiB each tenth of a second, so the writer
-// always sees it read something) until told to read as fast as it can. It counts the frames of the whole
-// blocks it got, keeping only what is not a whole block yet.
+// always sees it read something) until told to read as fast as it can. It counts the frames port 2/1 sent
+// in the whole blocks it got, and keeps those blocks when asked to.
 class CaptureFifoReader
 {
 public:
     // Opens the FIFO, before the server does.
-    explicit CaptureFifoReader(const QString &path)
-        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
+    explicit CaptureFifoReader(const QString &path, bool keep = false)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)), m_keep(keep)
     {
     }
     ~CaptureFifoReader()
@@ -74,6 +74,8 @@ public:
         return m_frames;
     }
     bool endedOnAWholeBlock() const { return m_whole && m_pending.empty(); }
+    // Once the FIFO has ended, the whole blocks kept.
+    const QByteArray &kept() const { return m_kept; }
 
 private:
     void readToTheEnd()
@@ -115,13 +117,16 @@ private:
             }
             if (at + length > m_pending.size())
                 break;
-            m_frames += le32(m_pending, at) == 6 ? 1 : 0;
+            m_frames += le32(m_pending, at) == 6 && le32(m_pending, at + 8) == 0 ? 1 : 0;
             at += length;
         }
+        if (m_keep)
+            m_kept.append(reinterpret_cast<const char *>(m_pending.data()), qsizetype(at));
         m_pending.erase(m_pending.begin(), m_pending.begin() + long(at));
     }
 
     const int m_fd;
+    const bool m_keep;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_fast = false;
@@ -129,6 +134,7 @@ private:
     bool m_whole = true;
     size_t m_frames = 0;
     Bytes m_pending; // the start of a block not whole yet
+    QByteArray m_kept;
     std::thread m_thread;
 };
 
@@ -169,8 +175,13 @@ protected:
 TEST_F(SimCaptureMemoryTest, EachFrameReachesTheFileAsItsHeadAndZerosToItsLength)
 {
     QTemporaryDir folder;
-    const QString path = folder.filePath("heads.pcapng");
+    const QString path = folder.filePath("heads.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    CaptureFifoReader reader(path, true);
+    ASSERT_GE(reader.fd(), 0);
+    reader.readFast();
     startRecordingInto(path);
+    reader.start();
     const Mac host = portMac(2, 2);
     // Two long frames alike in the 2 KiB the entry holds and of different lengths.
     Bytes longest = unicastData(host, portMac(2, 1), LongFrameSize);
@@ -194,9 +205,11 @@ TEST_F(SimCaptureMemoryTest, EachFrameReachesTheFileAsItsHeadAndZerosToItsLength
     constexpr uint64_t Counted = SimTraffic::FrameByFrameLimit + 1;
     ASSERT_EQ(startTx({2, 1}, 0, Entries - 1, Counted, 1), 1);
     advance(1'000 * Ms);
-    TearDown(); // the server closes the file
+    EXPECT_TRUE(reader.waitFor(3 + Counted));
+    TearDown(); // the server closes the FIFO
 
-    const Capture capture = readCapture(path);
+    reader.framesAtTheEnd();
+    const Capture capture = parseCapture(reader.kept());
     ASSERT_TRUE(capture.valid);
     size_t sent = 0;
     for (const Packet &packet : capture.packets) {
