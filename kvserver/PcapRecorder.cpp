@@ -215,9 +215,16 @@ void PcapRecorder::writeLoop()
         if (written && !m_writer.flushIfDue(error))
             noteFailure(error);
         lock.lock();
+        if (!item)
+            continue;
         // Once the capture has stopped, what is held is dropped whole below.
-        if (item && !m_failed)
+        if (!m_failed)
             release(*item);
+        // Freed without the lock, which the thread that hands frames over takes: a long run's heads take a
+        // while.
+        lock.unlock();
+        item.reset();
+        lock.lock();
     }
     lock.unlock();
     std::string error;
