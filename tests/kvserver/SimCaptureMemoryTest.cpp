@@ -30,10 +30,15 @@ constexpr size_t LongFrameSize = 16'100;         // on the wire
 class CaptureFifoReader
 {
 public:
-    // Opens the FIFO, before the server does.
+    // Opens the FIFO, before the server does, its pipe of 64 KiB: one that the system makes smaller (its
+    // user holds many pipes) is refused.
     explicit CaptureFifoReader(const QString &path, bool keep = false)
         : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)), m_keep(keep)
     {
+        if (m_fd >= 0 && ::fcntl(m_fd, F_SETPIPE_SZ, 64 * 1024) != 64 * 1024) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
     }
     ~CaptureFifoReader()
     {
@@ -125,7 +130,7 @@ private:
         m_pending.erase(m_pending.begin(), m_pending.begin() + long(at));
     }
 
-    const int m_fd;
+    int m_fd;
     const bool m_keep;
     std::mutex m_mutex;
     std::condition_variable m_changed;
