@@ -9,8 +9,8 @@ namespace {
 // file.
 constexpr uint64_t PcapFramesPerFlushCheck = 1024;
 
-// What the capture's bookkeeping of a distinct frame takes: its node among the frames held and among
-// those that others hold, each with the allocator's header.
+// What the capture's bookkeeping of a distinct head takes: its node among the heads held, with the
+// allocator's header, and its bucket.
 constexpr size_t PcapHeldFrameBytes = 128;
 
 } // namespace
@@ -48,8 +48,6 @@ bool PcapRecorder::open(const std::string &path, const std::vector<std::string> 
     m_writerHolds = false;
     m_queuedBytes = 0;
     m_frames.clear();
-    m_othersHold.clear();
-    m_othersHoldBytes = 0;
     m_framesWritten = 0;
     m_framesSinceFlushCheck = 0;
     m_open = true;
@@ -103,93 +101,47 @@ void PcapRecorder::release(const Item &item)
 
 void PcapRecorder::holdFrame(const SharedFrame &frame)
 {
-    const auto [at, fresh] = m_frames.try_emplace(frame.bytes.get());
+    const auto [at, fresh] = m_frames.try_emplace(frame.head.get());
     Held &held = at->second;
     ++held.records;
     if (!fresh)
         return;
-    held.bytes = frame.bytes;
     held.footprint = frame.footprint;
-    m_queuedBytes += PcapHeldFrameBytes;
-    // Its sender holds it still: counted once it lets it go.
-    held.othersHoldAt = m_othersHold.size();
-    m_othersHold.push_back(&held);
-    m_othersHoldBytes += held.footprint;
+    m_queuedBytes += PcapHeldFrameBytes + held.footprint;
 }
 
 void PcapRecorder::releaseFrame(const SharedFrame &frame)
 {
-    const auto at = m_frames.find(frame.bytes.get());
+    const auto at = m_frames.find(frame.head.get());
     Held &held = at->second;
     if (--held.records > 0)
         return;
-    if (held.othersHoldAt != SIZE_MAX)
-        unlistOthersHold(held);
-    else
-        m_queuedBytes -= held.footprint;
-    m_queuedBytes -= PcapHeldFrameBytes;
+    m_queuedBytes -= PcapHeldFrameBytes + held.footprint;
     m_frames.erase(at);
 }
 
-void PcapRecorder::unlistOthersHold(Held &held)
+void PcapRecorder::giveUp()
 {
-    Held *const last = m_othersHold.back();
-    m_othersHold[held.othersHoldAt] = last;
-    last->othersHoldAt = held.othersHoldAt;
-    m_othersHold.pop_back();
-    held.othersHoldAt = SIZE_MAX;
-    m_othersHoldBytes -= held.footprint;
-}
-
-bool PcapRecorder::withinBound()
-{
-    if (m_queuedBytes + m_othersHoldBytes <= MaxQueuedBytes)
-        return true;
-    for (size_t at = 0; at < m_othersHold.size();) {
-        Held &held = *m_othersHold[at];
-        // Whoever else held it has let it go for good: nothing takes a frame back from the capture.
-        if (held.bytes.use_count() > long(held.records) + 1) {
-            ++at;
-            continue;
-        }
-        unlistOthersHold(held); // the last one takes its place
-        m_queuedBytes += held.footprint;
-    }
-    return m_queuedBytes <= MaxQueuedBytes;
-}
-
-void PcapRecorder::giveUp(std::unique_lock<std::mutex> &lock)
-{
-    // Never waited for: the answer comes first.
+    // Never waited for, nor is what waits dropped here: the answer comes first.
     m_failure = "cannot write " + m_path + ": it fell so far behind that the frames waiting for it took " +
                 std::to_string(MaxQueuedBytes / 1024 / 1024) + " MiB of memory";
     m_failed = true;
     m_writer.stop();
-    std::deque<Item> dropped;
-    dropped.swap(m_queue);
-    for (const Item &item : dropped)
-        release(item);
-    lock.unlock();
-    dropped.clear();
-    // What waited goes back to the system, not only to this process's heap.
-    ::malloc_trim(0);
 }
 
 void PcapRecorder::enqueue(Item item)
 {
-    if (!m_open || m_failureTaken)
+    if (!m_open || m_failureTaken || m_failed)
         return;
     {
-        std::unique_lock lock(m_mutex);
+        const std::lock_guard lock(m_mutex);
         if (m_failed)
             return;
+        // Past the bound, the item joins what waits all the same: the writer drops it with the rest.
         hold(item);
-        if (withinBound()) {
-            m_queue.push_back(std::move(item));
-        } else {
-            release(item);
-            giveUp(lock);
-        }
+        m_queue.push_back(std::move(item));
+        if (m_queuedBytes > MaxQueuedBytes)
+            giveUp();
     }
     m_work.notify_one();
     if (!m_checkDue)
@@ -201,7 +153,7 @@ bool PcapRecorder::takeFailure(std::string &error)
     const Clock::time_point now = Clock::now();
     if (!m_checkDue || now < *m_checkDue)
         return false;
-    std::unique_lock lock(m_mutex);
+    const std::lock_guard lock(m_mutex);
     if (m_stopped && m_failed) {
         error = m_failure;
         m_failureTaken = true;
@@ -213,11 +165,6 @@ bool PcapRecorder::takeFailure(std::string &error)
         return false;
     }
     m_checkDue = now + PcapWriter::FlushInterval;
-    // Frames that their senders have let go since the last hand-over count now.
-    if (!m_failed && !withinBound()) {
-        giveUp(lock);
-        m_work.notify_one();
-    }
     return false;
 }
 
@@ -268,8 +215,16 @@ void PcapRecorder::writeLoop()
         if (written && !m_writer.flushIfDue(error))
             noteFailure(error);
         lock.lock();
-        if (item)
+        if (!item)
+            continue;
+        // Once the capture has stopped, what is held is dropped whole below.
+        if (!m_failed)
             release(*item);
+        // Freed without the lock, which the thread that hands frames over takes: a long run's heads take a
+        // while.
+        lock.unlock();
+        item.reset();
+        lock.lock();
     }
     lock.unlock();
     std::string error;
@@ -278,33 +233,42 @@ void PcapRecorder::writeLoop()
     else if (!m_writer.close(error))
         noteFailure(error);
     lock.lock();
+    std::deque<Item> dropped;
+    dropped.swap(m_queue);
+    std::unordered_map<Key, Held> held;
+    held.swap(m_frames);
+    m_queuedBytes = 0;
+    m_writerHolds = false;
+    const bool failed = m_failed;
+    lock.unlock();
+    // Here, not where the frames are handed over: freeing what waited takes a while when much waited.
+    dropped.clear();
+    held.clear();
+    // What waited goes back to the system, not only to this process's heap.
+    if (failed)
+        ::malloc_trim(0);
+    lock.lock();
     m_stopped = true;
     m_framesWritten = m_writer.framesWritten();
-    m_queue.clear();
-    m_queuedBytes = 0;
-    m_frames.clear();
-    m_othersHold.clear();
-    m_othersHoldBytes = 0;
-    m_writerHolds = false;
 }
 
 bool PcapRecorder::write(const Item &item)
 {
     if (const Frame *frame = std::get_if<Frame>(&item))
-        return writeFrame(frame->port, frame->picoseconds, frame->direction, *frame->frame.bytes);
+        return writeFrame(frame->port, frame->picoseconds, frame->direction, frame->frame);
     const Run &run = std::get<Run>(item);
     uint64_t left = run.frameLimit;
     for (const Run::Entry &entry : run.entries) {
         for (uint64_t pass = entry.firstPass; pass < entry.endPass && left > 0; ++pass) {
             const int64_t sentAt = simJobFrameTime(run.start, run.cycle, pass, entry.offset);
-            if (!writeFrame(run.port, sentAt, PcapWriter::Sent, *entry.frame.bytes))
+            if (!writeFrame(run.port, sentAt, PcapWriter::Sent, entry.frame))
                 return false;
             --left;
             for (const Run::Copy &copy : entry.copies) {
                 const SimSpread spread{entry.endPass - entry.firstPass, copy.frames};
                 if (!spread.forwards(pass - entry.firstPass) || left == 0)
                     continue;
-                if (!writeFrame(copy.port, sentAt + copy.latency, PcapWriter::Delivered, *entry.frame.bytes))
+                if (!writeFrame(copy.port, sentAt + copy.latency, PcapWriter::Delivered, entry.frame))
                     return false;
                 --left;
             }
@@ -314,13 +278,13 @@ bool PcapRecorder::write(const Item &item)
 }
 
 bool PcapRecorder::writeFrame(size_t port, int64_t picoseconds, PcapWriter::Direction direction,
-                              const std::vector<uint8_t> &frame)
+                              const SharedFrame &frame)
 {
     if (m_failed)
         return false;
     std::string error;
-    if (!m_writer.write(port, uint64_t(std::max<int64_t>(picoseconds, 0) / 1000), direction, frame.data(),
-                        frame.size(), error) ||
+    if (!m_writer.write(port, uint64_t(std::max<int64_t>(picoseconds, 0) / 1000), direction,
+                        frame.head->data(), frame.head->size(), frame.length, error) ||
         (++m_framesSinceFlushCheck % PcapFramesPerFlushCheck == 0 && !m_writer.flushIfDue(error))) {
         noteFailure(error);
         return false;

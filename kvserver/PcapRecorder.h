@@ -10,7 +10,8 @@
 // memory: a killed server loses it. Three rules stop the capture, after its last whole frame written:
 // - the file can no longer be written, or takes nothing for PcapWriter::StallLimit while frames wait for
 //   it (a file that takes something, however slowly, is waited for);
-// - what waits for the writer would take more than MaxQueuedBytes of memory;
+// - what waits for the writer would take more than MaxQueuedBytes of memory: the writer then drops it and
+//   gives it back to the system, so that the thread that hands the frames over only notes the give-up;
 // - close gives the writer PcapWriter::EndLimit to write what it still holds.
 // The owner learns of the first two from takeFailure, of the last from close. Frames handed over once the
 // capture has stopped are dropped.
@@ -65,17 +66,18 @@ class PcapRecorder
 {
 public:
     using Clock = PcapWriter::Clock;
-    using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
+    using Head = std::shared_ptr<const std::vector<uint8_t>>;
     // What may wait for the writer at most, in bytes of memory, until the writer is done with it: each
-    // record, a run's entries, and each distinct frame once however many records share it, its footprint
-    // counted from when only the capture holds it (its transmit table, its job or its sender let it go).
+    // record, a run's entries, and each distinct head once however many records share it, from when it
+    // is handed over. Checking it costs the same whatever waits.
     static constexpr size_t MaxQueuedBytes = 16 * 1024 * 1024;
 
-    // A frame's bytes, shared with whoever else holds them, and what they keep in memory (the bytes and
-    // what their owner holds beside them) once only the capture holds them.
+    // A frame as its head, shared with whoever else holds it, and its length: zeros make up the rest. The
+    // head's footprint is what it keeps in memory.
     struct SharedFrame
     {
-        Bytes bytes;
+        Head head;
+        size_t length = 0; // at least the head's size
         size_t footprint = 0;
     };
 
@@ -120,8 +122,7 @@ public:
     void record(size_t port, int64_t picoseconds, PcapWriter::Direction direction, SharedFrame frame);
     void record(Run run);
     // When takeFailure is next due: about a second after frames were handed over, and each second after
-    // while the writer still holds frames. None when nothing is left to learn. Call it from the thread
-    // that owns the frames handed over: it checks which of them only the capture holds now.
+    // while the writer still holds frames. None when nothing is left to learn.
     std::optional<Clock::time_point> checkDue() const { return m_checkDue; }
     // Once it is due: true, once, with the reason, when the capture has stopped.
     bool takeFailure(std::string &error);
@@ -141,14 +142,11 @@ private:
         SharedFrame frame;
     };
     using Item = std::variant<Frame, Run>;
-    // A distinct frame that records hold: one reference of its own besides one per record, so that only
-    // the capture holds it once its references are the records' and this one.
+    // A distinct head that records hold, counted once however many share it.
     struct Held
     {
-        Bytes bytes;
         size_t records = 0;
         size_t footprint = 0;
-        size_t othersHoldAt = SIZE_MAX; // its place in m_othersHold, if it is there
     };
     using Key = const std::vector<uint8_t> *;
 
@@ -160,20 +158,15 @@ private:
     void release(const Item &item);
     void holdFrame(const SharedFrame &frame);
     void releaseFrame(const SharedFrame &frame);
-    // Takes the frame off m_othersHold.
-    void unlistOthersHold(Held &held);
-    // Whether what waits stays within MaxQueuedBytes: counts the frames that only the capture holds by
-    // now, when the frames that others still hold could make a difference.
-    bool withinBound();
-    // Stops the capture for its memory: the writer stops at its next look and what waits is dropped.
-    void giveUp(std::unique_lock<std::mutex> &lock);
+    // Stops the capture for its memory: the writer stops at its next look and drops what waits.
+    void giveUp();
     void enqueue(Item item);
     void writeLoop();
     // Writes one item's frames; false once the capture has stopped.
     bool write(const Item &item);
     // Writes one frame; false once the capture has stopped.
     bool writeFrame(size_t port, int64_t picoseconds, PcapWriter::Direction direction,
-                    const std::vector<uint8_t> &frame);
+                    const SharedFrame &frame);
     // The writer notes why the capture stops, unless a reason is noted already.
     void noteFailure(const std::string &error);
 
@@ -191,11 +184,10 @@ private:
     std::mutex m_mutex; // what follows
     std::condition_variable m_work;
     std::deque<Item> m_queue;
-    // Of the queue and of the item the writer works on: the records, and the frames only they hold.
+    // Of the queue and of the item the writer works on: the records, and their heads. The records hold
+    // the heads: a head leaves m_frames once no record holds it.
     size_t m_queuedBytes = 0;
     std::unordered_map<Key, Held> m_frames; // that the queue and the writer's item hold
-    std::vector<Held *> m_othersHold;       // of m_frames, those that others held as last seen
-    size_t m_othersHoldBytes = 0;           // their footprints
     bool m_writerHolds = false;             // frames taken by the writer and not yet in the file
     bool m_closing = false;
     std::string m_failure;              // why the capture stopped

@@ -103,8 +103,8 @@ bool PcapWriter::open(const std::string &path, const std::vector<std::string> &i
     return written;
 }
 
-bool PcapWriter::write(size_t interfaceIndex, uint64_t nanoseconds, Direction direction, const uint8_t *frame,
-                       size_t size, std::string &error)
+bool PcapWriter::write(size_t interfaceIndex, uint64_t nanoseconds, Direction direction, const uint8_t *head,
+                       size_t headSize, size_t length, std::string &error)
 {
     if (!isOpen())
         return true;
@@ -113,9 +113,10 @@ bool PcapWriter::write(size_t interfaceIndex, uint64_t nanoseconds, Direction di
     out.u32(static_cast<uint32_t>(interfaceIndex))
         .u32(static_cast<uint32_t>(nanoseconds >> 32))
         .u32(static_cast<uint32_t>(nanoseconds))
-        .u32(static_cast<uint32_t>(size))
-        .u32(static_cast<uint32_t>(size))
-        .bytes(frame, size);
+        .u32(static_cast<uint32_t>(length))
+        .u32(static_cast<uint32_t>(length))
+        .bytes(head, headSize);
+    packet.resize(packet.size() + (length - headSize), 0);
     while (packet.size() % 4)
         out.u8(0);
     const uint8_t flags[4] = {static_cast<uint8_t>(direction), 0, 0, 0}; // little-endian u32

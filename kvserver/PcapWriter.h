@@ -45,11 +45,12 @@ public:
     // open: one that another process holds open here is refused and left as it is.
     bool open(const std::string &path, const std::vector<std::string> &interfaceNames, std::string &error);
     bool isOpen() const { return m_fd >= 0; }
-    // One frame (without its check sequence) at a time in nanoseconds. False with a reason when the
-    // file can no longer be written (it failed, took nothing for StallLimit, or the end's limit passed):
-    // it then ends on its last whole block and is closed.
-    bool write(size_t interfaceIndex, uint64_t nanoseconds, Direction direction, const uint8_t *frame,
-               size_t size, std::string &error);
+    // One frame (without its check sequence) at a time in nanoseconds: its first `headSize` bytes, then
+    // zeros to its `length`. False with a reason when the file can no longer be written (it failed, took
+    // nothing for StallLimit, or the end's limit passed): it then ends on its last whole block and is
+    // closed.
+    bool write(size_t interfaceIndex, uint64_t nanoseconds, Direction direction, const uint8_t *head,
+               size_t headSize, size_t length, std::string &error);
     // When the frames buffered are due in the file; none while nothing is buffered.
     std::optional<Clock::time_point> flushDue() const;
     // Writes what is buffered once it is due; false with a reason when that fails, as write, or once the

@@ -91,9 +91,13 @@ std::string portLabel(const char *format, const SimPortInfo &port)
     return text;
 }
 
-size_t frameBytes(const std::vector<uint8_t> &bytes)
+// The four bytes of a frame from `at` (the rest of its head being zeros).
+uint32_t headBe32(const std::vector<uint8_t> &head, size_t at)
 {
-    return bytes.size() + 4; // with the frame check sequence
+    uint32_t value = 0;
+    for (size_t i = at; i < at + 4; ++i)
+        value = value << 8 | (i < head.size() ? head[i] : 0);
+    return value;
 }
 
 // The share of the frames offered to an egress under `load` (of its line rate) that it forwards.
@@ -270,11 +274,12 @@ bool SimTraffic::addEntry(size_t port, const UtTxEntry &entry)
         log(portName(port) + ": more than " + std::to_string(MaxPendingEntries) + " pending entries refused");
         return false;
     }
-    auto frame = std::make_shared<TxFrame>();
-    // The entry holds the head of a longer frame; the module fills the rest (zeros here).
-    frame->bytes.assign(entry.Frame, entry.Frame + std::min<size_t>(entry.FrameLength, sizeof entry.Frame));
-    frame->bytes.resize(entry.FrameLength, 0);
-    frame->error = SimFrame::parse(frame->bytes.data(), frame->bytes.size(), frame->frame);
+    // The entry holds the head of a longer frame; the module fills the rest with zeros.
+    std::vector<uint8_t> bytes(entry.Frame,
+                               entry.Frame + std::min<size_t>(entry.FrameLength, sizeof entry.Frame));
+    bytes.resize(entry.FrameLength, 0);
+    const std::shared_ptr<TxFrame> frame =
+        makeTxFrame(std::move(bytes), p.pending.empty() ? nullptr : p.pending.back()->head);
     frame->stream = entry.StreamNumber;
     frame->gap = entry.Gap;
     p.pending.push_back(std::move(frame));
@@ -309,8 +314,7 @@ std::optional<SimTraffic::Job> SimTraffic::buildJob(size_t port, const UtTxStart
     p.pending.clear();
     job.offsets.push_back(0);
     for (const TxFramePtr &frame : job.entries) {
-        int64_t wire =
-            (int64_t(frameBytes(frame->bytes)) + 8) * 8 * p.psPerBit + int64_t(frame->gap) * p.psPerBit;
+        int64_t wire = (int64_t(frame->wireBytes()) + 8) * 8 * p.psPerBit + int64_t(frame->gap) * p.psPerBit;
         if (int64_t(frame->gap) * p.psPerBit > Second) {
             log(portName(port) + ": gap of " + std::to_string(frame->gap) + " bit times paced at 1 ms");
             wire = SanePacing;
@@ -433,7 +437,7 @@ void SimTraffic::refreshForwarding(size_t port, Job &job)
     // alike, whichever flows they now make.
     using FrameKind = std::tuple<int, size_t, bool, bool, uint16_t>;
     const auto kindOf = [](const TxFrame &frame) {
-        return FrameKind{frame.stream, frame.bytes.size(), frame.frame.isMulticast(), frame.frame.tagged,
+        return FrameKind{frame.stream, frame.length, frame.frame.isMulticast(), frame.frame.tagged,
                          frame.frame.etherType};
     };
     std::map<std::pair<size_t, FrameKind>, Job::Delivery> carried;
@@ -458,13 +462,12 @@ void SimTraffic::refreshForwarding(size_t port, Job &job)
             continue;
         m_device.forwardTargets(frame.frame, port, m_integrated, m_scratchTargets);
         std::vector<size_t> targets;
-        const double weight =
-            frameBytes(frame.bytes) <= 64 && frame.frame.isMulticast() ? 100.0 / percent : 1.0;
+        const double weight = frame.wireBytes() <= 64 && frame.frame.isMulticast() ? 100.0 / percent : 1.0;
         for (size_t egress : m_scratchTargets) {
             if (m_ports[egress].psPerBit == 0)
                 continue;
             targets.push_back(egress);
-            job.egressLoad[egress] += weight * double((frameBytes(frame.bytes) + 20) * 8) *
+            job.egressLoad[egress] += weight * double((frame.wireBytes() + 20) * 8) *
                                       double(m_ports[egress].psPerBit) / double(job.cycle);
         }
         if (targets.empty())
@@ -603,14 +606,14 @@ int64_t SimTraffic::latency(size_t egress, const TxFrame &frame, double load) co
 {
     const Port &port = m_ports[egress];
     const double busy = std::min(load, 1.0);
-    return m_config.device.baseLatency + int64_t(frameBytes(frame.bytes) * 8) * port.psPerBit +
+    return m_config.device.baseLatency + int64_t(frame.wireBytes() * 8) * port.psPerBit +
            int64_t(double(m_config.device.queueingLatency) * busy * busy) + port.moduleOffset;
 }
 
 void SimTraffic::countTx(Port &port, const TxFrame &frame, uint64_t frames, int slot)
 {
     port.counters.txPackets += frames;
-    port.counters.txBytes += frames * frameBytes(frame.bytes);
+    port.counters.txBytes += frames * frame.wireBytes();
     if (slot >= 0 && size_t(slot) < port.txSlots.size()) {
         port.txSlots[size_t(slot)] += frames;
         port.txSlotEnd = std::max(port.txSlotEnd, size_t(slot) + 1);
@@ -666,7 +669,7 @@ void SimTraffic::deliver(size_t egress, const TxFrame &frame, uint64_t frames, i
 {
     Port &port = m_ports[egress];
     SimMessages::PortCounters &c = port.counters;
-    const size_t size = frameBytes(frame.bytes);
+    const size_t size = frame.wireBytes();
     c.rxPackets += frames;
     c.rxBytes += frames * size;
     (frame.frame.isMulticast() ? c.rxMulticast : c.rxUnicast) += frames;
@@ -703,8 +706,7 @@ void SimTraffic::deliver(size_t egress, const TxFrame &frame, uint64_t frames, i
 void SimTraffic::capture(size_t egress, const TxFrame &frame, int64_t firstArrival, int64_t lastArrival)
 {
     Port &port = m_ports[egress];
-    if (port.captureActive && frame.bytes.size() >= 6 &&
-        readBigEndian32(frame.bytes.data() + 2) == port.captureFilter) {
+    if (port.captureActive && frame.length >= 6 && headBe32(*frame.head, 2) == port.captureFilter) {
         if (port.captureLatest) {
             port.captureStamp = ticks(port, lastArrival);
             port.captured = true;
@@ -724,8 +726,7 @@ void SimTraffic::answerArp(size_t egress, const SimFrame &request, int64_t t)
         const uint16_t vlan = uint16_t(((entry.VlanTag[2] << 8) | entry.VlanTag[3]) & 0x0FFF);
         if (tagged != request.tagged || (tagged && vlan != request.vlan))
             continue;
-        auto reply = std::make_shared<TxFrame>();
-        std::vector<uint8_t> &b = reply->bytes;
+        std::vector<uint8_t> b;
         b.insert(b.end(), request.arpSenderMac.begin(), request.arpSenderMac.end());
         b.insert(b.end(), entry.MAC, entry.MAC + 6);
         if (tagged)
@@ -738,8 +739,7 @@ void SimTraffic::answerArp(size_t egress, const SimFrame &request, int64_t t)
         for (int shift = 24; shift >= 0; shift -= 8)
             b.push_back(uint8_t(request.arpSenderIp >> shift));
         b.resize(std::max<size_t>(b.size(), 60), 0);
-        reply->error = SimFrame::parse(b.data(), b.size(), reply->frame);
-        sendOne(egress, reply, t);
+        sendOne(egress, makeTxFrame(std::move(b), nullptr), t);
         return;
     }
 }
@@ -751,9 +751,7 @@ bool SimTraffic::nicSend(size_t port, const UtNicSendBlock &block)
         return false;
     }
     Port &p = m_ports[port];
-    auto frame = std::make_shared<TxFrame>();
-    frame->bytes.assign(block.Frame, block.Frame + block.FrameLength);
-    frame->error = SimFrame::parse(frame->bytes.data(), frame->bytes.size(), frame->frame);
+    const TxFramePtr frame = makeTxFrame({block.Frame, block.Frame + block.FrameLength}, nullptr);
     if (p.txStampsArmed > 0) {
         p.txStamp = ticks(p, m_now);
         --p.txStampsArmed;
@@ -861,15 +859,27 @@ uint64_t SimTraffic::rxItemFrames(size_t port, unsigned item) const
     return item < CounterItems ? m_ports[port].rxItems[item].frames : 0;
 }
 
+std::shared_ptr<SimTraffic::TxFrame> SimTraffic::makeTxFrame(std::vector<uint8_t> bytes, const Head &like)
+{
+    auto frame = std::make_shared<TxFrame>();
+    frame->length = bytes.size();
+    frame->error = SimFrame::parse(bytes.data(), bytes.size(), frame->frame);
+    bytes.erase(std::find_if(bytes.rbegin(), bytes.rend(), [](uint8_t byte) { return byte != 0; }).base(),
+                bytes.end());
+    if (like && *like == bytes) {
+        frame->head = like;
+    } else {
+        bytes.shrink_to_fit();
+        frame->head = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+    }
+    return frame;
+}
+
 PcapRecorder::SharedFrame SimTraffic::capturedFrame(const TxFramePtr &frame)
 {
-    size_t records = frame->frame.records.capacity() * sizeof(SimIgmpRecord);
-    for (const SimIgmpRecord &record : frame->frame.records)
-        records += record.sources.capacity() * sizeof(uint32_t);
-    // The frame and its shared count in one block, and what its members hold apart.
-    const size_t footprint = sizeof(TxFrame) + 2 * sizeof(void *) + frame->bytes.capacity() + records +
-                             (frame->error.size() > 15 ? frame->error.capacity() + 1 : 0);
-    return {PcapRecorder::Bytes(frame, &frame->bytes), footprint};
+    // The head, and the vector with its shared count in one block, each with the allocator's header.
+    constexpr size_t HeadBlockBytes = sizeof(std::vector<uint8_t>) + 2 * sizeof(void *) + 2 * 16;
+    return {frame->head, frame->length, HeadBlockBytes + frame->head->capacity()};
 }
 
 void SimTraffic::record(size_t port, int64_t t, PcapWriter::Direction direction, const TxFramePtr &frame)

@@ -102,13 +102,20 @@ public:
     uint64_t rxItemFrames(size_t port, unsigned item) const;
 
 private:
+    // A frame's head: its bytes up to the last that is not zero; zeros make up the rest of its length. A
+    // long entry holds only so much of its frame, and the module fills the rest with zeros: a frame costs
+    // its head, not its length, here and while it waits for the capture's writer.
+    using Head = PcapRecorder::Head;
     struct TxFrame
     {
-        std::vector<uint8_t> bytes; // without the frame check sequence
+        Head head;
+        size_t length = 0; // bytes without the frame check sequence
         SimFrame frame;
         std::string error; // the device's verdict on the frame
         int stream = -1;   // none for single frames
         uint32_t gap = 96; // bit times after the frame
+
+        size_t wireBytes() const { return length + 4; } // with the frame check sequence
     };
     using TxFramePtr = std::shared_ptr<const TxFrame>;
 
@@ -211,9 +218,12 @@ private:
     void recordJob(size_t port, const Job &job, uint64_t total,
                    std::vector<std::vector<PcapRecorder::Run::Copy>> copies);
     void answerArp(size_t egress, const SimFrame &request, int64_t t);
-    // The frame as the capture holds it: its bytes shared, and what it keeps in memory.
+    // The frame of `bytes` (without the frame check sequence), as the device reads it; its head is `like`
+    // when they are the same (a table of one frame over and over holds its head once).
+    static std::shared_ptr<TxFrame> makeTxFrame(std::vector<uint8_t> bytes, const Head &like);
+    // The frame as the capture holds it: its head shared, its length, and what the head keeps in memory.
     static PcapRecorder::SharedFrame capturedFrame(const TxFramePtr &frame);
-    // Hands a frame to the capture, its bytes shared.
+    // Hands a frame to the capture, its head shared.
     void record(size_t port, int64_t t, PcapWriter::Direction direction, const TxFramePtr &frame);
     void recordingFailed() const;
     // Told once, as a warning: the capture then stops taking frames.

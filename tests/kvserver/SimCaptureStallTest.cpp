@@ -416,16 +416,16 @@ struct CaptureOfNewFrames
     uint64_t frames; // of each job
 };
 
-// Frames that their transmit table, their job and their sender have let go wait for the writer alone: they
-// count against what may wait, each once, and past 16 MiB of them the capture is given up, whether a
-// job's frames go out one by one or as a counted run. The reader here takes a trickle: it is slow, not
-// stalled. The server serves and ends, and tells what the FIFO lacks.
-TEST_F(CaptureStallServerProgramTest, FramesOnlyTheCaptureHoldsAreGivenUpPastTheMemoryBound)
+// What waits for the writer, each record and each distinct head (the 2 KiB that a long entry holds), counts
+// against the capture's memory, and past 16 MiB of it the capture is given up, whether a job's frames go
+// out one by one or as a counted run. The reader here takes a trickle: it is slow, not stalled. The server
+// serves and ends, and tells what the FIFO lacks.
+TEST_F(CaptureStallServerProgramTest, WhatWaitsPastTheMemoryBoundIsGivenUp)
 {
     constexpr size_t Size = 16'100;
     const CaptureOfNewFrames rows[] = {
-        {"BurstsOfNewEntries", 40, 32, 32},           // some 20 MiB, 32 frames at a time
-        {"ACountedRunOverALongTable", 1, 1100, 4097}, // some 17 MiB
+        {"BurstsOfNewEntries", 160, 64, 64},          // some 23 MiB, 64 frames at a time
+        {"CountedRunsOverLongTables", 2, 4096, 4097}, // some 19 MiB
     };
     for (const CaptureOfNewFrames &row : rows) {
         SCOPED_TRACE(row.name);
@@ -433,13 +433,18 @@ TEST_F(CaptureStallServerProgramTest, FramesOnlyTheCaptureHoldsAreGivenUpPastThe
         FifoReader reader(path, 64);
         ASSERT_GE(reader.fd, 0);
         const std::unique_ptr<ServerProgram> program = startRecording(path, "1");
-        const Bytes frame = multicastData(portMac(2, 1), ip(10, 0, 0, 1), Group, Size);
+        Bytes frame = multicastData(portMac(2, 1), ip(10, 0, 0, 1), Group, Size);
         size_t recorded = 0;
+        uint16_t mark = 0;
         {
             const FifoReader::Ending trickle(reader);
             for (size_t job = 0; job < row.jobs; ++job) {
-                for (size_t entry = 0; entry < row.entries; ++entry)
+                // Each entry its own head.
+                for (size_t entry = 0; entry < row.entries; ++entry, ++mark) {
+                    frame[100] = uint8_t(mark >> 8);
+                    frame[101] = uint8_t(mark);
                     ASSERT_TRUE(addEntry({2, 1}, frame, 96, 100));
+                }
                 ASSERT_EQ(startTx({2, 1}, 0, uint16_t(row.entries - 1), row.frames, 1), 1);
                 recorded += row.frames;
                 // The server's clock keeps the wire's pace: the job has ended before the next one starts.
