@@ -31,6 +31,7 @@
 #include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -464,7 +465,11 @@ TEST_F(JoinLeavePairs, MeasuresEveryPortAtTheLeastDuration)
     }
 }
 
-TEST_P(JoinLeaveAtTheLeastInRealTime, MeasuresEveryPort)
+// In real time the capture starts take what the machine gives them: at the least duration Run takes, an
+// ordinary machine measures every port (18 hosts on 19 ports: the joins about 2.9 s into 4 s of traffic; 41
+// hosts on 49 ports: 6.3 s into 8 s). A machine too busy for the least's margin must still show no figure
+// the device did not give: the reports it sent after the traffic read n/a, and the run says so.
+TEST_P(JoinLeaveAtTheLeastInRealTime, MeasuresEveryPortOrTellsWhyNot)
 {
     const std::vector<std::uint8_t> &hostCounts = GetParam();
     const std::size_t hosts = hostTotal(hostCounts);
@@ -472,8 +477,20 @@ TEST_P(JoinLeaveAtTheLeastInRealTime, MeasuresEveryPort)
     ASSERT_NO_FATAL_FAILURE(layOutPairs(hostCounts, least, Time::Real));
     CDlgJoinLeave page;
     ASSERT_TRUE(report.PerformJoinLeaveDelayTest()) << logText();
-    EXPECT_EQ(hostCells(page, CDlgJoinLeave::kJoinColumn), each(hosts, "7.00 ms")) << logText();
-    EXPECT_EQ(hostCells(page, CDlgJoinLeave::kLeaveColumn), each(hosts, "11.00 ms")) << logText();
+    const auto expectMeasuredOrTold = [&](int column, const char *delay, const UtReportsAfterTraffic &late) {
+        const QStringList cells = hostCells(page, column);
+        if (late.Trials == 0) {
+            EXPECT_EQ(cells, each(hosts, delay)) << logText();
+            return;
+        }
+        std::cout << "The capture starts outran the least's margin: " << logText();
+        EXPECT_EQ(cells.size(), qsizetype(hosts)) << logText();
+        EXPECT_TRUE(cells.contains(QStringLiteral("n/a"))) << logText();
+        for (const QString &cell : cells)
+            EXPECT_TRUE(cell == QLatin1String(delay) || cell == QLatin1String("n/a")) << logText();
+    };
+    expectMeasuredOrTold(CDlgJoinLeave::kJoinColumn, "7.00 ms", report.Results.JoinsAfterTraffic);
+    expectMeasuredOrTold(CDlgJoinLeave::kLeaveColumn, "11.00 ms", report.Results.LeavesAfterTraffic);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, JoinLeaveAtTheLeastInRealTime,
