@@ -263,7 +263,7 @@ void PcapWriter::letGoOfGivenUpPipe()
     if (m_givenUpPipe < 0)
         return;
     // A descriptor that writes keeps the pipe while the one kept goes: the pipe then tells whether its
-    // reader is still there. One that is reads the frames in its pipe still, as it could all along.
+    // reader is still there. A reader still there keeps the frames in its pipe to read, as before.
     const int writing = pcapReopenPipe(m_givenUpPipe, O_WRONLY);
     ::close(m_givenUpPipe);
     m_givenUpPipe = -1;
