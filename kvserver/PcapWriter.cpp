@@ -39,18 +39,34 @@ void pcapEndOfOptions(std::vector<uint8_t> &body)
     Writer(body).u32(0);
 }
 
+// A pipe's writer is told of an error once the pipe has no reader; what it holds stays until its last
+// descriptor is closed.
+bool pcapPipeHasNoReader(int fd)
+{
+    pollfd reader = {fd, 0, 0};
+    return ::poll(&reader, 1, 0) == 1 && (reader.revents & POLLERR);
+}
+
+// Another descriptor of the pipe that `fd` is an end of, reading or writing as `flags` say.
+int pcapReopenPipe(int fd, int flags)
+{
+    return ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
 } // namespace
 
 PcapWriter::~PcapWriter()
 {
     std::string ignored;
     close(ignored);
+    letGoOfGivenUpPipe();
 }
 
 bool PcapWriter::open(const std::string &path, const std::vector<std::string> &interfaceNames,
                       std::string &error)
 {
     close(error);
+    letGoOfGivenUpPipe();
     m_path = path;
     m_pipe = false;
     // Not emptied yet: a file another process records to is refused whole. O_NONBLOCK makes a FIFO that
@@ -232,19 +248,31 @@ PcapWriter::PipeRoom PcapWriter::lookAtPipe()
     return {total, used < total ? total - used : 0};
 }
 
-uint64_t PcapWriter::framesNeverRead()
+uint64_t PcapWriter::framesInPipe(int fd) const
 {
-    // A pipe's writer is told of an error once it has no reader; what it holds stays until it is
-    // closed.
-    pollfd reader = {m_fd, 0, 0};
     int held = 0;
-    if (!m_pipe || ::poll(&reader, 1, 0) != 1 || !(reader.revents & POLLERR) ||
-        ::ioctl(m_fd, FIONREAD, &held) != 0 || held <= 0)
+    if (::ioctl(fd, FIONREAD, &held) != 0 || held <= 0)
         return 0;
     const PipeSlots &pipe = m_slots;
     const uint64_t read = pipe.written - std::min<uint64_t>(uint64_t(held), pipe.written);
     return uint64_t(pipe.frameEnds.end() -
                     std::upper_bound(pipe.frameEnds.begin(), pipe.frameEnds.end(), read));
+}
+
+void PcapWriter::letGoOfGivenUpPipe()
+{
+    if (m_givenUpPipe < 0)
+        return;
+    // A descriptor that writes keeps the pipe while the one kept goes: the pipe then tells whether its
+    // reader is still there. A reader still there keeps the frames in its pipe to read, as before.
+    const int writing = pcapReopenPipe(m_givenUpPipe, O_WRONLY);
+    ::close(m_givenUpPipe);
+    m_givenUpPipe = -1;
+    if (writing < 0)
+        return;
+    if (pcapPipeHasNoReader(writing))
+        m_framesWritten -= framesInPipe(writing);
+    ::close(writing);
 }
 
 void PcapWriter::took(size_t from, size_t to)
@@ -355,10 +383,19 @@ bool PcapWriter::flush(std::string &error)
 
 void PcapWriter::abandon()
 {
-    if (m_fd >= 0) {
-        m_framesWritten -= framesNeverRead();
-        ::close(m_fd);
+    if (m_fd >= 0 && m_pipe) {
+        if (pcapPipeHasNoReader(m_fd)) {
+            m_framesWritten -= framesInPipe(m_fd);
+        } else if (framesInPipe(m_fd) > 0) {
+            // Its reader may still close it without reading them: a read end keeps the pipe and the
+            // frames in it, and tells at the end what became of them. It reads nothing, and its reader
+            // finds the pipe's end after them as before.
+            letGoOfGivenUpPipe();
+            m_givenUpPipe = pcapReopenPipe(m_fd, O_RDONLY);
+        }
     }
+    if (m_fd >= 0)
+        ::close(m_fd);
     m_fd = -1;
     m_buffer.clear();
     m_blockEnds.clear();
@@ -370,7 +407,8 @@ bool PcapWriter::close(std::string &error)
         return true;
     if (!flush(error))
         return false;
-    m_framesWritten -= framesNeverRead();
+    if (m_pipe && pcapPipeHasNoReader(m_fd))
+        m_framesWritten -= framesInPipe(m_fd);
     const int closed = ::close(m_fd);
     m_fd = -1;
     if (closed != 0) {

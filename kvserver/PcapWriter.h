@@ -70,6 +70,12 @@ public:
     void stop();
     // The frames wholly in the file; for a FIFO closed by its reader, those its reader read.
     uint64_t framesWritten() const { return m_framesWritten; }
+    // Once the file is closed: lets go of a FIFO given up while its reader still held it open with frames
+    // in its pipe (the pipe is kept until then), and when its reader has closed it since, counts the
+    // frames it left there among those not written.
+    void letGoOfGivenUpPipe();
+    // The slots of its pipe that the writer counts as holding bytes not read yet: at most the pipe's.
+    size_t pipeSlotsCounted() const { return m_slots.ends.size(); }
     // While it waits for room in a pipe, the writer looks this often whether its reader read something:
     // a reader idle for StallLimit is given up within this much more.
     static constexpr std::chrono::milliseconds PipeLookInterval{100};
@@ -108,8 +114,8 @@ private:
     // Looks at the pipe: the slots the reader has freed, and whether it read anything since the last look
     // (which counts as the file taking something).
     PipeRoom lookAtPipe();
-    // The frames written to a pipe whose reader has closed it without reading them.
-    uint64_t framesNeverRead();
+    // The frames written to the pipe that `fd` is an end of that may not be read yet.
+    uint64_t framesInPipe(int fd) const;
     // The slots a write of `size` bytes takes at most.
     size_t slotsFor(size_t size) const { return (size + m_page - 1) / m_page; }
     // Notes the buffer's bytes from `from` to `to` written: the file took something.
@@ -134,5 +140,6 @@ private:
     Clock::time_point m_tookAt;        // when the file last took something, or the flush began
     size_t m_page = 4096;              // the size of a pipe's page slot
     PipeSlots m_slots;
+    int m_givenUpPipe = -1; // a read end of a pipe given up with frames in it, held until the end
     std::atomic<Clock::rep> m_endBy{Clock::time_point::max().time_since_epoch().count()};
 };

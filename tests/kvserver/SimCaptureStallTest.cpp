@@ -259,7 +259,9 @@ struct FifoReader
 
 // Reads a FIFO on a thread of its own to its end (its writer closes it), at most `chunk` bytes a read and,
 // with a `pause`, that long after each read: a reader that reads steadily at its own pace. It counts the
-// frames of the whole blocks it has got.
+// frames of the whole blocks it has got. What it reads is kept a read at a time and put together once the
+// FIFO has ended: growing one array of tens of megabytes would copy it all at each growth, which takes
+// seconds on a busy machine, and the reader would read nothing meanwhile.
 class FifoReadingThread
 {
 public:
@@ -295,24 +297,34 @@ public:
     QByteArray read()
     {
         m_thread.join();
-        return m_read;
+        qsizetype size = 0;
+        for (const QByteArray &piece : m_reads)
+            size += piece.size();
+        QByteArray all;
+        all.reserve(size);
+        for (const QByteArray &piece : m_reads)
+            all.append(piece);
+        return all;
     }
 
 private:
     void readToTheEnd()
     {
         ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
-        QByteArray chunk(int(m_chunk), Qt::Uninitialized);
         for (;;) {
+            QByteArray chunk(qsizetype(m_chunk), Qt::Uninitialized);
             const ssize_t got = ::read(m_fd, chunk.data(), m_chunk);
             if (got < 0 && errno == EINTR)
                 continue;
+            const size_t frames = got > 0 ? countFrames(chunk.constData(), size_t(got)) : 0;
+            if (got > 0) {
+                chunk.truncate(qsizetype(got));
+                m_reads.push_back(std::move(chunk));
+            }
             {
                 const std::lock_guard lock(m_mutex);
-                if (got <= 0)
-                    m_ended = true;
-                else
-                    append(chunk.constData(), size_t(got));
+                m_frames += frames;
+                m_ended = got <= 0;
             }
             m_grown.notify_all();
             if (got <= 0)
@@ -321,19 +333,20 @@ private:
         }
     }
 
-    void append(const char *bytes, size_t size)
+    // The frames of the blocks that the bytes read make whole.
+    size_t countFrames(const char *bytes, size_t size)
     {
-        m_read.append(bytes, qsizetype(size));
-        const Bytes all(m_read.begin() + qsizetype(m_parsed), m_read.end());
-        size_t at = 0;
-        while (at + 12 <= all.size()) {
-            const uint32_t length = le32(all, at + 4);
-            if (length < 12 || at + length > all.size())
+        m_unparsed.insert(m_unparsed.end(), bytes, bytes + size);
+        size_t at = 0, frames = 0;
+        while (at + 12 <= m_unparsed.size()) {
+            const uint32_t length = le32(m_unparsed, at + 4);
+            if (length < 12 || at + length > m_unparsed.size())
                 break;
-            m_frames += le32(all, at) == 6 ? 1 : 0;
+            frames += le32(m_unparsed, at) == 6 ? 1 : 0;
             at += length;
         }
-        m_parsed += at;
+        m_unparsed.erase(m_unparsed.begin(), m_unparsed.begin() + long(at));
+        return frames;
     }
 
     const int m_fd;
@@ -341,10 +354,11 @@ private:
     const std::chrono::milliseconds m_pause;
     std::mutex m_mutex;
     std::condition_variable m_grown;
-    QByteArray m_read;
-    size_t m_parsed = 0; // of m_read, whole blocks
-    size_t m_frames = 0;
+    size_t m_frames = 0; // of the whole blocks read
     bool m_ended = false;
+    // The reader's own until it has ended.
+    std::vector<QByteArray> m_reads; // each read's bytes
+    Bytes m_unparsed;                // the start of a block not whole yet
     std::thread m_thread;
 };
 
@@ -469,17 +483,22 @@ TEST_F(CaptureStallServerProgramTest, WhatWaitsPastTheMemoryBoundIsGivenUp)
 struct FifoReaderThatCloses
 {
     const char *name;
-    int framesRead;     // whole, of the 20 in its pipe, and a part of the next one
+    int calls;          // each records one frame, all of them before the reader reads
+    int framesRead;     // whole, of the frames in its pipe, and a part of the next one
+    bool givenUpFirst;  // it then reads nothing until the capture is given up, and only then closes
     size_t framesAfter; // recorded once it has closed the FIFO
 };
 
 // A reader that closes its FIFO while frames wait in its pipe never gets them: as the server ends, it
-// tells that many of the frames recorded not written, with those recorded after the FIFO was closed.
+// tells that many of the frames recorded not written, with those recorded after the FIFO was closed,
+// whether the reader closed it while it was written or after the capture had given it up.
 TEST_F(CaptureStallServerProgramTest, AFifoClosedWithFramesInItsPipeIsToldTheFramesItsReaderLacks)
 {
     const FifoReaderThatCloses rows[] = {
-        {"NothingReadNothingAfter", 0, 0},
-        {"SomeReadSomeAfter", 5, 10},
+        {"NothingReadNothingAfter", 20, 0, false, 0},
+        {"SomeReadSomeAfter", 20, 5, false, 10},
+        // Some 150 KB, where the pipe holds 64 KiB: the writer waits for room until it gives the FIFO up.
+        {"GivenUpThenClosed", 100, 5, true, 10},
     };
     const Bytes join = longJoin();
     for (const FifoReaderThatCloses &row : rows) {
@@ -492,13 +511,19 @@ TEST_F(CaptureStallServerProgramTest, AFifoClosedWithFramesInItsPipeIsToldTheFra
         ASSERT_TRUE(waitUntilThePipeHolds(fd, 1));
         QByteArray read(heldInPipe(fd), Qt::Uninitialized);
         ASSERT_EQ(::read(fd, read.data(), size_t(read.size())), read.size());
-        constexpr int InThePipe = 20;
-        for (int call = 0; call < InThePipe; ++call)
+        for (int call = 0; call < row.calls; ++call)
             ASSERT_EQ(sendNic({2, 1}, join), 1);
-        ASSERT_TRUE(waitUntilThePipeHolds(fd, InThePipe * LongJoinBlockBytes));
+        ASSERT_TRUE(waitUntilThePipeHolds(fd, std::min(row.calls, 20) * LongJoinBlockBytes));
         QByteArray some(row.framesRead * LongJoinBlockBytes + 100, Qt::Uninitialized);
         ASSERT_EQ(::read(fd, some.data(), size_t(some.size())), some.size());
         read.append(some);
+        if (row.givenUpFirst) {
+            // The writer closes its end as it gives the FIFO up, the frames it wrote left in the pipe.
+            pollfd givenUp = {fd, 0, 0};
+            ASSERT_EQ(::poll(&givenUp, 1, kEventDeadlineMs), 1);
+            ASSERT_TRUE(givenUp.revents & POLLHUP);
+            ASSERT_GT(heldInPipe(fd), 0);
+        }
         ::close(fd);
         for (size_t call = 0; call < row.framesAfter; ++call)
             ASSERT_EQ(sendNic({2, 1}, join), 1);
@@ -506,14 +531,16 @@ TEST_F(CaptureStallServerProgramTest, AFifoClosedWithFramesInItsPipeIsToldTheFra
         const Capture capture = parseCapture(read);
         ASSERT_EQ(capture.packets.size(), size_t(row.framesRead));
         const QString told = QString::fromUtf8(this->told());
-        const size_t recorded = InThePipe + row.framesAfter;
+        const size_t recorded = size_t(row.calls) + row.framesAfter;
         EXPECT_TRUE(told.contains(QString("capture %1: %2 of the %3 frames recorded not written\n")
                                       .arg(path)
                                       .arg(recorded - capture.packets.size())
                                       .arg(recorded)))
             << told.toStdString();
-        EXPECT_EQ(told.count("capture stopped: cannot write " + path + ": Broken pipe"),
-                  row.framesAfter > 0 ? 1 : 0)
+        const QString stopped = "capture stopped: cannot write " + path + ": ";
+        EXPECT_EQ(told.count(stopped), row.givenUpFirst || row.framesAfter > 0 ? 1 : 0) << told.toStdString();
+        EXPECT_EQ(told.count(stopped + (row.givenUpFirst ? "it took nothing for 5 s" : "Broken pipe")),
+                  row.givenUpFirst || row.framesAfter > 0 ? 1 : 0)
             << told.toStdString();
         Kv_SYS_TerminateProcess();
     }
@@ -641,11 +668,16 @@ TEST_F(CaptureStallServerProgramTest, ARegularFileKeepsEveryLongFrameOfABurst)
     const std::unique_ptr<ServerProgram> program = startRecording(path, "1");
     constexpr uint64_t Frames = 1500;
     const size_t recorded = sendABurst(Frames, 16'100);
+    // Every frame but the join is a long one, and the header and the join take less than one of those
+    // blocks: the file holds them all once it holds that many long blocks' bytes. Only its size is
+    // looked at while it grows; the frames are read once the server has ended.
+    constexpr qint64 LongBlockBytes = 28 + 16'096 + 16;
+    const qint64 allLongBlocks = qint64(recorded - 1) * LongBlockBytes;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventDeadlineMs);
-    while (
-        !told().contains("capture") && std::chrono::steady_clock::now() < deadline &&
-        (QFileInfo(path).size() < qint64(Frames * 2 * 16'096) || readCapture(path).packets.size() < recorded))
+    while (!told().contains("capture") && std::chrono::steady_clock::now() < deadline &&
+           QFileInfo(path).size() < allLongBlocks)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GE(QFileInfo(path).size(), allLongBlocks) << told().toStdString();
     EXPECT_TRUE(endsCleanlyOn(*program, SIGTERM));
     const Capture capture = readCapture(path);
     EXPECT_TRUE(capture.valid);
