@@ -44,9 +44,11 @@ TEST(PcapWriterPipeTest, TheSlotsCountedStayWithinThePipesWhenWritesShareThem)
         ASSERT_TRUE(writer.open(name.toStdString(), {"port"}, error)) << error;
         const std::vector<uint8_t> pageAndABit(4096, 0xA5), mostOfAPage(2956, 0x5A);
         for (int frame = 0; frame < 7; ++frame)
-            ASSERT_TRUE(writer.write(0, 0, PcapWriter::Sent, pageAndABit.data(), pageAndABit.size(), error));
+            ASSERT_TRUE(writer.write(0, 0, PcapWriter::Sent, pageAndABit.data(), pageAndABit.size(),
+                                     pageAndABit.size(), error));
         for (int frame = 0; frame < 10; ++frame)
-            ASSERT_TRUE(writer.write(0, 0, PcapWriter::Sent, mostOfAPage.data(), mostOfAPage.size(), error));
+            ASSERT_TRUE(writer.write(0, 0, PcapWriter::Sent, mostOfAPage.data(), mostOfAPage.size(),
+                                     mostOfAPage.size(), error));
         // The frames go in as the writer closes, until the pipe is full and it waits for a reader that
         // reads nothing; once it is full, the writer is given up.
         std::thread closing([&writer] {
