@@ -52,6 +52,15 @@ public:
         m_requestTimeCounted = server ? server->timeInRequests() : std::chrono::nanoseconds::zero();
     }
 
+    // Moves the time on by `duration` on both sides outside any wait, as a step of the program that takes
+    // that long does.
+    void passOutsideWaits(std::chrono::milliseconds duration)
+    {
+        if (m_server)
+            m_server->advanceTime(duration);
+        passBetweenWaits(duration);
+    }
+
     // Serves `simulator` (listening, not started) on this thread until endServing: while a call waits
     // for its reply, and from the event loop when test control posts a command to it.
     void serveOnThisThread(KvServer &simulator)

@@ -47,9 +47,7 @@ public:
         clock.beforeWait = [this, &plan, extra](bool abortable) {
             if (m_starting && plan.TrafficStartAsked != m_startAskedBefore &&
                 !std::exchange(m_delayFirst, false)) {
-                if (m_clock.server)
-                    m_clock.server->advanceTime(extra);
-                m_clock.VirtualWaitClock::pump(extra, false);
+                m_clock.passOutsideWaits(extra);
             }
             if (m_waiting)
                 m_waiting(abortable);

@@ -30,10 +30,14 @@ constexpr size_t LongFrameSize = 16'100;         // on the wire
 class CaptureFifoReader
 {
 public:
-    // Opens the FIFO, before the server does, its pipe of 64 KiB: one that the system makes smaller (its
-    // user holds many pipes) is refused.
+    // Makes the FIFO and opens it, before the server does, its pipe of 64 KiB: one that the system makes
+    // smaller (its user holds many pipes) is refused.
     explicit CaptureFifoReader(const QString &path, bool keep = false)
-        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)), m_keep(keep)
+        : m_path(path),
+          m_fd(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0
+                   ? ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)
+                   : -1),
+          m_keep(keep)
     {
         if (m_fd >= 0 && ::fcntl(m_fd, F_SETPIPE_SZ, 64 * 1024) != 64 * 1024) {
             ::close(m_fd);
@@ -49,6 +53,7 @@ public:
             ::close(m_fd);
     }
 
+    const QString &path() const { return m_path; }
     int fd() const { return m_fd; }
 
     // Starts reading, once the server has opened the FIFO (before that, a read would find its end).
@@ -130,6 +135,7 @@ private:
         m_pending.erase(m_pending.begin(), m_pending.begin() + long(at));
     }
 
+    const QString m_path;
     int m_fd;
     const bool m_keep;
     std::mutex m_mutex;
@@ -146,12 +152,14 @@ private:
 class SimCaptureMemoryTest : public SimFixture
 {
 protected:
-    // Starts the simulator recording into `path`.
-    void startRecordingInto(const QString &path)
+    // Starts the simulator recording into the reader's FIFO, then the reader.
+    void startRecordingInto(CaptureFifoReader &reader)
     {
+        ASSERT_GE(reader.fd(), 0);
         SimConfig config;
-        config.pcapFile = path.toStdString();
+        config.pcapFile = reader.path().toStdString();
         start(config);
+        reader.start();
     }
 
     // A long multicast frame from 2/1, its head (the first 2 KiB an entry holds) made distinct by `mark`.
@@ -180,13 +188,9 @@ protected:
 TEST_F(SimCaptureMemoryTest, EachFrameReachesTheFileAsItsHeadAndZerosToItsLength)
 {
     QTemporaryDir folder;
-    const QString path = folder.filePath("heads.fifo");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    CaptureFifoReader reader(path, true);
-    ASSERT_GE(reader.fd(), 0);
+    CaptureFifoReader reader(folder.filePath("heads.fifo"), true);
     reader.readFast();
-    startRecordingInto(path);
-    reader.start();
+    ASSERT_NO_FATAL_FAILURE(startRecordingInto(reader));
     const Mac host = portMac(2, 2);
     // Two long frames alike in the 2 KiB the entry holds and of different lengths.
     Bytes longest = unicastData(host, portMac(2, 1), LongFrameSize);
@@ -248,12 +252,8 @@ TEST_F(SimCaptureMemoryTest, LongFramesWaitAsTheirHeads)
     for (const LongTable &row : tables) {
         SCOPED_TRACE(row.name);
         QTemporaryDir folder;
-        const QString path = folder.filePath("long.fifo");
-        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        CaptureFifoReader reader(path);
-        ASSERT_GE(reader.fd(), 0);
-        startRecordingInto(path);
-        reader.start();
+        CaptureFifoReader reader(folder.filePath("long.fifo"));
+        ASSERT_NO_FATAL_FAILURE(startRecordingInto(reader));
         for (size_t job = 0; job < row.jobs; ++job)
             ASSERT_NO_FATAL_FAILURE(sendOnePassOfLongFrames(row.entries, row.distinct));
         EXPECT_EQ(serverRoundTrip(), 1);
@@ -273,15 +273,11 @@ TEST_F(SimCaptureMemoryTest, LongFramesWaitAsTheirHeads)
 TEST_F(SimCaptureMemoryTest, AGiveUpForMemoryWhileTheWriterWritesEndsOnAWholeFrame)
 {
     QTemporaryDir folder;
-    const QString path = folder.filePath("given-up.fifo");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    CaptureFifoReader reader(path);
-    ASSERT_GE(reader.fd(), 0);
-    startRecordingInto(path);
-    reader.start();
+    CaptureFifoReader reader(folder.filePath("given-up.fifo"));
+    ASSERT_NO_FATAL_FAILURE(startRecordingInto(reader));
     for (int job = 0; job < 2; ++job)
         ASSERT_NO_FATAL_FAILURE(sendOnePassOfLongFrames(SimTraffic::MaxPendingEntries, true));
-    const std::string told = "capture stopped: cannot write " + path.toStdString() +
+    const std::string told = "capture stopped: cannot write " + reader.path().toStdString() +
                              ": it fell so far behind that the frames waiting for it took 16 MiB of memory";
     // The give-up is told once the server next looks at its capture, about a second on.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventDeadlineMs);
