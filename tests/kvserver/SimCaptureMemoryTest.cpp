@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace SimTestKit;
 using namespace CaptureReadBack;
@@ -84,8 +85,16 @@ public:
         return m_frames;
     }
     bool endedOnAWholeBlock() const { return m_whole && m_pending.empty(); }
-    // Once the FIFO has ended, the whole blocks kept.
-    const QByteArray &kept() const { return m_kept; }
+    // Once the FIFO has ended, the whole blocks kept. Each read's blocks are kept apart until then: one
+    // array grown read by read copies all it holds at each growth, which on a loaded machine keeps the
+    // reader from reading for seconds.
+    QByteArray kept() const
+    {
+        QByteArray all;
+        for (const QByteArray &piece : m_kept)
+            all.append(piece);
+        return all;
+    }
 
 private:
     void readToTheEnd()
@@ -131,7 +140,7 @@ private:
             at += length;
         }
         if (m_keep)
-            m_kept.append(reinterpret_cast<const char *>(m_pending.data()), qsizetype(at));
+            m_kept.emplace_back(reinterpret_cast<const char *>(m_pending.data()), qsizetype(at));
         m_pending.erase(m_pending.begin(), m_pending.begin() + long(at));
     }
 
@@ -145,7 +154,7 @@ private:
     bool m_whole = true;
     size_t m_frames = 0;
     Bytes m_pending; // the start of a block not whole yet
-    QByteArray m_kept;
+    std::vector<QByteArray> m_kept;
     std::thread m_thread;
 };
 
