@@ -335,10 +335,12 @@ bool loadDevice(SimIniFile &ini, SimDeviceProfile &device, std::string &error)
         duration.value = int64_t(value) * duration.unit;
     }
     unsigned count = device.lastMemberQueryCount, groups = device.groupTableSize,
-             percent = device.smallFrameForwardingPercent, loss = device.lossPpm, seed = device.seed;
+             percent = device.smallFrameForwardingPercent, queue = device.egressQueueBytes,
+             loss = device.lossPpm, seed = device.seed;
     if (!readNumber(ini, section, "LastMemberQueryCount", 0, 10, count, error) ||
         !readNumber(ini, section, "GroupTableSize", 0, 1'000'000, groups, error) ||
         !readNumber(ini, section, "SmallFrameForwardingPercent", 1, 100, percent, error) ||
+        !readNumber(ini, section, "EgressQueueBytes", 0, 16'777'216, queue, error) ||
         !readNumber(ini, section, "LossPpm", 0, 1'000'000, loss, error) ||
         !readNumber(ini, section, "Seed", 0, 0xFFFFFFFFu, seed, error) ||
         !readFlag(ini, section, "FastLeave", device.fastLeave, error) ||
@@ -348,6 +350,7 @@ bool loadDevice(SimIniFile &ini, SimDeviceProfile &device, std::string &error)
     device.lastMemberQueryCount = count;
     device.groupTableSize = groups;
     device.smallFrameForwardingPercent = percent;
+    device.egressQueueBytes = queue;
     device.lossPpm = loss;
     device.seed = seed;
     return true;

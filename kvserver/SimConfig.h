@@ -29,8 +29,11 @@ struct SimDeviceProfile
     bool sourceFiltering = true;     // IGMPv3 source lists honoured
     bool floodUnregistered = false;  // multicast of unknown groups flooded instead of dropped
     unsigned smallFrameForwardingPercent = 100; // multicast of 64-byte frames forwarded at most at this share
-    unsigned lossPpm = 0;                       // frames lost per million delivered
-    uint32_t seed = 1;                          // of the random parts (join jitter)
+    // Bytes of frames each egress queues while more is offered to it than it forwards: a burst that fits
+    // passes whole, traffic sustained beyond the egress's rate meets its share once the queue is full.
+    unsigned egressQueueBytes = 65'536;
+    unsigned lossPpm = 0; // frames lost per million delivered
+    uint32_t seed = 1;    // of the random parts (join jitter)
     int64_t membershipTimeout = 260'000'000'000'000;
     int64_t macAging = 300'000'000'000'000;
 };
@@ -81,7 +84,7 @@ inline constexpr int64_t MaxSimConfigFileSize = 16 * 1024 * 1024;
 //   [Device]  Profile (ideal, realistic, faulty) first, then over it: JoinDelayUs, JoinJitterUs,
 //             LeaveDelayUs, FastLeave, LastMemberQueryMs, LastMemberQueryCount, BaseLatencyNs,
 //             QueueingLatencyNs, GroupTableSize, SourceFiltering, FloodUnregistered,
-//             SmallFrameForwardingPercent, LossPpm, Seed
+//             SmallFrameForwardingPercent, EgressQueueBytes, LossPpm, Seed
 // Lines are "[Section]", "Key=Value" (the value trimmed, one pair of enclosing quotes taken off) or
 // comments starting with ';' or '#'; names are written exactly as above. A file's lines end in LF (or
 // CR LF) or in a carriage return alone, as its first line of text ends (after a byte-order mark and blank

@@ -15,7 +15,6 @@ namespace {
 
 constexpr int64_t Second = 1'000'000'000'000;
 constexpr int64_t SanePacing = Second / 1000; // an absurd gap is replaced by 1 ms between frames
-constexpr double LoadTolerance = 1e-9;        // a load this close to the line rate still fits it
 
 // Picoseconds per bit of a link code's speed; 0 when the link is down.
 int64_t psPerBitOf(uint16_t linkCode)
@@ -100,12 +99,6 @@ uint32_t headBe32(const std::vector<uint8_t> &head, size_t at)
     return value;
 }
 
-// The share of the frames offered to an egress under `load` (of its line rate) that it forwards.
-double egressShare(double load)
-{
-    return load > 1.0 + LoadTolerance ? 1.0 / load : 1.0;
-}
-
 } // namespace
 
 int64_t SimTraffic::Job::frameTime(uint64_t index) const
@@ -151,31 +144,69 @@ uint64_t SimTraffic::Job::ofFlow(uint64_t total, const Flow &flow) const
     return flow.entries.size() * (total / n) + uint64_t(partial - flow.entries.begin());
 }
 
-double SimTraffic::Job::Delivery::carried() const
+SimTraffic::Wide SimTraffic::Job::Delivery::carried() const
 {
-    if (share < 0)
+    if (!started)
         return owed;
-    return std::max(0.0, owed + double(offered) * share - double(forwarded));
+    const Wide offeredShare = Wide(offered) * share.num;
+    const Wide fraction = (offeredShare % share.den << FractionBits) / share.den;
+    const Wide due = (offeredShare / share.den << FractionBits) + fraction + owed;
+    const Wide done = Wide(forwarded) << FractionBits;
+    return due > done ? due - done : 0;
 }
 
-uint64_t SimTraffic::Job::Delivery::take(uint64_t frames, double newShare, uint64_t lossPpm)
+uint64_t SimTraffic::Job::Delivery::take(uint64_t frames, Share newShare, uint64_t lossPpm)
 {
     // The frames due are counted afresh from each change of the share, so that a share that stays gives
-    // exactly what one step over all its frames gives.
-    if (newShare != share) {
+    // exactly what one step over all its frames gives: its whole frames in whole numbers.
+    if (!started || newShare != share) {
         owed = carried();
         share = newShare;
+        started = true;
         offered = forwarded = 0;
     }
     offered += frames;
-    const auto due = static_cast<uint64_t>(std::floor(owed + double(offered) * share));
+    const Wide offeredShare = Wide(offered) * share.num;
+    const Wide fraction = (offeredShare % share.den << FractionBits) / share.den;
+    const auto due = static_cast<uint64_t>(offeredShare / share.den + ((owed + fraction) >> FractionBits));
     const uint64_t now = due > forwarded ? std::min(due - forwarded, frames) : 0;
     forwarded += now;
-    using Wide = unsigned __int128; // frames times a million overflow 64 bits in a long run
+    // Frames times a million overflow 64 bits in a long run.
     const Wide lossDue = Wide(lossOwed) + Wide(now) * lossPpm;
     const auto lost = static_cast<uint64_t>(std::min<Wide>(lossDue / 1'000'000, now));
     lossOwed = static_cast<uint64_t>(lossDue - Wide(lost) * 1'000'000);
     return now - lost;
+}
+
+SimTraffic::Wide SimTraffic::Egress::heldAt(int64_t t) const
+{
+    const Wide elapsed = Wide(uint64_t(t - since));
+    if (overloaded())
+        return t >= fullAt ? std::max(held, capacity) : held + (load - rate) * elapsed;
+    const Wide drained = (rate - load) * elapsed;
+    return held > drained ? held - drained : 0;
+}
+
+void SimTraffic::Egress::reload(int64_t t, Wide newLoad, Wide newBytes, Wide newRate, uint64_t queueBytes)
+{
+    held = heldAt(t);
+    since = t;
+    load = newLoad;
+    bytes = newBytes;
+    rate = newRate;
+    // The queue holds bytes: in work, as many as the frames offered now bring.
+    capacity = bytes == 0 ? 0 : Wide(queueBytes) * load * LoadScale / bytes;
+    fullAt = INT64_MAX;
+    if (!overloaded())
+        return;
+    if (held >= capacity) {
+        fullAt = t;
+        return;
+    }
+    const Wide growth = load - rate;
+    const Wide until = (capacity - held + growth - 1) / growth;
+    if (until < Wide(INT64_MAX - t))
+        fullAt = t + int64_t(until);
 }
 
 SimTraffic::SimTraffic(const SimConfig &config, std::vector<SimPortInfo> ports, Log logSink, Log warningSink)
@@ -195,6 +226,7 @@ SimTraffic::SimTraffic(const SimConfig &config, std::vector<SimPortInfo> ports, 
         port.info = info;
         m_ports.push_back(std::move(port));
     }
+    m_egress.resize(m_ports.size());
 }
 
 bool SimTraffic::startRecording(std::string &error)
@@ -343,6 +375,8 @@ bool SimTraffic::startTxPkt(size_t port, const UtTxStartBlock &start)
 
 void SimTraffic::beginJob(size_t port, Job &job)
 {
+    integrate(m_now);
+    ++m_jobsChanged;
     job.start = m_now;
     job.sent = 0;
     if (!job.frameByFrame) {
@@ -371,6 +405,9 @@ void SimTraffic::startArmed(size_t port)
 
 void SimTraffic::stopTx(size_t port)
 {
+    integrate(m_now);
+    if (m_ports[port].running)
+        ++m_jobsChanged;
     m_ports[port].running.reset();
     m_ports[port].armed.reset();
 }
@@ -389,8 +426,10 @@ void SimTraffic::advanceTo(int64_t t)
             if (!port.running)
                 continue;
             const Job &job = *port.running;
-            next =
-                std::min(next, job.frameByFrame ? job.frameTime(job.sent) : std::max(m_now, job.endTime()));
+            // A job's next frame sent one by one, or the end of its last frame: its load stands until then.
+            const int64_t due =
+                job.frameByFrame && job.sent < job.count ? job.frameTime(job.sent) : job.endTime();
+            next = std::min(next, std::max(m_now, due));
         }
         if (next >= t)
             break;
@@ -400,8 +439,6 @@ void SimTraffic::advanceTo(int64_t t)
         for (size_t i = 0; i < m_ports.size(); ++i) {
             std::optional<Job> &job = m_ports[i].running;
             if (job && job->frameByFrame) {
-                // Each frame is counted as sent once it is out, so that the job's load stands on its
-                // egress while its last frame goes.
                 while (job && job->sent < job->count && job->frameTime(job->sent) == next) {
                     const size_t entry = job->sent % job->entries.size();
                     const TxFramePtr frame = job->entries[entry];
@@ -409,8 +446,10 @@ void SimTraffic::advanceTo(int64_t t)
                     ++job->sent;
                 }
             }
-            if (job && job->sent >= job->count)
+            if (job && job->sent >= job->count && job->endTime() <= next) {
                 job.reset();
+                ++m_jobsChanged;
+            }
         }
     }
     integrate(t);
@@ -427,9 +466,14 @@ int64_t SimTraffic::transmitsUntil() const
     return until;
 }
 
+uint64_t SimTraffic::forwardingVersion() const
+{
+    return m_device.version() * 0x10000 + (m_linkVersion & 0xFFFF);
+}
+
 void SimTraffic::refreshForwarding(size_t port, Job &job)
 {
-    const uint64_t version = m_device.version() * 0x10000 + (m_linkVersion & 0xFFFF);
+    const uint64_t version = forwardingVersion();
     if (job.cacheVersion == version)
         return;
     job.cacheVersion = version;
@@ -451,24 +495,26 @@ void SimTraffic::refreshForwarding(size_t port, Job &job)
     }
     job.flows.clear();
     job.flowOf.assign(job.entries.size(), -1);
-    job.egressLoad.assign(m_ports.size(), 0.0);
+    job.egressWork.assign(m_ports.size(), 0);
+    job.egressBytes.assign(m_ports.size(), 0);
     if (m_ports[port].psPerBit == 0)
         return;
     std::map<std::pair<std::vector<size_t>, FrameKind>, int> flowIndex;
-    const double percent = m_config.device.smallFrameForwardingPercent;
+    const uint64_t percent = m_config.device.smallFrameForwardingPercent;
     for (size_t s = 0; s < job.entries.size(); ++s) {
         const TxFrame &frame = *job.entries[s];
         if (!frame.error.empty() || frame.frame.igmp)
             continue;
         m_device.forwardTargets(frame.frame, port, m_integrated, m_scratchTargets);
         std::vector<size_t> targets;
-        const double weight = frame.wireBytes() <= 64 && frame.frame.isMulticast() ? 100.0 / percent : 1.0;
+        const uint64_t weight = frame.wireBytes() <= 64 && frame.frame.isMulticast() ? 100 : percent;
         for (size_t egress : m_scratchTargets) {
             if (m_ports[egress].psPerBit == 0)
                 continue;
             targets.push_back(egress);
-            job.egressLoad[egress] += weight * double((frame.wireBytes() + 20) * 8) *
-                                      double(m_ports[egress].psPerBit) / double(job.cycle);
+            job.egressWork[egress] +=
+                Wide(weight) * uint64_t((frame.wireBytes() + 20) * 8) * uint64_t(m_ports[egress].psPerBit);
+            job.egressBytes[egress] += frame.wireBytes();
         }
         if (targets.empty())
             continue;
@@ -489,25 +535,46 @@ void SimTraffic::refreshForwarding(size_t port, Job &job)
     }
 }
 
-std::vector<double> SimTraffic::egressLoads()
+void SimTraffic::refreshLoads()
 {
-    std::vector<double> load(m_ports.size(), 0.0);
+    const uint64_t version = forwardingVersion();
+    if (m_loadsJobs == m_jobsChanged && m_loadsVersion == version)
+        return;
+    m_loadsJobs = m_jobsChanged;
+    m_loadsVersion = version;
+    std::vector<Wide> load(m_ports.size(), 0), bytes(m_ports.size(), 0);
     for (size_t i = 0; i < m_ports.size(); ++i) {
         std::optional<Job> &job = m_ports[i].running;
-        if (!job || job->sent >= job->count)
+        if (!job)
             continue;
         refreshForwarding(i, *job);
-        for (size_t e = 0; e < load.size(); ++e)
-            load[e] += job->egressLoad[e];
+        const Wide cycle = Wide(uint64_t(job->cycle));
+        for (size_t e = 0; e < load.size(); ++e) {
+            load[e] += job->egressWork[e] * LoadScale / cycle;
+            bytes[e] += Wide(job->egressBytes[e]) * LoadScale / cycle;
+        }
     }
-    return load;
+    const Wide rate = Wide(m_config.device.smallFrameForwardingPercent) * LoadScale;
+    for (size_t e = 0; e < m_egress.size(); ++e)
+        m_egress[e].reload(m_integrated, load[e], bytes[e], rate, m_config.device.egressQueueBytes);
 }
 
 void SimTraffic::integrate(int64_t t)
 {
-    if (t <= m_integrated)
-        return;
-    const std::vector<double> load = egressLoads();
+    refreshLoads();
+    while (t > m_integrated) {
+        // A step ends where an egress's queue fills: from then on its frames meet its share.
+        int64_t end = t;
+        for (const Egress &egress : m_egress) {
+            if (egress.overloaded() && egress.fullAt > m_integrated)
+                end = std::min(end, egress.fullAt);
+        }
+        integrateStep(end);
+    }
+}
+
+void SimTraffic::integrateStep(int64_t t)
+{
     const uint64_t lossPpm = m_config.device.lossPpm;
     for (size_t i = 0; i < m_ports.size(); ++i) {
         std::optional<Job> &job = m_ports[i].running;
@@ -533,10 +600,10 @@ void SimTraffic::integrate(int64_t t)
             for (size_t k = 0; k < flow.targets.size(); ++k) {
                 const size_t egress = flow.targets[k];
                 const uint64_t delivered =
-                    flow.deliveries[k].take(frames, egressShare(load[egress]), lossPpm);
+                    flow.deliveries[k].take(frames, m_egress[egress].shareAt(m_integrated), lossPpm);
                 if (delivered == 0)
                     continue;
-                const int64_t latencyPs = latency(egress, frame, load[egress]);
+                const int64_t latencyPs = latency(egress, frame, m_egress[egress].lineShare());
                 deliver(egress, frame, delivered, latencyPs);
                 const bool capturing = m_ports[egress].captureActive;
                 if (!capturing && !recording)
@@ -544,7 +611,6 @@ void SimTraffic::integrate(int64_t t)
                 // The delivered frames are parted among the flow's entries in proportion to the frames
                 // each sent in the step; each entry's are spread through its frames. The capture file and
                 // the capture's first or last frame take the same frames.
-                using Wide = unsigned __int128;
                 uint64_t sentUpTo = 0, deliveredBefore = 0;
                 for (uint32_t s : flow.entries) {
                     const uint64_t before = job->ofSlot(job->sent, s), after = job->ofSlot(total, s);
@@ -640,16 +706,17 @@ void SimTraffic::sendOne(size_t port, const TxFramePtr &sent, int64_t t, Job *jo
         return;
     }
     // A job's frame goes where its flow goes, looked up with what the frame taught the device, and each
-    // egress forwards it at the share the running jobs leave it and loses it as it loses counted frames.
-    refreshForwarding(port, *job);
+    // egress passes it whole while its queue has room and forwards it at its share once the queue is
+    // full, and loses it, as it does counted frames.
+    refreshLoads();
     if (job->flowOf[entry] < 0)
         return;
     Job::Flow &flow = job->flows[size_t(job->flowOf[entry])];
-    const std::vector<double> load = egressLoads();
     for (size_t k = 0; k < flow.targets.size(); ++k) {
         const size_t egress = flow.targets[k];
-        if (flow.deliveries[k].take(1, egressShare(load[egress]), m_config.device.lossPpm) > 0)
-            deliverOne(egress, sent, t, load[egress]);
+        const Egress &queue = m_egress[egress];
+        if (flow.deliveries[k].take(1, queue.shareAt(t), m_config.device.lossPpm) > 0)
+            deliverOne(egress, sent, t, queue.lineShare());
     }
 }
 

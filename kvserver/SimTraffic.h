@@ -119,6 +119,44 @@ private:
     };
     using TxFramePtr = std::shared_ptr<const TxFrame>;
 
+    using Wide = unsigned __int128;
+    // Loads are counted in work units a picosecond, scaled by this so that they are whole numbers: a
+    // frame costs an egress its wire time times the forwarding percent, or times 100 for the 64-byte
+    // multicast frames the limit holds to that percent, and an egress forwards `percent` units a
+    // picosecond.
+    static constexpr Wide LoadScale = Wide(1) << 40;
+    // Of the frames offered to an egress, those it forwards: num / den.
+    struct Share
+    {
+        Wide num = 1;
+        Wide den = 1;
+
+        bool operator==(const Share &) const = default;
+    };
+    // An egress's load from the running jobs and its queue. While more work is offered than it forwards,
+    // the queue fills, and each frame passes whole until it is full; from then on the egress forwards its
+    // share of what is offered. Otherwise the queue drains. The state is kept from the moment the load
+    // last changed, and each later one is worked out from it, so that it is the same however the time
+    // is cut.
+    struct Egress
+    {
+        Wide load = 0;     // work offered a picosecond, times LoadScale
+        Wide bytes = 0;    // frame bytes offered a picosecond, times LoadScale
+        Wide rate = 0;     // work forwarded a picosecond, times LoadScale
+        Wide capacity = 0; // the work the queue holds of frames offered in this mix, times LoadScale
+        int64_t since = 0;
+        Wide held = 0;              // work queued at `since`, times LoadScale
+        int64_t fullAt = INT64_MAX; // from when the queue is full: never while the load lasts
+
+        bool overloaded() const { return load > rate; }
+        Share shareAt(int64_t t) const { return overloaded() && t >= fullAt ? Share{rate, load} : Share{}; }
+        // The load in shares of the egress's line rate.
+        double lineShare() const { return rate == 0 ? 0.0 : double(load) / double(rate); }
+        Wide heldAt(int64_t t) const;
+        // The new load from t on; what is queued stays.
+        void reload(int64_t t, Wide newLoad, Wide newBytes, Wide newRate, uint64_t queueBytes);
+    };
+
     struct Job
     {
         std::vector<TxFramePtr> entries;
@@ -129,21 +167,23 @@ private:
         std::vector<int64_t> offsets; // send time of each slot within a pass
         uint64_t sent = 0;            // frames accounted for
         bool frameByFrame = false;
-        // What one egress has delivered of a flow's frames. The frames it forwards at the share it gets and
+        // What one egress has delivered of a flow's frames. The frames it forwards at the share it gives and
         // those of them it loses are running totals: each step takes the whole frames due and carries the
         // fraction on, so that the count is the same however the time is cut.
         struct Delivery
         {
-            double share = -1;      // the share the frames since `owed` were offered at; none yet
-            double owed = 0;        // frames due and not forwarded when that share took effect
-            uint64_t offered = 0;   // frames offered at that share
+            static constexpr int FractionBits = 32;
+            bool started = false; // a share taken yet
+            Share share;          // the share the frames since `owed` were offered at
+            Wide owed = 0;        // frames due and not forwarded when that share took effect, << FractionBits
+            uint64_t offered = 0; // frames offered at that share
             uint64_t forwarded = 0; // of them forwarded
             uint64_t lossOwed = 0;  // frames forwarded times the loss in ppm, not yet a whole frame lost
 
-            // The frames due and not forwarded yet.
-            double carried() const;
+            // The frames due and not forwarded yet, << FractionBits.
+            Wide carried() const;
             // Of `frames` offered at `share`, those delivered: at most `frames`.
-            uint64_t take(uint64_t frames, double share, uint64_t lossPpm);
+            uint64_t take(uint64_t frames, Share newShare, uint64_t lossPpm);
         };
         // Entries that go to the same ports and count alike, counted together.
         struct Flow
@@ -152,11 +192,12 @@ private:
             std::vector<size_t> targets;
             std::vector<Delivery> deliveries; // by target
         };
-        // Forwarding of the entries and the load they put on each egress, valid for cacheVersion.
+        // Forwarding of the entries and what a pass over them offers each egress, valid for cacheVersion.
         uint64_t cacheVersion = UINT64_MAX;
         std::vector<Flow> flows;
-        std::vector<int> flowOf; // of each entry, -1 when it reaches no port
-        std::vector<double> egressLoad;
+        std::vector<int> flowOf;           // of each entry, -1 when it reaches no port
+        std::vector<Wide> egressWork;      // work units of a pass, by egress
+        std::vector<uint64_t> egressBytes; // frame bytes of a pass, by egress
 
         int64_t frameTime(uint64_t index) const;
         uint64_t sentBefore(int64_t t) const;
@@ -200,14 +241,18 @@ private:
     uint32_t ticks(const Port &port, int64_t t) const;
     std::optional<Job> buildJob(size_t port, const UtTxStartBlock &start);
     void beginJob(size_t port, Job &job);
+    uint64_t forwardingVersion() const;
     void refreshForwarding(size_t port, Job &job);
-    // The load of the running jobs on each egress, in shares of its line rate.
-    std::vector<double> egressLoads();
+    // Sums the running jobs' loads on each egress anew when a job has started or ended or the forwarding
+    // has changed since they were last summed; the change counts from m_integrated.
+    void refreshLoads();
     void integrate(int64_t t);
+    // Counts the counted jobs' frames up to t, no egress's queue filling before then.
+    void integrateStep(int64_t t);
     // Sends one frame at t: the job's entry `entry`, or a single frame when no job is given. The device
     // takes it in; a single frame reaches every port it forwards it to.
     void sendOne(size_t port, const TxFramePtr &sent, int64_t t, Job *job = nullptr, size_t entry = 0);
-    // One copy of a frame sent at t reaches the egress under `load`.
+    // One copy of a frame sent at t reaches the egress under `load` (in shares of its line rate).
     void deliverOne(size_t egress, const TxFramePtr &sent, int64_t t, double load);
     void countTx(Port &port, const TxFrame &frame, uint64_t frames, int slot);
     int64_t latency(size_t egress, const TxFrame &frame, double load) const;
@@ -239,6 +284,9 @@ private:
     int64_t m_now = 0;
     int64_t m_integrated = 0; // arithmetic jobs are accounted up to here
     uint64_t m_linkVersion = 0;
+    std::vector<Egress> m_egress;                                   // by port
+    uint64_t m_jobsChanged = 0;                                     // grows as a job starts or ends
+    uint64_t m_loadsJobs = UINT64_MAX, m_loadsVersion = UINT64_MAX; // what m_egress's loads were summed for
     uint32_t m_streamBase = 100;
     uint8_t m_enableBits[64] = {};
     unsigned m_enabledEnd = 0; // past the last enabled item

@@ -138,13 +138,14 @@ TEST(SimConfigTest, TakesEveryDocumentedKey)
                     "PcapFrameLimit=7\n[Modules]\nCard2=53,2,outdated\n[Device]\nProfile=realistic\n"
                     "JoinDelayUs=1\nJoinJitterUs=1\nLeaveDelayUs=1\nFastLeave=1\nLastMemberQueryMs=1\n"
                     "LastMemberQueryCount=1\nBaseLatencyNs=1\nQueueingLatencyNs=1\nGroupTableSize=1\n"
-                    "SourceFiltering=0\nFloodUnregistered=1\nSmallFrameForwardingPercent=1\nLossPpm=1\n"
-                    "Seed=9\n"),
+                    "SourceFiltering=0\nFloodUnregistered=1\nSmallFrameForwardingPercent=1\nEgressQueueBytes=3\n"
+                    "LossPpm=1\nSeed=9\n"),
         config, error))
         << error;
     EXPECT_EQ(config.pcapFrameLimit, 7u);
     EXPECT_EQ(config.versionText, "2.0.2");
     EXPECT_EQ(config.device.seed, 9u);
+    EXPECT_EQ(config.device.egressQueueBytes, 3u);
     EXPECT_TRUE(config.modules.at(0).outdated);
 }
 

@@ -12,6 +12,9 @@ namespace {
 constexpr Port Source{2, 1}, HostA{2, 2}, HostB{2, 3}, HostC{2, 4};
 constexpr double GigabitBytes = 125'000'000;
 const uint32_t Group = ip(239, 1, 1, 1);
+// The 64-byte frames an egress queue of the default size holds: an egress offered more than it forwards
+// passes them on top of its share, once its queue has filled.
+const uint64_t QueueFrames = SimDeviceProfile{}.egressQueueBytes / 64;
 
 uint32_t portIp(Port port)
 {
@@ -169,7 +172,8 @@ namespace {
 struct LimitCase
 {
     unsigned percent;
-    uint64_t frames; // 0: a second at line rate
+    uint64_t frames; // at line rate; 0: a second's
+    unsigned queueBytes = SimDeviceProfile{}.egressQueueBytes;
 };
 
 class ForwardingLimits : public SimTrafficTest, public testing::WithParamInterface<LimitCase>
@@ -178,19 +182,22 @@ class ForwardingLimits : public SimTrafficTest, public testing::WithParamInterfa
 
 void PrintTo(const LimitCase &c, std::ostream *out)
 {
-    *out << c.percent << " % of " << (c.frames == 0 ? std::string("a second") : std::to_string(c.frames));
+    *out << c.percent << " % of " << (c.frames == 0 ? std::string("a second") : std::to_string(c.frames))
+         << ", a queue of " << c.queueBytes << " bytes";
 }
 
 } // namespace
 
-// A device that forwards 64-byte multicast at a share of the line rate: each host counts exactly that
-// share, rounded down, of the frames of a run, whether the simulator counts them in one stretch or sends
-// a short run frame by frame.
+// A device that forwards 64-byte multicast at a share of the line rate. Without a queue each host counts
+// exactly that share, rounded down, of the frames of a run, whether the simulator counts them in one
+// stretch or sends a short run frame by frame. With one, a run the queue takes passes whole, and a longer
+// one gives the share and the frames the queue holds on top, to a frame where the queue fills.
 TEST_P(ForwardingLimits, EachHostCountsTheLimitsShareOfTheFramesSent)
 {
     const LimitCase &c = GetParam();
     SimConfig config;
     config.device.smallFrameForwardingPercent = c.percent;
+    config.device.egressQueueBytes = c.queueBytes;
     start(config);
     joinHosts({HostA, HostB});
     const Pacing p = pacing(GigabitBytes, 64, 100, 1.0);
@@ -199,17 +206,111 @@ TEST_P(ForwardingLimits, EachHostCountsTheLimitsShareOfTheFramesSent)
     ASSERT_EQ(startTx(Source, 0, 0, frames, 1), 1);
     advance(1010 * Ms);
     EXPECT_EQ(streams(Source).tx.at(0), frames);
+    const uint64_t expected = std::min(frames, frames * c.percent / 100 + c.queueBytes / 64);
+    const double within = expected == frames || c.queueBytes == 0 ? 0 : 1;
     for (Port host : {HostA, HostB}) {
-        EXPECT_EQ(streams(host).rx.at(0), frames * c.percent / 100);
-        EXPECT_EQ(uint64_t(portCounters(host).RxPackets), frames * c.percent / 100);
+        EXPECT_NEAR(double(streams(host).rx.at(0)), double(expected), within);
+        EXPECT_NEAR(double(portCounters(host).RxPackets), double(expected), within);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(SimTraffic, ForwardingLimits,
                          testing::Values(LimitCase{30, 0}, LimitCase{60, 0}, LimitCase{90, 0},
-                                         LimitCase{60, SimTraffic::FrameByFrameLimit},
-                                         LimitCase{60, SimTraffic::FrameByFrameLimit + 1}, LimitCase{30, 11},
-                                         LimitCase{90, 999}));
+                                         LimitCase{60, 0, 0}, LimitCase{60, SimTraffic::FrameByFrameLimit},
+                                         LimitCase{60, SimTraffic::FrameByFrameLimit + 1},
+                                         LimitCase{75, SimTraffic::FrameByFrameLimit, 0},
+                                         LimitCase{75, SimTraffic::FrameByFrameLimit + 1, 0},
+                                         LimitCase{60, 40, 0}, LimitCase{60, 40}, LimitCase{30, 11},
+                                         LimitCase{30, 11, 0}, LimitCase{90, 999}, LimitCase{90, 999, 0},
+                                         LimitCase{1, 1000}, LimitCase{1, 1100}));
+
+// As the Capacity test probes a device, one frame to each of 40 groups at line rate, in a burst of 32 and
+// one of 8, to two hosts joined to every group: the bursts fit the egress's queue and pass whole at every
+// forwarding limit.
+TEST_F(SimTrafficTest, ABurstWithinTheQueuePassesWholeAtEveryLimit)
+{
+    constexpr uint32_t Groups = 40, Burst = 32;
+    for (unsigned percent = 1; percent <= 100; ++percent) {
+        SCOPED_TRACE(testing::Message() << percent << " %");
+        SimConfig config;
+        config.device.smallFrameForwardingPercent = percent;
+        start(config);
+        for (Port host : {HostA, HostB}) {
+            for (uint32_t g = 0; g < Groups; ++g)
+                ASSERT_EQ(sendNic(host, igmpV2(0x16, macOf(host), portIp(host), Group + g)), 1);
+        }
+        advance(10 * Ms);
+        clearCounters();
+        for (uint32_t from = 0; from < Groups; from += Burst) {
+            const uint32_t burst = std::min(Burst, Groups - from);
+            for (uint32_t g = from; g < from + burst; ++g)
+                ASSERT_TRUE(
+                    addEntry(Source, multicastData(macOf(Source), portIp(Source), Group + g, 64), 96, 100));
+            ASSERT_EQ(startTx(Source, 0, uint16_t(burst - 1), burst, 1), 1);
+            advance(2 * Ms);
+        }
+        for (Port host : {HostA, HostB})
+            EXPECT_EQ(uint64_t(portCounters(host).RxPackets), Groups);
+        TearDown();
+    }
+}
+
+// An egress at half its rate drains its queue between bursts: a burst of 2,000 frames at line rate,
+// which fills 1,000 frames of it, passes whole again 3 ms later, while the same burst right behind it
+// finds room for 24 more frames only (48 offered while they queue) and the share beyond them.
+TEST_F(SimTrafficTest, AnEgressTakesWhatItsQueueHasRoomFor)
+{
+    SimConfig config;
+    config.device.smallFrameForwardingPercent = 50;
+    start(config);
+    joinHosts({HostA});
+    const Bytes data = multicastData(macOf(Source), portIp(Source), Group, 64);
+    constexpr uint64_t Burst = 2000;
+    const auto sendBurst = [&](int64_t wait) {
+        clearCounters();
+        EXPECT_TRUE(addEntry(Source, data, 96, 100));
+        EXPECT_EQ(startTx(Source, 0, 0, Burst, 1), 1);
+        advance(wait);
+        return streams(HostA).rx.at(0);
+    };
+    EXPECT_EQ(sendBurst(3 * Ms), Burst);
+    EXPECT_EQ(sendBurst(3 * Ms), Burst);
+    // The next burst starts as this one ends: what the queue still holds of it stays.
+    clearCounters();
+    ASSERT_TRUE(addEntry(Source, data, 96, 100));
+    ASSERT_EQ(startTx(Source, 0, 0, Burst, 1), 1);
+    advance(int64_t(Burst) * 672'000 / 1000 - 3 * SimChassis::RequestTime / 1000);
+    ASSERT_TRUE(addEntry(Source, data, 96, 100));
+    ASSERT_EQ(startTx(Source, 0, 0, Burst, 1), 1);
+    advance(5 * Ms);
+    EXPECT_NEAR(double(streams(HostA).rx.at(0)), double(Burst + 2 * 24 + (Burst - 2 * 24) / 2), 1);
+}
+
+// The device's queueing latency grows with the load on an egress: the frames of a job short enough to go
+// one by one meet it as those of a counted job do, well above the latency of an idle egress.
+TEST_F(SimTrafficTest, AShortJobsFramesMeetTheQueueingLatencyOfTheirLoad)
+{
+    SimConfig config;
+    config.device.baseLatency = 3'000'000;      // 3 us
+    config.device.queueingLatency = 20'000'000; // 20 us at full load, in proportion to the load squared
+    start(config);
+    joinHosts({HostA});
+    const uint32_t gap = pacing(GigabitBytes, 64, 90, 1.0).gap;
+    const auto latencyTicks = [&](uint64_t frames) {
+        clearCounters();
+        EXPECT_TRUE(addEntry(Source, multicastData(macOf(Source), portIp(Source), Group, 64), gap, 100));
+        EXPECT_EQ(startTx(Source, 0, 0, frames, 1), 1);
+        advance(20 * Ms);
+        const StreamCounts counts = streams(HostA);
+        EXPECT_EQ(counts.rx.at(0), frames);
+        return counts.latency.at(0);
+    };
+    const uint32_t shortJob = latencyTicks(1000);
+    const uint32_t countedJob = latencyTicks(SimTraffic::FrameByFrameLimit + 1);
+    EXPECT_EQ(shortJob, countedJob);
+    // 3 us, the frame's 544 ns and the receiving module's 0.2 us, and 20 us times 0.9 squared.
+    EXPECT_GE(shortJob, uint32_t((3'000 + 544 + 200 + 16'000) / 40));
+}
 
 namespace {
 
@@ -256,7 +357,8 @@ constexpr int64_t TimeCutFrameNs = 672; // nanoseconds of a 64-byte frame at lin
 
 // However the simulated time is cut into steps, the device delivers what it delivers when the run is
 // counted in one stretch, within a frame per flow: the fraction of a frame forwarded or lost is carried
-// from step to step, also across a change of the share the host gets.
+// from step to step, also across a change of the share the host gets, and the egress's queue fills at
+// the same moment.
 TEST_P(TimeCuts, ADeviceDeliversTheSameCountHoweverItsTimeIsCut)
 {
     const CutCase &c = GetParam();
@@ -285,14 +387,15 @@ TEST_P(TimeCuts, ADeviceDeliversTheSameCountHoweverItsTimeIsCut)
         ASSERT_EQ(startTx(Source, 0, 0, 14'880, 0), 1);
         // 7,530 frames at 60 %, then 7,350 at 30 % while the second source, started three requests after
         // 5 ms, sends as fast; its last 90 frames at 60 % again. A short second job: 3,720 frames of each
-        // at 30 %, and the first source's other 3,630 at 60 %.
-        expected = 8'928;
+        // at 30 %, and the first source's other 3,630 at 60 %. The host's queue fills within the first
+        // 2 ms and stays full to the end: the frames it holds come on top.
+        expected = 8'928 + QueueFrames;
         if (c.traffic == CutTraffic::SharedFromHalfway) {
-            expected = 6'723;
+            expected = 6'723 + QueueFrames;
             secondSourceSends = 7'440;
             secondSourceGets = 2'259;
         } else if (c.traffic == CutTraffic::ShortJobFromHalfway) {
-            expected = 7'812;
+            expected = 7'812 + QueueFrames;
             secondSourceSends = 3'720;
             secondSourceGets = 1'116;
         }
@@ -302,7 +405,7 @@ TEST_P(TimeCuts, ADeviceDeliversTheSameCountHoweverItsTimeIsCut)
         ASSERT_TRUE(addEntry(Source, data, p.gap, 100));
         ASSERT_TRUE(addEntry(Source, unicastData(macOf(HostC), macOf(Source), 64), p.gap, 101));
         ASSERT_EQ(startTx(Source, 0, 1, p.count, 0), 1);
-        expected = 1'116'070;
+        expected = 1'116'070 + QueueFrames;
         withinFrames = 2;
         length = 1010 * Ms;
         break;
@@ -840,10 +943,11 @@ TEST_P(DeviceProfiles, ProfilesShapeWhatAHostReceives)
     ASSERT_TRUE(addEntry(Source, multicastData(macOf(Source), portIp(Source), Group, 64), p.gap, 100));
     ASSERT_EQ(startTx(Source, 0, 0, p.count, 1), 1);
     advance(1010 * Ms);
-    // 64-byte multicast at 90 % of line rate in the realistic profile; 10 frames a million lost in
-    // the faulty one.
+    // 64-byte multicast at 90 % of line rate in the realistic profile, and the frames its queue holds;
+    // 10 frames a million lost in the faulty one.
     const uint64_t lost = c.floodsUnjoined ? p.count * 10 / 1'000'000 : 0;
-    EXPECT_NEAR(double(streams(HostA).rx.at(0)), double(p.count - lost) * c.joinedShare, 1.0);
+    const double queued = c.joinedShare < 1 ? double(QueueFrames) : 0;
+    EXPECT_NEAR(double(streams(HostA).rx.at(0)), double(p.count - lost) * c.joinedShare + queued, 1.0);
     EXPECT_EQ(streams(HostB).rx.at(0), 0u); // a registered group goes to its members only
     // A group nobody joined: dropped, or flooded by the faulty profile.
     clearCounters();
