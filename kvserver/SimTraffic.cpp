@@ -549,9 +549,11 @@ void SimTraffic::refreshLoads()
             continue;
         refreshForwarding(i, *job);
         const Wide cycle = Wide(uint64_t(job->cycle));
+        // The bytes rounded up, so that the queue holds no more than its bytes where the load is whole:
+        // a queue that fills just as a frame is sent is full for that frame.
         for (size_t e = 0; e < load.size(); ++e) {
             load[e] += job->egressWork[e] * LoadScale / cycle;
-            bytes[e] += Wide(job->egressBytes[e]) * LoadScale / cycle;
+            bytes[e] += (Wide(job->egressBytes[e]) * LoadScale + cycle - 1) / cycle;
         }
     }
     const Wide rate = Wide(m_config.device.smallFrameForwardingPercent) * LoadScale;

@@ -151,8 +151,9 @@ TEST_F(SimRecordingTest, SentAndDeliveredFramesLandInTheCaptureFile)
 }
 
 // A device that forwards 64-byte multicast at 60 % of the line rate drops frames spread through a counted
-// run, not at its end: the capture file delivers 3 of every 5 frames sent, the run's last among them, and
-// as many as the host counts.
+// run, not at its end: the capture file delivers every frame while the host's queue fills (its 64 KiB,
+// 0.4 of a frame more each frame: 2,560 frames), then 3 of every 5 frames sent, the run's last among them,
+// and as many as the host counts.
 TEST_F(SimRecordingTest, AnOverloadedDeviceDeliversFramesSpreadThroughTheRun)
 {
     QTemporaryDir folder;
@@ -192,9 +193,11 @@ TEST_F(SimRecordingTest, AnOverloadedDeviceDeliversFramesSpreadThroughTheRun)
     }
     ASSERT_EQ(delivered.size(), Sent);
     EXPECT_EQ(uint64_t(std::count(delivered.begin(), delivered.end(), true)), counted);
-    EXPECT_EQ(counted, Sent * 60 / 100);
+    constexpr uint64_t Whole = 2560;
+    EXPECT_EQ(counted, Whole + (Sent - Whole) * 60 / 100);
     EXPECT_EQ(latencies.size(), 1u);
-    for (size_t from = 0; from + 5 <= delivered.size(); ++from)
+    EXPECT_EQ(std::count(delivered.begin(), delivered.begin() + Whole, true), long(Whole));
+    for (size_t from = Whole; from + 5 <= delivered.size(); ++from)
         ASSERT_EQ(std::count(delivered.begin() + long(from), delivered.begin() + long(from + 5), true), 3)
             << "frames " << from << " to " << from + 4;
     EXPECT_TRUE(delivered.back());
@@ -207,7 +210,7 @@ struct RecordedCutCase
     const char *name;
     int64_t step;       // nanoseconds of simulated time; 0: one stretch
     uint64_t sent;      // at line rate
-    uint64_t delivered; // 60 % forwarded, a thousandth of them lost
+    uint64_t delivered; // 60 % forwarded and the 1,024 frames the queue holds, a thousandth of them lost
 };
 
 class RecordedCuts : public SimRecordingTest, public testing::WithParamInterface<RecordedCutCase>
@@ -296,10 +299,10 @@ TEST_P(RecordedCuts, TheCaptureFileDeliversWhatTheCountersCount)
 }
 
 INSTANTIATE_TEST_SUITE_P(SimRecording, RecordedCuts,
-                         testing::Values(RecordedCutCase{"InOneStretch", 0, 20'000, 11'988},
-                                         RecordedCutCase{"InStepsOfTwoFrames", 1344, 20'000, 11'988},
-                                         RecordedCutCase{"In5usSteps", 5000, 20'000, 11'988},
-                                         RecordedCutCase{"SentFrameByFrame", 0, 4'096, 2'455}),
+                         testing::Values(RecordedCutCase{"InOneStretch", 0, 20'000, 13'011},
+                                         RecordedCutCase{"InStepsOfTwoFrames", 1344, 20'000, 13'011},
+                                         RecordedCutCase{"In5usSteps", 5000, 20'000, 13'011},
+                                         RecordedCutCase{"SentFrameByFrame", 0, 4'096, 3'479}),
                          [](const testing::TestParamInfo<RecordedCutCase> &info) {
                              return std::string(info.param.name);
                          });

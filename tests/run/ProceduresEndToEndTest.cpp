@@ -213,6 +213,53 @@ TEST_F(ProceduresEndToEnd, CapacityFindsTheGroupTableSize)
     EXPECT_TRUE(log.contains("* (  1, 2,4)       --      0\t\t==>Mornitor Port\n")) << logText();
 }
 
+// Capacity probes each group with one frame, in bursts at line rate that fit the egress's queue: it reads
+// the device's group table whatever the device's forwarding limit, and against each shipped profile (the
+// faulty one floods the groups beyond its table, which the monitor port sees).
+TEST_F(ProceduresEndToEnd, CapacityReadsTheGroupTableWhateverTheForwardingLimit)
+{
+    struct Case
+    {
+        const char *device;
+        const char *profile; // null: a table of 20 at the limit
+        unsigned percent;
+        std::uint32_t initial, step, max;
+        const char *capacity;
+    };
+    const Case cases[] = {
+        {"1 % limit", nullptr, 1, 10, 5, 40, "20"},
+        {"60 % limit", nullptr, 60, 10, 5, 40, "20"},
+        {"90 % limit", nullptr, 90, 10, 5, 40, "20"},
+        {"100 % limit", nullptr, 100, 10, 5, 40, "20"},
+        {"ideal profile, 4,096 groups", "ideal", 0, 40, 40, 80, "80"},
+        {"realistic profile, 40 and 80 groups", "realistic", 0, 40, 40, 80, "80"},
+        {"realistic profile, across its table of 512", "realistic", 0, 504, 8, 520, "512"},
+        {"faulty profile, across its table of 128", "faulty", 0, 120, 8, 136, "128"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.device);
+        SimConfig config;
+        if (c.profile) {
+            ASSERT_TRUE(simDeviceProfile(c.profile, config.device));
+        } else {
+            config.device.groupTableSize = 20;
+            config.device.smallFrameForwardingPercent = c.percent;
+        }
+        start(config);
+        CDlgCapacity page;
+        UtTestPort monitor = testPortOf(3);
+        monitor.Monitor = 1;
+        plan.HostPorts.push_back(monitor);
+        plan.TestType = TestCapacity;
+        plan.InitialGroups = c.initial;
+        plan.GroupStep = c.step;
+        plan.MaxGroups = c.max;
+        ASSERT_TRUE(report.PerformCapacityTest(64)) << logText();
+        EXPECT_EQ(page.CapacityLabel->text(), c.capacity) << logText();
+        stopSimulator();
+    }
+}
+
 TEST_F(ProceduresEndToEnd, JoinLeaveMeasuresTheConfiguredDelays)
 {
     SimConfig config;
