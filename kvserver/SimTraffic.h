@@ -33,7 +33,8 @@ public:
     static constexpr unsigned CounterItems = 512;
     // A job of at most this many frames is sent frame by frame, so that the device takes in each frame at
     // its own time (a report, a leave, an ARP request, a source to learn); longer ones are counted. Either
-    // way each egress forwards the job's frames at the share it gives and loses them alike.
+    // way each egress takes the job's frames by one rule, its queue and then its share, and loses them
+    // alike.
     static constexpr uint64_t FrameByFrameLimit = 4096;
     static constexpr size_t MaxPendingEntries = 4096;
     // The longest frame of a transmit entry without its check sequence: 16,100 bytes on the wire.
@@ -143,9 +144,9 @@ private:
         Wide load = 0;     // work offered a picosecond, times LoadScale
         Wide bytes = 0;    // frame bytes offered a picosecond, times LoadScale
         Wide rate = 0;     // work forwarded a picosecond, times LoadScale
-        Wide capacity = 0; // the work the queue holds of frames offered in this mix, times LoadScale
+        Wide capacity = 0; // work units the queue's bytes hold of frames offered in this mix, times LoadScale
         int64_t since = 0;
-        Wide held = 0;              // work queued at `since`, times LoadScale
+        Wide held = 0;              // work units queued at `since`, times LoadScale
         int64_t fullAt = INT64_MAX; // from when the queue is full: never while the load lasts
 
         bool overloaded() const { return load > rate; }
@@ -167,7 +168,7 @@ private:
         std::vector<int64_t> offsets; // send time of each slot within a pass
         uint64_t sent = 0;            // frames accounted for
         bool frameByFrame = false;
-        // What one egress has delivered of a flow's frames. The frames it forwards at the share it gives and
+        // What one egress has delivered of a flow's frames. The frames it forwards at the share it gets and
         // those of them it loses are running totals: each step takes the whole frames due and carries the
         // fraction on, so that the count is the same however the time is cut.
         struct Delivery

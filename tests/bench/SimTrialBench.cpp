@@ -1,6 +1,7 @@
 // Cost of the simulator's bookkeeping for a 60-second trial at line rate: eight pairs, 256 groups a
 // pair, every port's counters read each second; with the argument 1 every host also refreshes its
-// joins every 5 s, as the program does during traffic.
+// joins every 5 s, as the program does during traffic. Beside it, the cost of short jobs sent frame by
+// frame from 60 ports at once.
 #include "kvserver/SimTraffic.h"
 
 #include <benchmark/benchmark.h>
@@ -161,6 +162,49 @@ void Trial60Seconds(benchmark::State &state)
     state.counters["frames per host"] = double(received);
 }
 BENCHMARK(Trial60Seconds)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Cost of frames sent one by one: 60 ports each send a job of 4,096 frames at line rate to a group the
+// next port joined, all at once, through a device whose forwarding limit is the argument.
+void ShortJobsOn60Ports(benchmark::State &state)
+{
+    constexpr int PortCount = 60;
+    SimConfig config;
+    config.device.smallFrameForwardingPercent = unsigned(state.range(0));
+    config.modules.clear();
+    for (uint8_t card = 2; card < 2 + PortCount / 4; ++card)
+        config.modules.push_back({card, 53, 4});
+    std::vector<SimPortInfo> ports;
+    for (const SimModule &module : config.modules) {
+        for (uint8_t p = 1; p <= module.ports; ++p)
+            ports.push_back({module.card, p, module.type});
+    }
+    std::vector<std::unique_ptr<UtNicSendBlock>> joins;
+    std::vector<std::unique_ptr<UtTxEntry>> entries;
+    for (int port = 0; port < PortCount; ++port) {
+        joins.push_back(joinOf(uint8_t((port + 1) % PortCount), groupOf(0, port)));
+        entries.push_back(streamEntryOf(uint8_t(port), groupOf(0, port), 100));
+    }
+    const uint64_t count = SimTraffic::FrameByFrameLimit;
+    uint64_t received = 0;
+    for (auto _ : state) {
+        SimTraffic traffic(config, ports, nullptr);
+        for (size_t port = 0; port < ports.size(); ++port)
+            traffic.setLink(port, 11);
+        for (int port = 0; port < PortCount; ++port)
+            traffic.nicSend(size_t((port + 1) % PortCount), *joins[size_t(port)]);
+        traffic.advanceTo(10 * Ms);
+        for (int port = 0; port < PortCount; ++port) {
+            traffic.addEntry(size_t(port), *entries[size_t(port)]);
+            traffic.startTxPkt(size_t(port), {{}, 0, 0, count, 0, 0, 1});
+        }
+        traffic.advanceTo(20 * Ms);
+        received = traffic.rxItemFrames(1, 0);
+    }
+    if (received == 0)
+        throw std::runtime_error("the jobs delivered nothing");
+    state.counters["frames per host"] = double(received);
+}
+BENCHMARK(ShortJobsOn60Ports)->Arg(100)->Arg(60)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
