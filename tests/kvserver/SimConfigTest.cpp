@@ -138,8 +138,8 @@ TEST(SimConfigTest, TakesEveryDocumentedKey)
                     "PcapFrameLimit=7\n[Modules]\nCard2=53,2,outdated\n[Device]\nProfile=realistic\n"
                     "JoinDelayUs=1\nJoinJitterUs=1\nLeaveDelayUs=1\nFastLeave=1\nLastMemberQueryMs=1\n"
                     "LastMemberQueryCount=1\nBaseLatencyNs=1\nQueueingLatencyNs=1\nGroupTableSize=1\n"
-                    "SourceFiltering=0\nFloodUnregistered=1\nSmallFrameForwardingPercent=1\nEgressQueueBytes=3\n"
-                    "LossPpm=1\nSeed=9\n"),
+                    "SourceFiltering=0\nFloodUnregistered=1\nSmallFrameForwardingPercent=1\n"
+                    "EgressQueueBytes=3\nLossPpm=1\nSeed=9\n"),
         config, error))
         << error;
     EXPECT_EQ(config.pcapFrameLimit, 7u);
