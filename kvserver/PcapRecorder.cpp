@@ -252,6 +252,8 @@ void PcapRecorder::writeLoop()
     lock.lock();
     m_stopped = true;
     m_framesWritten = m_writer.framesWritten();
+    lock.unlock();
+    m_writer.waitOutGivenUpPipe();
 }
 
 bool PcapRecorder::write(const Item &item)
