@@ -1,6 +1,7 @@
-// Who frees what a capture holds, with the recorder in this process: the thread that hands frames over
-// (the one that serves) frees none of what waited when the capture is given up for its memory, and never
-// waits for the writer while the writer frees a record it is done with.
+// What a capture's give-up leaves behind, with the recorder in this process: the thread that hands frames
+// over (the one that serves) frees none of what waited when the capture is given up for its memory, and
+// never waits for the writer while the writer frees a record it is done with; a given-up FIFO keeps no part
+// of the capture for a reader that opens it once its reader has closed it.
 #include "common/EventDeadline.h"
 #include "kvserver/PcapRecorder.h"
 
@@ -135,7 +136,6 @@ TEST_F(SimCaptureGiveUpTest, FramesAreHandedOverWhileTheWriterFreesARecord)
 // thread that hands frames over frees neither what waited nor the frame that took it past the bound.
 TEST_F(SimCaptureGiveUpTest, AGiveUpForMemoryLeavesWhatWaitedToTheWriterToFree)
 {
-    ASSERT_NO_FATAL_FAILURE(startRecording("capture.pcapng"));
     ASSERT_NO_FATAL_FAILURE(startRecording("capture.pcapng"));
     record(0, m_heads.frame(64, true));
     ASSERT_TRUE(m_heads.waitUntilHeldBack()); // the writer is busy
