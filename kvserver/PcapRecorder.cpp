@@ -1,7 +1,6 @@
 #include "kvserver/PcapRecorder.h"
 
 #include <algorithm>
-#include <malloc.h>
 
 namespace {
 
@@ -243,17 +242,18 @@ void PcapRecorder::writeLoop()
     held.swap(m_frames);
     m_queuedBytes = 0;
     m_writerHolds = false;
-    const bool failed = m_failed;
     lock.unlock();
-    // Here, not where the frames are handed over: freeing what waited takes a while when much waited.
+    // Here, not where the frames are handed over: freeing what waited takes a while when much waited. It
+    // goes back to this process's heap only: handing the heap back to the system (malloc_trim) holds each
+    // of the allocator's arenas for the whole walk, and the thread that serves would wait for it at its
+    // next allocation, for seconds when this thread is descheduled on a busy machine.
     dropped.clear();
     held.clear();
-    // What waited goes back to the system, not only to this process's heap.
-    if (failed)
-        ::malloc_trim(0);
     lock.lock();
     m_stopped = true;
     m_framesWritten = m_writer.framesWritten();
+    lock.unlock();
+    m_writer.waitOutGivenUpPipe();
 }
 
 bool PcapRecorder::write(const Item &item)

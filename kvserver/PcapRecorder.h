@@ -10,8 +10,8 @@
 // memory: a killed server loses it. Three rules stop the capture, after its last whole frame written:
 // - the file can no longer be written, or takes nothing for PcapWriter::StallLimit while frames wait for
 //   it (a file that takes something, however slowly, is waited for);
-// - what waits for the writer would take more than MaxQueuedBytes of memory: the writer then drops it and
-//   gives it back to the system, so that the thread that hands the frames over only notes the give-up;
+// - what waits for the writer would take more than MaxQueuedBytes of memory: the writer then drops it, so
+//   that the thread that hands the frames over only notes the give-up;
 // - close gives the writer PcapWriter::EndLimit to write what it still holds.
 // The owner learns of the first two from takeFailure, of the last from close. Frames handed over once the
 // capture has stopped are dropped.

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -47,10 +49,24 @@ bool pcapPipeHasNoReader(int fd)
     return ::poll(&reader, 1, 0) == 1 && (reader.revents & POLLERR);
 }
 
-// Another descriptor of the pipe that `fd` is an end of, reading or writing as `flags` say.
-int pcapReopenPipe(int fd, int flags)
+// A reading descriptor of the pipe that `fd` is an end of.
+int pcapReadEndOf(int fd)
 {
-    return ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    return ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(),
+                  O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+// A descriptor that becomes readable once a reader of the FIFO that `fd` is an end of closes it (inotify);
+// -1 when none can be made.
+int pcapWatchReadersLeaving(int fd)
+{
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch >= 0 &&
+        ::inotify_add_watch(watch, ("/proc/self/fd/" + std::to_string(fd)).c_str(), IN_CLOSE_NOWRITE) < 0) {
+        ::close(watch);
+        return -1;
+    }
+    return watch;
 }
 
 } // namespace
@@ -60,6 +76,8 @@ PcapWriter::~PcapWriter()
     std::string ignored;
     close(ignored);
     letGoOfGivenUpPipe();
+    if (m_endWake >= 0)
+        ::close(m_endWake);
 }
 
 bool PcapWriter::open(const std::string &path, const std::vector<std::string> &interfaceNames,
@@ -67,6 +85,9 @@ bool PcapWriter::open(const std::string &path, const std::vector<std::string> &i
 {
     close(error);
     letGoOfGivenUpPipe();
+    if (m_endWake >= 0)
+        ::close(m_endWake);
+    m_endWake = -1;
     m_path = path;
     m_pipe = false;
     // Not emptied yet: a file another process records to is refused whole. O_NONBLOCK makes a FIFO that
@@ -98,8 +119,10 @@ bool PcapWriter::open(const std::string &path, const std::vector<std::string> &i
     m_endBy = Clock::time_point::max().time_since_epoch().count();
     m_page = size_t(std::max(::sysconf(_SC_PAGESIZE), 1L));
     m_slots = {};
-    if (m_pipe)
+    if (m_pipe) {
         m_slots.total = size_t(std::max(::fcntl(m_fd, F_GETPIPE_SZ), 0)) / m_page;
+        m_endWake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    }
     std::vector<uint8_t> section;
     Writer(section).u32(0x1A2B3C4D).u16(1).u16(0).u32(0xFFFFFFFF).u32(0xFFFFFFFF); // length unknown
     block(0x0A0D0D0A, section);
@@ -180,6 +203,10 @@ bool PcapWriter::flushIfDue(std::string &error)
 void PcapWriter::startEnding()
 {
     endNoLaterThan(Clock::now() + EndLimit);
+    if (m_endWake >= 0) {
+        const uint64_t once = 1;
+        [[maybe_unused]] const ssize_t woken = ::write(m_endWake, &once, sizeof once);
+    }
 }
 
 void PcapWriter::stop()
@@ -259,20 +286,42 @@ uint64_t PcapWriter::framesInPipe(int fd) const
                     std::upper_bound(pipe.frameEnds.begin(), pipe.frameEnds.end(), read));
 }
 
+void PcapWriter::lookAtGivenUpPipe()
+{
+    alignas(inotify_event) char events[sizeof(inotify_event) + NAME_MAX + 1];
+    if (m_givenUpPipe < 0 || ::read(m_givenUpWatch, events, sizeof events) <= 0)
+        return;
+    // Its reader has closed it: the frames it left there, and the rest of one it read a part of, are read
+    // by nobody now.
+    m_framesWritten -= framesInPipe(m_givenUpPipe);
+    std::vector<uint8_t> left(PcapBufferBytes);
+    while (::read(m_givenUpPipe, left.data(), left.size()) > 0) {
+    }
+    ::close(m_givenUpPipe);
+    ::close(m_givenUpWatch);
+    m_givenUpPipe = m_givenUpWatch = -1;
+}
+
+void PcapWriter::waitOutGivenUpPipe()
+{
+    while (m_givenUpPipe >= 0 && m_endWake >= 0) {
+        pollfd waits[2] = {{m_givenUpWatch, POLLIN, 0}, {m_endWake, POLLIN, 0}};
+        if (::poll(waits, 2, -1) > 0 && waits[1].revents != 0)
+            return;
+        lookAtGivenUpPipe();
+    }
+}
+
 void PcapWriter::letGoOfGivenUpPipe()
 {
+    lookAtGivenUpPipe();
     if (m_givenUpPipe < 0)
         return;
-    // A descriptor that writes keeps the pipe while the one kept goes: the pipe then tells whether its
-    // reader is still there. A reader still there keeps the frames in its pipe to read, as before.
-    const int writing = pcapReopenPipe(m_givenUpPipe, O_WRONLY);
+    // Its reader is still there: the frames in its pipe are its to read, and it finds the pipe's end
+    // after them as before.
     ::close(m_givenUpPipe);
-    m_givenUpPipe = -1;
-    if (writing < 0)
-        return;
-    if (pcapPipeHasNoReader(writing))
-        m_framesWritten -= framesInPipe(writing);
-    ::close(writing);
+    ::close(m_givenUpWatch);
+    m_givenUpPipe = m_givenUpWatch = -1;
 }
 
 void PcapWriter::took(size_t from, size_t to)
@@ -384,15 +433,20 @@ bool PcapWriter::flush(std::string &error)
 void PcapWriter::abandon()
 {
     if (m_fd >= 0 && m_pipe) {
+        // Watched before its reader is looked for, so that a reader that closes it after the look is told.
+        const int watch = pcapWatchReadersLeaving(m_fd);
         if (pcapPipeHasNoReader(m_fd)) {
             m_framesWritten -= framesInPipe(m_fd);
-        } else if (framesInPipe(m_fd) > 0) {
+        } else if (framesInPipe(m_fd) > 0 && watch >= 0) {
             // Its reader may still close it without reading them: a read end keeps the pipe and the
-            // frames in it, and tells at the end what became of them. It reads nothing, and its reader
-            // finds the pipe's end after them as before.
-            letGoOfGivenUpPipe();
-            m_givenUpPipe = pcapReopenPipe(m_fd, O_RDONLY);
+            // frames in it until then. It reads nothing while the reader is there. Where no watch can be
+            // made, the frames are left to the reader, and count as written.
+            m_givenUpPipe = pcapReadEndOf(m_fd);
         }
+        if (m_givenUpPipe >= 0)
+            m_givenUpWatch = watch;
+        else if (watch >= 0)
+            ::close(watch);
     }
     if (m_fd >= 0)
         ::close(m_fd);

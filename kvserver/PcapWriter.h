@@ -63,16 +63,20 @@ public:
     void abandon();
     // The server ends: from now on the file is given at most EndLimit. No write waits past it, and once
     // it has passed, flushIfDue stops. May be called from any thread; a wait under way when it is
-    // called ends within StallLimit, so within EndLimit.
+    // called ends within StallLimit, so within EndLimit, and waitOutGivenUpPipe returns.
     void startEnding();
     // The file is given up: as startEnding, with no time given. A wait under way for a pipe ends within
     // PipeLookInterval.
     void stop();
     // The frames wholly in the file; for a FIFO closed by its reader, those its reader read.
     uint64_t framesWritten() const { return m_framesWritten; }
-    // Once the file is closed: lets go of a FIFO given up while its reader still held it open with frames
-    // in its pipe (the pipe is kept until then), and when its reader has closed it since, counts the
-    // frames it left there among those not written.
+    // A FIFO given up while its reader still held it open with frames in its pipe keeps them for that
+    // reader to read, and the pipe is kept: once its reader closes it, the frames it left there count
+    // among those not written and are dropped, so that a reader that opens the FIFO next finds none of
+    // them (a part of a frame among them). Once the file is closed, waits until then or startEnding.
+    void waitOutGivenUpPipe();
+    // Once the file is closed: lets go of such a FIFO, counting the frames its reader left there when it
+    // has closed it; a reader still there keeps them to read.
     void letGoOfGivenUpPipe();
     // The slots of its pipe that the writer counts as holding bytes not read yet: at most the pipe's.
     size_t pipeSlotsCounted() const { return m_slots.ends.size(); }
@@ -116,6 +120,9 @@ private:
     PipeRoom lookAtPipe();
     // The frames written to the pipe that `fd` is an end of that may not be read yet.
     uint64_t framesInPipe(int fd) const;
+    // Whether a reader of the given-up pipe has closed it since it was given up; when it has, counts and
+    // drops what its reader left there and lets go of it.
+    void lookAtGivenUpPipe();
     // The slots a write of `size` bytes takes at most.
     size_t slotsFor(size_t size) const { return (size + m_page - 1) / m_page; }
     // Notes the buffer's bytes from `from` to `to` written: the file took something.
@@ -140,6 +147,8 @@ private:
     Clock::time_point m_tookAt;        // when the file last took something, or the flush began
     size_t m_page = 4096;              // the size of a pipe's page slot
     PipeSlots m_slots;
-    int m_givenUpPipe = -1; // a read end of a pipe given up with frames in it, held until the end
+    int m_givenUpPipe = -1;  // a read end of a pipe given up with frames in it, held until its reader leaves
+    int m_givenUpWatch = -1; // tells when a reader of that pipe closes it (inotify)
+    int m_endWake = -1;      // for a pipe: startEnding wakes waitOutGivenUpPipe (eventfd)
     std::atomic<Clock::rep> m_endBy{Clock::time_point::max().time_since_epoch().count()};
 };
