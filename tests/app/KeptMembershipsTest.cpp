@@ -18,6 +18,14 @@ using namespace std::chrono_literals;
 class KeptMembershipsTest : public RunEndFixture
 {
 protected:
+    // The chassis known by its management card's MAC address and serial number, as start-up reads them.
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(RunEndFixture::SetUp());
+        ASSERT_EQ(app->CheckManagementCard(), 1);
+        ASSERT_FALSE(ChassisIdentity(g_Session).isEmpty());
+        setShortRuns();
+    }
     QString keptFile() const { return MembershipFilePath(folder.path()); }
     MembershipRecord &record() { return view->ReportDlg->Plan().Joined; }
     // A program started anew: its record holds nothing until a run reads the file.
@@ -68,12 +76,13 @@ protected:
         return text("Note_Earlier_IgmpV1_Memberships")
             .arg(ports.join(QStringLiteral(", ")), at.toString(QStringLiteral("HH:mm")));
     }
-    // The line of the run's start that names memberships no leave can end.
-    QStringList withoutLeaveAtRun() const
+    // The lines that name memberships no leave can end before the test starts: those the run met.
+    QStringList withoutLeaveBeforeTheTest() const
     {
-        return logLines().filter(QRegularExpression(
-            "^" +
-            QRegularExpression::escape("* " + text("Log_Memberships_Without_Leave").section("%1", 0, 0))));
+        const QStringList lines = logLines();
+        return lines.mid(0, lines.indexOf(QStringLiteral("* Start Group Join/Leave Delay Test")))
+            .filter(QRegularExpression("^\\* " + patternOf("Log_Memberships_Without_Leave", {"\\d+", ".+"}) +
+                                       "$"));
     }
 
     // The second run, after `pause`, in the same program or after a restart: it is warned of the IGMPv1
@@ -94,7 +103,7 @@ protected:
         ASSERT_FALSE(messages.isEmpty());
         EXPECT_EQ(messages.front().toStdString(), warning.toStdString());
         EXPECT_TRUE(logLines().contains("* " + warning)) << logText();
-        EXPECT_EQ(withoutLeaveAtRun().size(), 1) << logText();
+        EXPECT_EQ(withoutLeaveBeforeTheTest().size(), 1) << logText();
         const LeftOnDevice left = expectOnlyIgmpV1Left();
         EXPECT_EQ(view->ReportDlg->Results.LeftOnDevice.Ports, portsOfV1);
         ASSERT_FALSE(left.note.isEmpty());
@@ -130,7 +139,7 @@ TEST_P(KeptMembershipsTest, NothingStaysOnceTheyTimedOut)
     groupsHeldByIgmpV1 = GetParam().version == 1;
     const QStringList messages = runNext();
     EXPECT_EQ(messages.size(), 1) << messages.join(u'|').toStdString();
-    EXPECT_TRUE(withoutLeaveAtRun().isEmpty()) << logText();
+    EXPECT_TRUE(withoutLeaveBeforeTheTest().isEmpty()) << logText();
     expectOnlyIgmpV1Left();
     if (GetParam().version != 1) {
         EXPECT_FALSE(keptBytes().contains("Membership1=")) << keptBytes().toStdString();
@@ -171,7 +180,7 @@ TEST_P(KeptMembershipsTest, AFileItCannotTakeIsToldAndKeptAsItWas)
         const QString told = messages.front();
         EXPECT_EQ(told.toStdString(), sentences(c.fault, text("Kept_Memberships_Not_Known")).toStdString());
         EXPECT_TRUE(logLines().contains("* " + told)) << logText();
-        EXPECT_TRUE(withoutLeaveAtRun().isEmpty()) << logText();
+        EXPECT_TRUE(withoutLeaveBeforeTheTest().isEmpty()) << logText();
         expectOnlyIgmpV1Left();
         EXPECT_EQ(keptBytes(), c.bytes);
         EXPECT_EQ(logLines().filter(text("Kept_Memberships_Run_Not_Kept")).size(), 1) << logText();
