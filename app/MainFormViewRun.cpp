@@ -158,7 +158,8 @@ QString earlierIgmpV1MembershipsWarning(MembershipRecord &record, const CIGMPTes
         const QString port = TestPlanSupport::portText(membership.Port);
         if (!ports.contains(port))
             ports << port;
-        heldUntil = std::max(heldUntil, membership.LastReport + MembershipRecord::kMembershipInterval);
+        heldUntil =
+            std::max(heldUntil, record.HeldUntil(membership.Port, membership.Group).value_or(heldUntil));
     }
     if (ports.isEmpty())
         return QString();
