@@ -146,6 +146,29 @@ TEST_P(KeptMembershipsTest, NothingStaysOnceTheyTimedOut)
     }
 }
 
+// What the file keeps of another chassis: the run after a restart takes none of it (no warning, nothing met
+// that cannot be left), and the file keeps every entry of it.
+TEST_P(KeptMembershipsTest, AnotherChassisTakesNoneOfIt)
+{
+    ASSERT_NO_FATAL_FAILURE(runAtIgmpV1());
+    QByteArray other = keptBytes();
+    ASSERT_TRUE(other.contains("Membership1=")) << other.toStdString();
+    other.replace(ChassisIdentity(g_Session).toLatin1(), "CS9999@0000000000AA");
+    ASSERT_NO_FATAL_FAILURE(writeKept(other));
+    restart();
+    const QStringList messages = runNext();
+    EXPECT_EQ(messages.size(), 1) << messages.join(u'|').toStdString();
+    EXPECT_TRUE(withoutLeaveBeforeTheTest().isEmpty()) << logText();
+    // Each entry as it was, whatever its number now.
+    const QByteArray after = keptBytes();
+    for (const QByteArray &line : other.split('\n')) {
+        if (line.startsWith("Membership") || line.startsWith("IgmpV1Group")) {
+            EXPECT_TRUE(after.contains(line.mid(line.indexOf('=')) + '\n')) << line.toStdString() << " in\n"
+                                                                            << after.toStdString();
+        }
+    }
+}
+
 // A file the program did not write, or no longer can take (each case in turn, after a restart): the run
 // names it in a message before it starts and in its log, takes nothing from it, leaves it as it was, and
 // logs that what it leaves is not kept.
