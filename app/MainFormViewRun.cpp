@@ -10,8 +10,10 @@
 #include "engine/EngineUtils.h"
 #include "engine/IGMPTestPlan.h"
 #include "engine/LanguageText.h"
+#include "engine/MembershipFile.h"
 #include "engine/MembershipRecord.h"
 #include "engine/PlanHostCalls.h"
+#include "engine/PlanPortLookup.h"
 #include "engine/Session.h"
 #include "platform/NumberText.h"
 #include "platform/Prompter.h"
@@ -41,6 +43,7 @@
 #include <functional>
 #include <initializer_list>
 #include <mutex>
+#include <set>
 
 using namespace std::chrono_literals;
 
@@ -113,6 +116,59 @@ std::uint32_t receiverCount(const CIGMPTestPlan &plan, std::size_t pair)
     return pair < plan.TestPairs.size() ? plan.TestPairs[pair].num_of_destmember : 0;
 }
 
+// The file in the program folder that keeps what runs left joined on the device past the program's end;
+// none for a view without its frame.
+QString keptMembershipsPath()
+{
+    return g_MainFrame ? MembershipFilePath(g_MainFrame->AppDirectory()) : QString();
+}
+
+// Before a run on a chassis the record is not of yet (the first run, or one after a Reconnect to another
+// chassis): what the file keeps of earlier runs on this chassis's device replaces it. The text of a file
+// that cannot be taken, else empty.
+QString readKeptMemberships(MembershipRecord &record)
+{
+    const QString path = keptMembershipsPath();
+    const QString chassis = ChassisIdentity(g_Session);
+    if (path.isEmpty() || chassis.isEmpty() || EngineHost::instance().isDemoMode() ||
+        record.Chassis == chassis)
+        return QString();
+    return ReadKeptMemberships(path, chassis, record);
+}
+
+// The warning of memberships that an earlier IGMPv1 run left on the device in the groups of the ticked
+// Join/Leave test's pairs: the device ignores their leaves, and as the groups already reach their ports, the
+// joins and leaves there read n/a until they time out. Empty when there are none.
+QString earlierIgmpV1MembershipsWarning(MembershipRecord &record, const CIGMPTestPlan &plan,
+                                        const CDlgJoinLeave &page)
+{
+    std::set<std::uint32_t> groups;
+    for (std::size_t pair = 1; pair <= plan.TestPairs.size() && pair < page.PairChecked.size(); ++pair) {
+        const UtTestPair &testPair = plan.TestPairs[pair - 1];
+        if (page.PairChecked[pair] && testPair.Status == 1)
+            groups.insert(std::uint32_t(testPair.GroupIP[0]) << 24 |
+                          std::uint32_t(testPair.GroupIP[1]) << 16 | std::uint32_t(testPair.GroupIP[2]) << 8 |
+                          testPair.GroupIP[3]);
+    }
+    QStringList ports;
+    std::chrono::milliseconds heldUntil{0};
+    for (const MembershipRecord::Membership &membership : record.Memberships()) {
+        if (!groups.contains(membership.Group) || record.CanLeave(membership))
+            continue;
+        const QString port = TestPlanSupport::portText(membership.Port);
+        if (!ports.contains(port))
+            ports << port;
+        heldUntil =
+            std::max(heldUntil, record.HeldUntil(membership.Port, membership.Group).value_or(heldUntil));
+    }
+    if (ports.isEmpty())
+        return QString();
+    const QDateTime until =
+        QDateTime::fromMSecsSinceEpoch(MembershipRecord::ClockTimeOf(heldUntil).count()).toLocalTime();
+    return languageText("Note_Earlier_IgmpV1_Memberships")
+        .arg(ports.join(QStringLiteral(", ")), until.toString(QStringLiteral("HH:mm")));
+}
+
 } // namespace
 
 QStringList CMainFormView::RunLogHeader(const UtLocalTime &start)
@@ -157,6 +213,18 @@ void CMainFormView::OnRunTest()
         refuseRun();
         return;
     }
+    // What the run is told before it starts of what earlier runs left on the device, logged once it starts.
+    QStringList beforeRun;
+    MembershipRecord &joined = ReportDlg->Plan().Joined;
+    if (const QString unread = readKeptMemberships(joined); !unread.isEmpty())
+        beforeRun << unread;
+    if (TestSelected[TestJoinLeave]) {
+        if (const QString held = earlierIgmpV1MembershipsWarning(joined, ReportDlg->Plan(), *JoinLeavePage);
+            !held.isEmpty())
+            beforeRun << held;
+    }
+    for (const QString &warning : beforeRun)
+        Prompter::current().messageBox(warning, MB_OK | MB_ICONEXCLAMATION);
     if (g_MainFrame && g_MainFrame->ToolBar)
         g_MainFrame->ToolBar->ShowRunning();
     const QDateTime now = QDateTime::currentDateTime();
@@ -172,6 +240,8 @@ void CMainFormView::OnRunTest()
     for (const QString &line : RunLogHeader(StartTime.Local))
         AppendLog(this, line);
     AppendLog(this, QStringLiteral("UI Field valid is not check currently\n"));
+    for (const QString &warning : beforeRun)
+        AppendLog(this, QStringLiteral("* ") + warning + QLatin1Char('\n'));
     setStatus(QStringLiteral("Start Testing..."));
     StartTest();
 }
@@ -591,7 +661,13 @@ void CMainFormView::tellRunEnd()
 
 MembershipsLeft CMainFormView::membershipsLeftOnDevice()
 {
-    ReportDlg->Results.LeftOnDevice = ReportDlg->Plan().Joined.Left();
+    MembershipRecord &joined = ReportDlg->Plan().Joined;
+    ReportDlg->Results.LeftOnDevice = joined.Left();
+    // What stays is kept past the program's end for the chassis the run read it of.
+    if (const QString path = keptMembershipsPath(); !path.isEmpty() && !joined.Chassis.isEmpty()) {
+        if (const QString unsaved = SaveKeptMemberships(path, joined); !unsaved.isEmpty())
+            AppendLog(this, QStringLiteral("* ") + unsaved + QLatin1Char('\n'));
+    }
     return ReportDlg->Results.LeftOnDevice;
 }
 

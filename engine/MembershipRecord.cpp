@@ -266,3 +266,98 @@ MembershipsLeft MembershipRecord::Left()
         left.Ports << TestPlanSupport::portText(port);
     return left;
 }
+
+std::optional<std::chrono::milliseconds> MembershipRecord::HeldUntil(UtPortId port, std::uint32_t group)
+{
+    dropExpired();
+    const auto found = m_memberships.find(keyOf(port, group));
+    if (found == m_memberships.end())
+        return std::nullopt;
+    return found->second.membership.LastReport + kMembershipInterval;
+}
+
+std::optional<std::chrono::milliseconds> MembershipRecord::LeavesIgnoredUntil(UtPortId port,
+                                                                              std::uint32_t group)
+{
+    dropExpired();
+    const auto found = m_memberships.find(keyOf(port, group));
+    if (found == m_memberships.end())
+        return std::nullopt;
+    const auto lastIgmpV1Report = m_lastIgmpV1Report.find(groupKeyOf(found->second.membership));
+    if (lastIgmpV1Report == m_lastIgmpV1Report.end())
+        return std::nullopt;
+    return lastIgmpV1Report->second + kMembershipInterval;
+}
+
+namespace {
+
+// Where the waits' time line stood against the system's clock when the program's clock was first read.
+struct MembershipClockAnchor
+{
+    std::chrono::milliseconds clockTime;
+    std::chrono::milliseconds timeLine;
+};
+
+const MembershipClockAnchor &membershipClockAnchor()
+{
+    static const MembershipClockAnchor anchor{std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  std::chrono::system_clock::now().time_since_epoch()),
+                                              WaitClock::timeLine()};
+    return anchor;
+}
+
+} // namespace
+
+std::chrono::milliseconds MembershipRecord::ClockTimeOf(std::chrono::milliseconds timeLine)
+{
+    const MembershipClockAnchor &anchor = membershipClockAnchor();
+    return anchor.clockTime + (timeLine - anchor.timeLine);
+}
+
+std::chrono::milliseconds MembershipRecord::TimeLineOf(std::chrono::milliseconds clockTime)
+{
+    const MembershipClockAnchor &anchor = membershipClockAnchor();
+    return anchor.timeLine + (clockTime - anchor.clockTime);
+}
+
+MembershipRecord::Kept MembershipRecord::Keep()
+{
+    dropExpired();
+    Kept kept;
+    for (const auto &[key, held] : m_memberships) {
+        Membership membership = held.membership;
+        membership.LastReport = ClockTimeOf(membership.LastReport);
+        kept.Memberships.push_back(std::move(membership));
+    }
+    for (const auto &[group, lastReport] : m_lastIgmpV1Report)
+        kept.IgmpV1Groups.push_back({group.first, group.second, ClockTimeOf(lastReport)});
+    return kept;
+}
+
+void MembershipRecord::Restore(const Kept &kept)
+{
+    m_memberships.clear();
+    m_lastIgmpV1Report.clear();
+    m_groupsReported.clear();
+    m_groupsShownHeld = 0;
+    m_inManyGroupJoin = false;
+    m_nothingTimesOutBefore = std::chrono::milliseconds::max();
+    // The kept memberships of many-group joins are one join's, none of whose groups a trial showed held.
+    const std::uint64_t keptJoin = ++m_manyGroupJoins;
+    for (const Membership &membership : kept.Memberships) {
+        Held &held = m_memberships[keyOf(membership.Port, membership.Group)];
+        held.membership = membership;
+        held.membership.LastReport = TimeLineOf(membership.LastReport);
+        if (membership.ManyGroupJoin) {
+            held.manyGroupJoin = keptJoin;
+            m_groupsReported[keptJoin].insert(groupKeyOf(membership));
+        }
+        noteTimeOut(held.membership.LastReport);
+    }
+    for (const IgmpV1Group &group : kept.IgmpV1Groups) {
+        const std::chrono::milliseconds lastReport = TimeLineOf(group.LastReport);
+        m_lastIgmpV1Report[{group.Vlan, group.Group}] = lastReport;
+        noteTimeOut(lastReport);
+    }
+    dropExpired();
+}

@@ -23,10 +23,13 @@
 #include "engine/MembershipsLeft.h"
 #include "platform/kvapi/KvAPI.h"
 
+#include <QString>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -93,6 +96,40 @@ public:
     // Whether a leave the device takes can end the membership now: false while an IGMPv1 report holds
     // its group.
     bool CanLeave(const Membership &membership) const;
+
+    // Until when, on the waits' time line, the device keeps the port's membership of the group (its time-out
+    // after the last report); none when the record holds no such membership.
+    std::optional<std::chrono::milliseconds> HeldUntil(UtPortId port, std::uint32_t group);
+    // Until when, on the waits' time line, an IGMPv1 report holds the group of the port's membership, so
+    // that the device ignores its leaves; none when the record holds no such membership or no IGMPv1
+    // report holds its group.
+    std::optional<std::chrono::milliseconds> LeavesIgnoredUntil(UtPortId port, std::uint32_t group);
+
+    // The program's own clock, which times the device's membership time-out past a restart: the waits'
+    // time line set once against the system's clock (at its first use), in milliseconds since 1970 UTC.
+    static std::chrono::milliseconds ClockTimeOf(std::chrono::milliseconds timeLine);
+    static std::chrono::milliseconds TimeLineOf(std::chrono::milliseconds clockTime);
+
+    // What the record holds, as it is kept past the program's end: every membership, and the last IGMPv1
+    // report of each group whose IGMPv1 compatibility still runs. Its times are clock times (ClockTimeOf).
+    struct IgmpV1Group
+    {
+        std::uint16_t Vlan = 0;
+        std::uint32_t Group = 0;
+        std::chrono::milliseconds LastReport{0};
+    };
+    struct Kept
+    {
+        std::vector<Membership> Memberships;
+        std::vector<IgmpV1Group> IgmpV1Groups;
+    };
+    Kept Keep();
+    // Replaces all the record holds by what was kept; what has timed out since is dropped. Of the kept
+    // memberships of many-group joins none is taken as sure: what a trial showed the device holding is
+    // not kept.
+    void Restore(const Kept &kept);
+    // The chassis whose device the record is of (ChassisIdentity); empty until a run names it.
+    QString Chassis;
 
 private:
     using Key = std::tuple<std::uint16_t, std::uint8_t, std::uint8_t, std::uint32_t>;

@@ -31,9 +31,16 @@ TEST_P(AfterAnIgmpV1RunTest, SaysItsLeavesEndedNothing)
 
     ASSERT_NO_FATAL_FAILURE(chooseVersion(test, GetParam().version));
     view->LogDlg->ClearLog();
-    const qsizetype messages = prompter.messages().size();
+    qsizetype messages = prompter.messages().size();
     groupsHeldByIgmpV1 = true;
     bar->OnRunTest();
+    // The Join/Leave test is warned before it starts of the memberships in its group.
+    if (test == TestJoinLeave) {
+        ASSERT_GT(prompter.messages().size(), messages);
+        EXPECT_TRUE(prompter.messages()[messages].startsWith(
+            text("Note_Earlier_IgmpV1_Memberships").section(QStringLiteral("%1"), 0, 0)));
+        ++messages;
+    }
     expectToldFinished(messages);
     EXPECT_GT(view->ReportDlg->Results.LeftOnDevice.Count, 0u) << logText();
 }

@@ -1,0 +1,59 @@
+// The file beside the program (Memberships.ini) that keeps what runs left joined on the device under test,
+// chassis by chassis, past the program's end: a run after a restart then knows what stays on the device
+// until its membership time-out, IGMPv1 memberships that no leave ends among them. Each entry names the
+// chassis it was made on, so another chassis takes none of them.
+//
+// The program writes the file whole (saveFileWhole) and reads back every field of every line: a line it
+// would not write, a file of something else or one it cannot read is named and nothing of it is taken,
+// and the file is then never written over, so that nothing it holds is lost.
+#pragma once
+
+#include "engine/MembershipRecord.h"
+#include "engine/Session.h"
+
+#include <QByteArray>
+#include <QString>
+#include <map>
+
+// What the file keeps, by chassis (ChassisIdentity).
+using KeptMembershipsByChassis = std::map<QString, MembershipRecord::Kept>;
+
+// Why the file's bytes were not taken: nothing wrong, a file of something else (its first lines are not the
+// program's), or a line the program would not write (its number, from 1).
+struct MembershipFileFault
+{
+    enum class Kind
+    {
+        None,
+        Foreign,
+        BadLine,
+    };
+    Kind kind = Kind::None;
+    qsizetype line = 0;
+
+    explicit operator bool() const { return kind != Kind::None; }
+};
+
+// Largest file read.
+constexpr qint64 kMaxMembershipFileSize = 16 * 1024 * 1024;
+
+// The file's bytes read into `kept` (emptied first), or the fault that keeps them from being taken (`kept`
+// then empty).
+MembershipFileFault ReadMembershipFile(const QByteArray &bytes, KeptMembershipsByChassis &kept);
+// The file that holds `kept`, as ReadMembershipFile reads it back.
+QByteArray MembershipFileBytes(const KeptMembershipsByChassis &kept);
+
+// The chassis the session is connected to, as the file names it: its serial number and its MAC address;
+// empty when the session knows neither.
+QString ChassisIdentity(const UtSession &session);
+
+// The file in the program folder `folder` (ending in '/').
+QString MembershipFilePath(const QString &folder);
+// Replaces what the record holds by what the file at `path` keeps for `chassis` (nothing when there is no
+// file), and ties the record to the chassis. When the file cannot be taken, the record holds nothing and
+// the text says why, in the current language, and that what earlier runs left is not known; else empty.
+QString ReadKeptMemberships(const QString &path, const QString &chassis, MembershipRecord &record);
+// Keeps what the record holds for its chassis in the file at `path`, with what the file keeps for every
+// other chassis (what has timed out dropped). Empty when done; else the text of why nothing was written,
+// in the current language: the file as it was cannot be taken, or the save failed.
+QString SaveKeptMemberships(const QString &path, MembershipRecord &record);

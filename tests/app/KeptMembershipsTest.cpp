@@ -1,0 +1,216 @@
+// What an IGMPv1 Join/Leave run leaves on the device, as the next run meets it, inside the main frame
+// against the chassis simulator in simulated time: in the same program and after a restart (a new record,
+// read back from the file the program keeps beside it), the next run is warned before it starts, logs that
+// those memberships cannot be left, and says at its end, in its closing message and its reports, that they
+// stay, as they do on the device; once they have timed out nothing is said; a file the program cannot take
+// is named, taken for nothing and kept as it was.
+#include "RunEndFixture.h"
+#include "engine/MembershipFile.h"
+#include "engine/MembershipRecord.h"
+
+#include <QDateTime>
+#include <QFile>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class KeptMembershipsTest : public RunEndFixture
+{
+protected:
+    // The chassis known by its management card's MAC address and serial number, as start-up reads them.
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(RunEndFixture::SetUp());
+        ASSERT_EQ(app->CheckManagementCard(), 1);
+        ASSERT_FALSE(ChassisIdentity(g_Session).isEmpty());
+        setShortRuns();
+    }
+    QString keptFile() const { return MembershipFilePath(folder.path()); }
+    MembershipRecord &record() { return view->ReportDlg->Plan().Joined; }
+    // A program started anew: its record holds nothing until a run reads the file.
+    void restart() { record() = MembershipRecord(); }
+    QByteArray keptBytes() const
+    {
+        QFile file(keptFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    void writeKept(const QByteArray &bytes) const
+    {
+        QFile file(keptFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    // A run of the Join/Leave test at IGMPv1, told as finished with memberships that no leave ends.
+    void runAtIgmpV1()
+    {
+        ASSERT_NO_FATAL_FAILURE(chooseVersion(TestJoinLeave, 1));
+        bar->OnRunTest();
+        ASSERT_EQ(view->Run.End, RunEnd::Finished) << logText();
+        ASSERT_GT(view->ReportDlg->Results.LeftOnDevice.WithoutLeave, 0u) << logText();
+    }
+    // The next run at the case's version, its log and messages its own. The messages it shows.
+    QStringList runNext()
+    {
+        EXPECT_NO_FATAL_FAILURE(chooseVersion(TestJoinLeave, GetParam().version));
+        view->LogDlg->ClearLog();
+        const qsizetype messages = prompter.messages().size();
+        bar->OnRunTest();
+        EXPECT_EQ(view->Run.End, RunEnd::Finished) << logText();
+        return prompter.messages().mid(messages);
+    }
+    // The warning of the memberships of the IGMPv1 run, as the record holds them now: their ports and the
+    // clock time (hours and minutes) the last of them times out at.
+    QString warningOfHeld()
+    {
+        QStringList ports;
+        std::chrono::milliseconds until{0};
+        for (const MembershipRecord::Membership &membership : record().Memberships()) {
+            ports << QString::asprintf("(%3d,%2d,%d)", membership.Port.CID, membership.Port.BID,
+                                       membership.Port.PID);
+            until = std::max(until, *record().HeldUntil(membership.Port, membership.Group));
+        }
+        ports.removeDuplicates();
+        const QDateTime at =
+            QDateTime::fromMSecsSinceEpoch(MembershipRecord::ClockTimeOf(until).count()).toLocalTime();
+        return text("Note_Earlier_IgmpV1_Memberships")
+            .arg(ports.join(QStringLiteral(", ")), at.toString(QStringLiteral("HH:mm")));
+    }
+    // The lines that name memberships no leave can end before the test starts: those the run met.
+    QStringList withoutLeaveBeforeTheTest() const
+    {
+        const QStringList lines = logLines();
+        return lines.mid(0, lines.indexOf(QStringLiteral("* Start Group Join/Leave Delay Test")))
+            .filter(QRegularExpression("^\\* " + patternOf("Log_Memberships_Without_Leave", {"\\d+", ".+"}) +
+                                       "$"));
+    }
+
+    // The second run, after `pause`, in the same program or after a restart: it is warned of the IGMPv1
+    // run's memberships, logs that they cannot be left, and says at its end, in its closing message and
+    // its reports, that they stay, as exactly they do on the device.
+    void expectHeldByTheIgmpV1Run(std::chrono::seconds pause, bool restarted)
+    {
+        ASSERT_NO_FATAL_FAILURE(runAtIgmpV1());
+        const QStringList portsOfV1 = view->ReportDlg->Results.LeftOnDevice.Ports;
+        WaitPumping(pause);
+        const QString warning = warningOfHeld();
+        if (restarted) {
+            restart();
+            ASSERT_TRUE(record().IsEmpty());
+        }
+        groupsHeldByIgmpV1 = true;
+        const QStringList messages = runNext();
+        ASSERT_FALSE(messages.isEmpty());
+        EXPECT_EQ(messages.front().toStdString(), warning.toStdString());
+        EXPECT_TRUE(logLines().contains("* " + warning)) << logText();
+        EXPECT_EQ(withoutLeaveBeforeTheTest().size(), 1) << logText();
+        const LeftOnDevice left = expectOnlyIgmpV1Left();
+        EXPECT_EQ(view->ReportDlg->Results.LeftOnDevice.Ports, portsOfV1);
+        ASSERT_FALSE(left.note.isEmpty());
+        EXPECT_TRUE(messages.back().startsWith(text("Note_Test_Finished"))) << messages.back().toStdString();
+        EXPECT_TRUE(messages.back().endsWith(u'\n' + left.note)) << messages.back().toStdString();
+        expectReportsHold(left.note);
+    }
+};
+
+} // namespace
+
+// Within the device's time-out, a second run on the same group in the same program (38 s later at IGMPv1,
+// 3 min later at IGMPv2).
+TEST_P(KeptMembershipsTest, TheNextRunInTheSameProgram)
+{
+    expectHeldByTheIgmpV1Run(GetParam().version == 1 ? 38s : 180s, false);
+}
+
+// The same with the program restarted between the two runs: the record is read back from the file.
+TEST_P(KeptMembershipsTest, TheNextRunAfterARestart)
+{
+    expectHeldByTheIgmpV1Run(GetParam().version == 1 ? 38s : 180s, true);
+}
+
+// Once the IGMPv1 run's memberships have timed out on the device, the next run after a restart is warned of
+// nothing, finds nothing it cannot leave, and says nothing stays; the file keeps nothing more.
+TEST_P(KeptMembershipsTest, NothingStaysOnceTheyTimedOut)
+{
+    ASSERT_NO_FATAL_FAILURE(runAtIgmpV1());
+    ASSERT_FALSE(membershipsTimingOut().isEmpty());
+    ASSERT_TRUE(keptBytes().contains("Membership1=")) << keptBytes().toStdString();
+    restart();
+    groupsHeldByIgmpV1 = GetParam().version == 1;
+    const QStringList messages = runNext();
+    EXPECT_EQ(messages.size(), 1) << messages.join(u'|').toStdString();
+    EXPECT_TRUE(withoutLeaveBeforeTheTest().isEmpty()) << logText();
+    expectOnlyIgmpV1Left();
+    if (GetParam().version != 1) {
+        EXPECT_FALSE(keptBytes().contains("Membership1=")) << keptBytes().toStdString();
+    }
+}
+
+// What the file keeps of another chassis: the run after a restart takes none of it (no warning, nothing met
+// that cannot be left), and the file keeps every entry of it.
+TEST_P(KeptMembershipsTest, AnotherChassisTakesNoneOfIt)
+{
+    ASSERT_NO_FATAL_FAILURE(runAtIgmpV1());
+    QByteArray other = keptBytes();
+    ASSERT_TRUE(other.contains("Membership1=")) << other.toStdString();
+    other.replace(ChassisIdentity(g_Session).toLatin1(), "CS9999@0000000000AA");
+    ASSERT_NO_FATAL_FAILURE(writeKept(other));
+    restart();
+    const QStringList messages = runNext();
+    EXPECT_EQ(messages.size(), 1) << messages.join(u'|').toStdString();
+    EXPECT_TRUE(withoutLeaveBeforeTheTest().isEmpty()) << logText();
+    // Each entry as it was, whatever its number now.
+    const QByteArray after = keptBytes();
+    for (const QByteArray &line : other.split('\n')) {
+        if (line.startsWith("Membership") || line.startsWith("IgmpV1Group")) {
+            EXPECT_TRUE(after.contains(line.mid(line.indexOf('=')) + '\n')) << line.toStdString() << " in\n"
+                                                                            << after.toStdString();
+        }
+    }
+}
+
+// A file the program did not write, or no longer can take (each case in turn, after a restart): the run
+// names it in a message before it starts and in its log, takes nothing from it, leaves it as it was, and
+// logs that what it leaves is not kept.
+TEST_P(KeptMembershipsTest, AFileItCannotTakeIsToldAndKeptAsItWas)
+{
+    ASSERT_NO_FATAL_FAILURE(runAtIgmpV1());
+    ASSERT_FALSE(membershipsTimingOut().isEmpty());
+    const QByteArray kept = keptBytes();
+    ASSERT_TRUE(kept.contains("\nMembership1=")) << kept.toStdString();
+    // The line of the first membership, which the case misnumbers.
+    const qsizetype firstEntry = kept.left(kept.indexOf("\nMembership1=")).count('\n') + 2;
+    QByteArray badLine = kept;
+    badLine.replace("Membership1=", "Membership2=");
+    const QString path = keptFile();
+    const struct
+    {
+        QByteArray bytes;
+        QString fault;
+    } cases[] = {
+        {"[Language]\r\nSelLangFile=LangEng.lng\r\n", text("Kept_Memberships_Foreign").arg(path)},
+        {badLine, text("Kept_Memberships_Bad_Line").arg(path).arg(firstEntry)},
+        {QByteArray("[Memberships]\nFormat=1\n\0\n", 25),
+         text("Kept_Memberships_Unreadable").arg(path, SaveResult{kNulByteTextError}.reason())},
+    };
+    groupsHeldByIgmpV1 = GetParam().version == 1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bytes.toStdString());
+        ASSERT_NO_FATAL_FAILURE(writeKept(c.bytes));
+        restart();
+        const QStringList messages = runNext();
+        ASSERT_EQ(messages.size(), 2) << messages.join(u'|').toStdString();
+        const QString told = messages.front();
+        EXPECT_EQ(told.toStdString(), sentences(c.fault, text("Kept_Memberships_Not_Known")).toStdString());
+        EXPECT_TRUE(logLines().contains("* " + told)) << logText();
+        EXPECT_TRUE(withoutLeaveBeforeTheTest().isEmpty()) << logText();
+        expectOnlyIgmpV1Left();
+        EXPECT_EQ(keptBytes(), c.bytes);
+        EXPECT_EQ(logLines().filter(text("Kept_Memberships_Run_Not_Kept")).size(), 1) << logText();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AtIgmpV1AndV2BothLanguages, KeptMembershipsTest,
+                         testing::Values(RunEndCase{TestJoinLeave, 1, "LangEng.lng"},
+                                         RunEndCase{TestJoinLeave, 2, "LangChs.lng"},
+                                         RunEndCase{TestJoinLeave, 2, "LangEng.lng"}));
