@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -93,6 +94,9 @@ public:
     // Whether a leave the device takes can end the membership now: false while an IGMPv1 report holds
     // its group.
     bool CanLeave(const Membership &membership) const;
+    // Until when an IGMPv1 report holds the membership's group, so that the device takes no leave of it;
+    // nothing when none does.
+    std::optional<std::chrono::milliseconds> IgmpV1HoldsUntil(const Membership &membership) const;
 
 private:
     using Key = std::tuple<std::uint16_t, std::uint8_t, std::uint8_t, std::uint32_t>;

@@ -744,16 +744,26 @@ protected:
         }
         return left;
     }
+    // An IGMPv1 Join/Leave run reads every leave n/a: IGMPv1 has no leave.
+    bool leavesReadNa() const { return GetParam().test == TestJoinLeave && GetParam().version == 1; }
+    // A closing message of a run that finished its tests, with why the leaves read n/a where they do.
+    QString withReasonsOfNa(const QString &message) const
+    {
+        return leavesReadNa() ? message + u'\n' + text("Note_Leaves_IgmpV1") : message;
+    }
     // A run told as finished, by the closing message after `messagesBefore`, with what it left on the
-    // device: only what IGMPv1 reports made (expectOnlyIgmpV1Left), which the status line tells too.
+    // device: only what IGMPv1 reports made (expectOnlyIgmpV1Left), which the status line tells too, after
+    // why the leaves read n/a where they do.
     void expectToldFinished(qsizetype messagesBefore)
     {
         const LeftOnDevice left = expectOnlyIgmpV1Left();
         EXPECT_EQ(prompter.messages().mid(messagesBefore).join(u'|').toStdString(),
-                  left.box(text("Note_Test_Finished")).toStdString())
+                  left.box(withReasonsOfNa(text("Note_Test_Finished"))).toStdString())
             << logText();
         if (left.count != 0) {
-            EXPECT_EQ(statusBarText().toStdString(), left.status(text("Stat_Finshed")).toStdString());
+            const QString finished =
+                leavesReadNa() ? text("Stat_Leaves_NA").arg(text("Stat_NA_IgmpV1")) : text("Stat_Finshed");
+            EXPECT_EQ(statusBarText().toStdString(), left.status(finished).toStdString());
         }
     }
     void TearDown() override { simulator.stop(frame); }

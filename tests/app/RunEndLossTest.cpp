@@ -239,7 +239,7 @@ TEST_P(RunEndOrderTest, ALossInTheClosingCleanUpLeavesTheTestsFinished)
 
         const LeftOnDevice left = expectOnlyIgmpV1Left();
         EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(),
-                  left.box(finished).toStdString())
+                  left.box(withReasonsOfNa(finished)).toStdString())
             << logText();
         EXPECT_EQ(statusBarText().toStdString(), left.status(finished).toStdString());
         ASSERT_FALSE(logLines().isEmpty());
