@@ -24,28 +24,29 @@ QString delayRangeText(const QString &least, const QString &most)
     return least == most ? least : least + QLatin1Char('-') + most;
 }
 
-QString reportsOutText(const UtReportsAfterTraffic &late)
+QString delayReportsOutText(const UtReportsAfterTraffic &late)
 {
     return delayRangeText(delaySecondsText(late.FirstOut), delaySecondsText(late.LastOut));
 }
 
-QString slowerSpanText(const UtUnmeasuredDelays &unmeasured)
+QString delaySlowerSpanText(const UtUnmeasuredDelays &unmeasured)
 {
-    return delayRangeText(QString::number(std::max<qint64>(unmeasured.SlowerLeast.count(), 0)),
-                          QString::number(std::max<qint64>(unmeasured.SlowerMost.count(), 0)));
+    return delayRangeText(QString::number(unmeasured.SlowerLeast.count()),
+                          QString::number(unmeasured.SlowerMost.count()));
 }
 
 // The latest time the memberships held stay as the record has them: their time-out (the groups that came
 // ahead of the joins) or the end of the IGMPv1 report's hold on their group (the leaves ignored), as the
 // local clock tells it; nothing when the record holds none of them.
-std::optional<QString> heldUntilText(bool leavesIgnored, const std::vector<UtPortGroup> &held,
-                                     MembershipRecord &record)
+std::optional<QString> delayHeldUntilText(bool leavesIgnored, const std::vector<UtPortGroup> &held,
+                                          MembershipRecord &record)
 {
     std::optional<milliseconds> until;
     for (const MembershipRecord::Membership &membership : record.Memberships()) {
-        const bool concerned = std::any_of(held.begin(), held.end(), [&membership](const UtPortGroup &port) {
-            return port.first == membership.Port && port.second == membership.Group;
-        });
+        const bool concerned =
+            std::any_of(held.begin(), held.end(), [&membership](const UtPortGroup &portGroup) {
+                return portGroup.first == membership.Port && portGroup.second == membership.Group;
+            });
         if (!concerned)
             continue;
         const std::optional<milliseconds> end =
@@ -61,50 +62,55 @@ std::optional<QString> heldUntilText(bool leavesIgnored, const std::vector<UtPor
 }
 
 // A text with the time the memberships held stay, or its form for a time the record cannot tell.
-QString withHeldUntil(bool leavesIgnored, const UtUnmeasuredDelays &unmeasured, MembershipRecord &record,
-                      const char *timedKey, const char *untimedKey)
+QString delayReasonWithHeldUntil(bool leavesIgnored, const UtUnmeasuredDelays &unmeasured,
+                                 MembershipRecord &record, const char *timedKey, const char *untimedKey)
 {
-    const std::optional<QString> until = heldUntilText(leavesIgnored, unmeasured.Held, record);
+    const std::optional<QString> until = delayHeldUntilText(leavesIgnored, unmeasured.Held, record);
     return until ? languageText(timedKey).arg(*until) : languageText(untimedKey);
 }
 
 // How a reason is told: in full, as the status line's phrase, or as its phrase without the figures of the
-// traffic, where the status line tells both measurements.
+// traffic, where the status line tells both measurements; the reports sent after the traffic of only one of
+// them then name in their phrase the duration that would measure them.
 enum class DelayReasonForm
 {
     Full,
     Status,
-    BriefStatus
+    BriefStatus,
+    BriefStatusMeasuring
 };
 
 // The note of one reason in the form asked.
-QString reasonText(bool join, UtDelayReason reason, const UtUnmeasuredDelays &unmeasured,
-                   MembershipRecord &record, DelayReasonForm form)
+QString delayReasonText(bool join, UtDelayReason reason, const UtUnmeasuredDelays &unmeasured,
+                        MembershipRecord &record, DelayReasonForm form)
 {
     const bool full = form == DelayReasonForm::Full;
-    const bool brief = form == DelayReasonForm::BriefStatus;
+    const bool brief = form == DelayReasonForm::BriefStatus || form == DelayReasonForm::BriefStatusMeasuring;
     switch (reason) {
     case UtDelayReason::IgmpV1HasNoLeave:
         return languageText(full ? "Note_Leaves_IgmpV1" : "Stat_NA_IgmpV1");
     case UtDelayReason::LeaveIgnored:
-        return full ? withHeldUntil(true, unmeasured, record, "Note_Leaves_Ignored",
-                                    "Note_Leaves_Ignored_Held")
-                    : withHeldUntil(true, unmeasured, record, "Stat_NA_Leaves_Ignored",
-                                    "Stat_NA_Leaves_Ignored_Held");
+        return full ? delayReasonWithHeldUntil(true, unmeasured, record, "Note_Leaves_Ignored",
+                                               "Note_Leaves_Ignored_Held")
+                    : delayReasonWithHeldUntil(true, unmeasured, record, "Stat_NA_Leaves_Ignored",
+                                               "Stat_NA_Leaves_Ignored_Held");
     case UtDelayReason::ForwardedAhead:
-        return full ? withHeldUntil(false, unmeasured, record, "Note_Joins_Forwarded_Ahead",
-                                    "Note_Joins_Forwarded_Ahead_Held")
-                    : withHeldUntil(false, unmeasured, record, "Stat_NA_Forwarded_Ahead",
-                                    "Stat_NA_Forwarded_Ahead_Held");
+        return full ? delayReasonWithHeldUntil(false, unmeasured, record, "Note_Joins_Forwarded_Ahead",
+                                               "Note_Joins_Forwarded_Ahead_Held")
+                    : delayReasonWithHeldUntil(false, unmeasured, record, "Stat_NA_Forwarded_Ahead",
+                                               "Stat_NA_Forwarded_Ahead_Held");
     case UtDelayReason::ReportsAfterTraffic: {
         const UtReportsAfterTraffic &late = unmeasured.AfterTraffic;
+        if (form == DelayReasonForm::BriefStatusMeasuring)
+            return languageText("Stat_NA_After_Traffic_Measuring")
+                .arg(CIGMPTestPlan::DurationOutlasting(late.LastOut));
         if (brief)
             return languageText("Stat_NA_After_Traffic_Brief");
         if (!full)
             return languageText("Stat_NA_After_Traffic")
-                .arg(reportsOutText(late), QString::number(late.Duration));
+                .arg(delayReportsOutText(late), QString::number(late.Duration));
         return languageText(join ? "Note_Joins_After_Traffic" : "Note_Leaves_After_Traffic")
-            .arg(reportsOutText(late), QString::number(late.Duration),
+            .arg(delayReportsOutText(late), QString::number(late.Duration),
                  QString::number(CIGMPTestPlan::DurationOutlasting(late.LastOut)));
     }
     case UtDelayReason::NoReportStamp:
@@ -115,7 +121,7 @@ QString reasonText(bool join, UtDelayReason reason, const UtUnmeasuredDelays &un
             return languageText("Stat_NA_Device_Slower_Brief");
         return languageText(full ? (join ? "Note_Joins_Device_Slower" : "Note_Leaves_Device_Slower")
                                  : "Stat_NA_Device_Slower")
-            .arg(slowerSpanText(unmeasured));
+            .arg(delaySlowerSpanText(unmeasured));
     case UtDelayReason::NoFrame:
         return languageText(full ? "Note_Leaves_No_Frame" : "Stat_NA_No_Frame");
     case UtDelayReason::StoppedAhead:
@@ -124,13 +130,13 @@ QString reasonText(bool join, UtDelayReason reason, const UtUnmeasuredDelays &un
     return QString();
 }
 
-QStringList reasonTexts(bool join, const UtUnmeasuredDelays &unmeasured, MembershipRecord &record,
-                        DelayReasonForm form)
+QStringList delayReasonTexts(bool join, const UtUnmeasuredDelays &unmeasured, MembershipRecord &record,
+                             DelayReasonForm form)
 {
     QStringList texts;
     for (std::size_t reason = 0; reason < kDelayReasons; ++reason) {
         if (unmeasured.Readings[reason] != 0)
-            texts << reasonText(join, UtDelayReason(reason), unmeasured, record, form);
+            texts << delayReasonText(join, UtDelayReason(reason), unmeasured, record, form);
     }
     return texts;
 }
@@ -138,15 +144,15 @@ QStringList reasonTexts(bool join, const UtUnmeasuredDelays &unmeasured, Members
 } // namespace
 
 UtDelayReason DelayReasonOf(DelayCapture::Kept kept, DelayCapture::Reading reading,
-                            const DelayCapture::Steps &steps, bool igmpV1, bool leaveIgnored)
+                            const DelayCapture::Steps &steps, const UtRecordedReport &recorded)
 {
     using DelayCapture::Reading;
     if (kept == DelayCapture::Kept::LastFrame) {
-        if (igmpV1)
+        if (recorded.IgmpV1)
             return UtDelayReason::IgmpV1HasNoLeave;
-        if (leaveIgnored)
+        if (recorded.LeaveIgnored)
             return UtDelayReason::LeaveIgnored;
-    } else if (reading == Reading::AheadOfReport) {
+    } else if (recorded.HeldBeforeJoin || reading == Reading::AheadOfReport) {
         return UtDelayReason::ForwardedAhead;
     }
     if (DelayCapture::reportsAfterTraffic(steps))
@@ -187,14 +193,19 @@ void UtUnmeasuredDelays::Add(const UtUnmeasuredDelays &trial)
 
 QStringList UnmeasuredDelayNotes(bool join, const UtUnmeasuredDelays &unmeasured, MembershipRecord &record)
 {
-    return reasonTexts(join, unmeasured, record, DelayReasonForm::Full);
+    return delayReasonTexts(join, unmeasured, record, DelayReasonForm::Full);
 }
 
 QString UnmeasuredDelaysStatus(const UtUnmeasuredDelays &joins, const UtUnmeasuredDelays &leaves,
                                MembershipRecord &record)
 {
-    const DelayReasonForm form =
-        joins.Any() && leaves.Any() ? DelayReasonForm::BriefStatus : DelayReasonForm::Status;
+    const bool joinsLate = joins.count(UtDelayReason::ReportsAfterTraffic) != 0;
+    const bool leavesLate = leaves.count(UtDelayReason::ReportsAfterTraffic) != 0;
+    // Where both measurements read n/a, a duration that measures only one of them is named in its phrase.
+    const bool both = joins.Any() && leaves.Any();
+    const DelayReasonForm form = !both                     ? DelayReasonForm::Status
+                                 : joinsLate && leavesLate ? DelayReasonForm::BriefStatus
+                                                           : DelayReasonForm::BriefStatusMeasuring;
     QString status;
     std::uint32_t measuringDuration = 0;
     for (const bool join : {true, false}) {
@@ -202,12 +213,12 @@ QString UnmeasuredDelaysStatus(const UtUnmeasuredDelays &joins, const UtUnmeasur
         if (!unmeasured.Any())
             continue;
         status = joinSentences(status, languageText(join ? "Stat_Joins_NA" : "Stat_Leaves_NA")
-                                           .arg(joinNames(reasonTexts(join, unmeasured, record, form))));
-        if (unmeasured.count(UtDelayReason::ReportsAfterTraffic) != 0)
+                                           .arg(joinNames(delayReasonTexts(join, unmeasured, record, form))));
+        if (join ? joinsLate : leavesLate)
             measuringDuration = std::max(measuringDuration,
                                          CIGMPTestPlan::DurationOutlasting(unmeasured.AfterTraffic.LastOut));
     }
-    if (measuringDuration != 0)
-        status = joinSentences(status, languageText("Stat_Duration_Would_Measure").arg(measuringDuration));
-    return status;
+    if (measuringDuration == 0 || form == DelayReasonForm::BriefStatusMeasuring)
+        return status;
+    return joinSentences(status, languageText("Stat_Duration_Would_Measure").arg(measuringDuration));
 }

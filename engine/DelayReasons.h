@@ -60,10 +60,22 @@ enum class UtDelayReason : std::uint8_t
 };
 inline constexpr std::size_t kDelayReasons = 8;
 
+// What the program's record of the memberships tells of a port's report.
+struct UtRecordedReport
+{
+    // The run is at IGMPv1: its hosts have no leave.
+    bool IgmpV1 = false;
+    // The device held the port's membership of the group when its join went out.
+    bool HeldBeforeJoin = false;
+    // The device ignores the port's leave: an IGMPv1 report holds the group.
+    bool LeaveIgnored = false;
+};
+
 // The reason of a reading that is no delay: the first that holds, in the order of the reasons. A leave of
-// an IGMPv1 run, or one the device ignores (`leaveIgnored`), reads n/a whatever its capture kept.
+// an IGMPv1 run or one the device ignores, and a join whose group the port held already, read n/a whatever
+// the capture kept.
 UtDelayReason DelayReasonOf(DelayCapture::Kept kept, DelayCapture::Reading reading,
-                            const DelayCapture::Steps &steps, bool igmpV1, bool leaveIgnored);
+                            const DelayCapture::Steps &steps, const UtRecordedReport &recorded);
 
 // A port and the group it reported.
 using UtPortGroup = std::pair<UtPortId, std::uint32_t>;

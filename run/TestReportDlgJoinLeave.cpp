@@ -46,6 +46,23 @@ std::uint32_t joinLeavePairGroup(const CIGMPTestPlan &plan, std::uint8_t pair)
            group[3];
 }
 
+// The hosts whose membership of their pair's group the record holds: the device forwards the group to them
+// before their joins go out.
+std::vector<UtPortGroup> joinLeaveHostsHeld(CIGMPTestPlan &plan)
+{
+    const std::vector<MembershipRecord::Membership> held = plan.Joined.Memberships();
+    std::vector<UtPortGroup> hosts;
+    for (const UtTestPort &host : plan.HostPorts) {
+        const UtPortRecord *record = g_Session.RecordOf(host);
+        const std::uint32_t group = joinLeavePairGroup(plan, record ? record->HostPair : 0);
+        if (std::any_of(held.begin(), held.end(), [&](const MembershipRecord::Membership &membership) {
+                return membership.Port == host.Id && membership.Group == group;
+            }))
+            hosts.emplace_back(host.Id, group);
+    }
+    return hosts;
+}
+
 } // namespace
 
 bool CTestReportDlg::PerformJoinLeaveDelayTest()
@@ -100,6 +117,7 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
                 return false;
             }
             statusText("* Join Group from Client Port...");
+            const std::vector<UtPortGroup> heldBeforeJoins = joinLeaveHostsHeld(plan);
             steps.reportsSending = WaitClock::timeLine();
             if (!plan.SendTimestampedJoinsFromHosts())
                 return false;
@@ -128,7 +146,7 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
             log(dashLine());
             log(QStringLiteral("* RxPort              Join delay                \n"));
             log(dashLine());
-            tellUnmeasuredDelays(true, printDelayTable(true, steps));
+            tellUnmeasuredDelays(true, printDelayTable(true, steps, heldBeforeJoins));
             log(QStringLiteral("* Finish Join Group Delay Test...\n"));
         }
         statusText("* Start Group Leave Delay Test");
@@ -181,7 +199,7 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
             log(dashLine());
             log(QStringLiteral("* RxPort              Leave Delay                \n"));
             log(dashLine());
-            tellUnmeasuredDelays(false, printDelayTable(false, steps));
+            tellUnmeasuredDelays(false, printDelayTable(false, steps, {}));
             log(QStringLiteral("* Finish Leave Group Delay Test...\n"));
         }
         keeper.finish();
@@ -199,7 +217,9 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
     return true;
 }
 
-CTestReportDlg::UnmeasuredTrial CTestReportDlg::printDelayTable(bool join, const DelayCapture::Steps &steps)
+CTestReportDlg::UnmeasuredTrial
+CTestReportDlg::printDelayTable(bool join, const DelayCapture::Steps &steps,
+                                const std::vector<UtPortGroup> &heldBeforeJoins)
 {
     CIGMPTestPlan &plan = Plan();
     JoinLeavePageHooks *page = EngineHost::instance().joinLeavePage;
@@ -243,8 +263,12 @@ CTestReportDlg::UnmeasuredTrial CTestReportDlg::printDelayTable(bool join, const
                 log(QStringLiteral("* ") + port +
                     QString::asprintf("       --      %.2f ms ,TX : %X   ,  RX:  %X\n", delay, tx, rx));
             } else {
-                const UtDelayReason reason = DelayReasonOf(
-                    kept, reading.reading, steps, plan.IgmpVersion == 1, !join && leaveIgnored(id, group));
+                const UtRecordedReport recorded{
+                    .IgmpV1 = plan.IgmpVersion == 1,
+                    .HeldBeforeJoin = std::find(heldBeforeJoins.begin(), heldBeforeJoins.end(),
+                                                UtPortGroup(id, group)) != heldBeforeJoins.end(),
+                    .LeaveIgnored = !join && leaveIgnored(id, group)};
+                const UtDelayReason reason = DelayReasonOf(kept, reading.reading, steps, recorded);
                 ++trial.delays.count(reason);
                 trial.ports[std::size_t(reason)] << port;
                 if (reason == UtDelayReason::ForwardedAhead || reason == UtDelayReason::LeaveIgnored)
@@ -276,7 +300,8 @@ CTestReportDlg::UnmeasuredTrial CTestReportDlg::printDelayTable(bool join, const
                                      .FirstOut = steps.reportsSending - plan.TrafficStartAsked,
                                      .LastOut = steps.reportsSent - plan.TrafficStartAsked,
                                      .Duration = plan.TestDuration};
-    trial.delays.SlowerLeast = trial.delays.SlowerMost = DelayCapture::surelyRanAfterReports(steps);
+    if (trial.delays.count(UtDelayReason::DeviceSlower) != 0)
+        trial.delays.SlowerLeast = trial.delays.SlowerMost = DelayCapture::surelyRanAfterReports(steps);
     return trial;
 }
 

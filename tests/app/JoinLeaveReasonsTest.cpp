@@ -292,10 +292,30 @@ TEST_P(JoinLeaveReasonsTest, IgmpV1HasNoLeave)
     expectTold(closing, {}, {{textPattern("Note_Leaves_IgmpV1"), textPattern("Stat_NA_IgmpV1"), {}}});
 }
 
+// Joins sent after the traffic and an IGMPv1 run's leaves: the status line names the duration that would
+// measure the joins with them; no duration would measure the leaves.
+TEST_P(JoinLeaveReasonsTest, JoinsSentAfterTheTrafficAndIgmpV1Leaves)
+{
+    ASSERT_NO_FATAL_FAILURE(start({}));
+    simulator.server->setMembershipDelays(1ms, 2ms);
+    ASSERT_NO_FATAL_FAILURE(chooseVersion(1));
+    const SlowCaptureStarts slow(simulator.clock, app->TestPlan, 380ms, {.joins = true});
+    const QString closing = run();
+    EXPECT_EQ(cells(CDlgJoinLeave::kJoinColumn), kEachNa) << logText();
+    EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), kEachNa) << logText();
+    const QString out = QStringLiteral("2\\.4\\d");
+    expectTold(closing,
+               {{textPattern("Note_Joins_After_Traffic", {out, "2", "3"}),
+                 textPattern("Stat_NA_After_Traffic_Measuring", {"3"}),
+                 {}}},
+               {{textPattern("Note_Leaves_IgmpV1"), textPattern("Stat_NA_IgmpV1"), {}}});
+}
+
 // An IGMPv1 run leaves its memberships to the device's time-out (260 s). A second IGMPv1 run 38 s later
 // finds the group forwarded to the hosts before their joins, held until some 260 s after its own last
 // reports; an IGMPv2 run 3 min later as well, and the device ignores its leaves while the first run's
-// IGMPv1 reports hold the group, some 80 s more. No duration is offered: none would measure them.
+// IGMPv1 reports hold the group, some 80 s more. No duration is offered, not even where the reports went
+// out after the traffic: none would measure them.
 TEST_P(JoinLeaveReasonsTest, MembershipsOfAnEarlierIgmpV1Run)
 {
     ASSERT_NO_FATAL_FAILURE(start({}));
@@ -308,11 +328,17 @@ TEST_P(JoinLeaveReasonsTest, MembershipsOfAnEarlierIgmpV1Run)
         const char *name;
         int version;
         std::chrono::seconds later;
+        // Capture starts slowed so that both measurements' reports go out after their traffic.
+        bool late;
     };
-    for (const Case c : {Case{"IGMPv1 again", 1, 38s}, Case{"IGMPv2", 2, 180s}}) {
+    for (const Case c : {Case{"IGMPv1 again", 1, 38s, false}, Case{"IGMPv2", 2, 180s, false},
+                         Case{"IGMPv2, its reports late", 2, 0s, true}}) {
         SCOPED_TRACE(c.name);
         simulator.clock.passOutsideWaits(c.later);
         ASSERT_NO_FATAL_FAILURE(chooseVersion(c.version));
+        std::optional<SlowCaptureStarts> slow;
+        if (c.late)
+            slow.emplace(simulator.clock, app->TestPlan, 1000ms, SlowCaptureStarts::Measurements{true, true});
         const QString closing = run();
         EXPECT_EQ(cells(CDlgJoinLeave::kJoinColumn), kEachNa) << logText();
         EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), kEachNa) << logText();
@@ -321,7 +347,7 @@ TEST_P(JoinLeaveReasonsTest, MembershipsOfAnEarlierIgmpV1Run)
         const Told leaves = c.version == 1
                                 ? Told{textPattern("Note_Leaves_IgmpV1"), textPattern("Stat_NA_IgmpV1"), {}}
                                 : Told{textPattern("Note_Leaves_Ignored", {kClock}),
-                                       textPattern("Stat_NA_Leaves_Ignored", {kClock}), clockWithin(30, 80)};
+                                       textPattern("Stat_NA_Leaves_Ignored", {kClock}), clockWithin(0, 80)};
         expectTold(closing, {heldAhead}, {leaves});
     }
 }

@@ -522,12 +522,15 @@ TEST_P(LayoutFitTest, RunEndStatusWithWhatStaysJoinedShowsWhole)
     const QString slower = languageText("Stat_NA_Device_Slower").arg(QStringLiteral("298999-299999"));
     const QString lateBrief = languageText("Stat_NA_After_Traffic_Brief");
     const QString slowerBrief = languageText("Stat_NA_Device_Slower_Brief");
+    const QString lateMeasuring = languageText("Stat_NA_After_Traffic_Measuring").arg(301);
     ends << joinSentences(joins(late), measuring) << joinSentences(leaves(late), measuring) << joins(slower)
          << leaves(slower) << joinSentences(joinSentences(joins(lateBrief), leaves(lateBrief)), measuring)
          << joinSentences(joinSentences(joins(lateBrief), leaves(slowerBrief)), measuring)
          << joinSentences(joins(slowerBrief), leaves(slowerBrief))
          << joinSentences(joins(held), leaves(languageText("Stat_NA_Leaves_Ignored").arg(clock)))
-         << joinSentences(joins(held), leaves(languageText("Stat_NA_IgmpV1")));
+         << joinSentences(joins(held), leaves(languageText("Stat_NA_IgmpV1")))
+         << joinSentences(joins(lateMeasuring), leaves(languageText("Stat_NA_IgmpV1")))
+         << joinSentences(joins(held), leaves(lateMeasuring));
     for (const char *test : {"Tree_Mix_Class", "Tree_Aggregate_Group", "Tree_Scaled_Group", "Tree_Latency",
                              "Tree_Capacity", "Tree_Join_Leave", "Tree_Source_Filter"}) {
         for (const char *end :
