@@ -201,18 +201,22 @@ const QString kJoined = QStringLiteral("1.00 ms");
 const QString kLeft = QStringLiteral("2.00 ms");
 const QStringList kEachNa{QStringLiteral("n/a"), QStringLiteral("n/a")};
 
-// A device whose leaves take 1,800 ms forwards past the 999 ms the leaves' capture runs after them (a
-// second of the 2 s traffic): every leave reads n/a, and a longer duration is what would measure them.
+// A device whose leaves take 1,700 to 1,900 ms forwards past the 999 ms the leaves' capture runs after them
+// (a second of the 2 s traffic): every leave reads n/a, and a longer duration is what would measure them.
 TEST_P(JoinLeaveReasonsTest, ASlowerDeviceThanTheTrafficLeft)
 {
     ASSERT_NO_FATAL_FAILURE(start({}));
-    simulator.server->setMembershipDelays(1ms, 1800ms);
-    const QString closing = run();
-    EXPECT_EQ(cells(CDlgJoinLeave::kJoinColumn), QStringList(2, kJoined)) << logText();
-    EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), kEachNa) << logText();
-    expectTold(closing, {},
-               {{textPattern("Note_Leaves_Device_Slower", {kNumber}),
-                 textPattern("Stat_NA_Device_Slower", {kNumber}), numberWithin(900, 1800)}});
+    for (const std::chrono::milliseconds leave : {1700ms, 1900ms}) {
+        SCOPED_TRACE(leave.count());
+        simulator.server->setMembershipDelays(1ms, leave);
+        const QString closing = run();
+        EXPECT_EQ(cells(CDlgJoinLeave::kJoinColumn), QStringList(2, kJoined)) << logText();
+        EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), kEachNa) << logText();
+        expectTold(
+            closing, {},
+            {{textPattern("Note_Leaves_Device_Slower", {kNumber}),
+              textPattern("Stat_NA_Device_Slower", {kNumber}), numberWithin(900, int(leave.count()))}});
+    }
 }
 
 // The shipped "realistic" device leaves in 2 s; with eleven hosts at the least duration (3 s) the leaves go
@@ -313,8 +317,8 @@ TEST_P(JoinLeaveReasonsTest, JoinsSentAfterTheTrafficAndIgmpV1Leaves)
 
 // An IGMPv1 run leaves its memberships to the device's time-out (260 s). A second IGMPv1 run 38 s later
 // finds the group forwarded to the hosts before their joins, held until some 260 s after its own last
-// reports; an IGMPv2 run 3 min later as well, and the device ignores its leaves while the first run's
-// IGMPv1 reports hold the group, some 80 s more. No duration is offered, not even where the reports went
+// reports; an IGMPv2 run 3 min later as well, and the device ignores its leaves while the IGMPv1 reports
+// of the run before hold the group, some 80 s more. No duration is offered, not even where the reports went
 // out after the traffic: none would measure them.
 TEST_P(JoinLeaveReasonsTest, MembershipsOfAnEarlierIgmpV1Run)
 {
