@@ -615,29 +615,23 @@ void CMainFormView::tellRunEnd()
             status = closingMessage;
         } else {
             closingMessage = languageText("Note_Test_Finished");
-            // Finished, with Join/Leave delays that read n/a as their reports went out after the traffic
-            // (the joins first), or with memberships that no leave could end (IGMPv1): the status line
-            // tells them.
+            // Finished, with Join/Leave delays that read n/a, or with memberships that no leave could end
+            // (IGMPv1): the status line tells them, the reasons of the n/a first.
             const UtResultSet &results = ReportDlg->Results;
-            if (results.JoinsAfterTraffic.Trials != 0 || results.LeavesAfterTraffic.Trials != 0) {
-                const bool join = results.JoinsAfterTraffic.Trials != 0;
-                status = CTestReportDlg::ReportsAfterTrafficNote(
-                    join, join ? results.JoinsAfterTraffic : results.LeavesAfterTraffic,
-                    CTestReportDlg::NoteForm::Status);
-            } else if (!left.IsEmpty()) {
+            status = UnmeasuredDelaysStatus(results.JoinsUnmeasured, results.LeavesUnmeasured,
+                                            ReportDlg->Plan().Joined);
+            if (status.isEmpty() && !left.IsEmpty())
                 status = languageText("Stat_Finshed");
-            }
         }
         break;
     }
     // The closing message tells why Join/Leave delays read n/a, whatever ended the run.
     if (!closingMessage.isEmpty()) {
         for (const bool join : {true, false}) {
-            const UtReportsAfterTraffic &late =
-                join ? ReportDlg->Results.JoinsAfterTraffic : ReportDlg->Results.LeavesAfterTraffic;
-            if (late.Trials != 0)
-                closingMessage += QLatin1Char('\n') + CTestReportDlg::ReportsAfterTrafficNote(
-                                                          join, late, CTestReportDlg::NoteForm::Full);
+            for (const QString &note : UnmeasuredDelayNotes(
+                     join, join ? ReportDlg->Results.JoinsUnmeasured : ReportDlg->Results.LeavesUnmeasured,
+                     ReportDlg->Plan().Joined))
+                closingMessage += QLatin1Char('\n') + note;
         }
     }
     // The status line ends with how many memberships stay on the device, as the log and the closing

@@ -22,12 +22,30 @@ std::int64_t ticksOf(std::chrono::milliseconds span)
 
 } // namespace
 
+bool reportsAfterTraffic(const Steps &steps)
+{
+    return steps.trafficEnd - steps.reportsSent - kClockStep < kFrameGapBound;
+}
+
+std::chrono::milliseconds surelyRanAfterReports(const Steps &steps)
+{
+    return std::min(steps.trafficEnd, steps.captureStopping) - steps.reportsSent - kClockStep;
+}
+
 Result read(Kept kept, const Steps &steps, std::uint32_t txStamp, std::uint32_t rxStamp)
 {
     if (txStamp == 0)
         return {Reading::NoReportStamp};
-    if (rxStamp == 0)
-        return {reportsAfterTraffic(steps) ? Reading::TrafficEndedFirst : Reading::NoFrame};
+    if (rxStamp == 0) {
+        if (reportsAfterTraffic(steps))
+            return {Reading::TrafficEndedFirst};
+        // A join's first frame had all the traffic after the join to come in; a leave's last frame, all
+        // the traffic before the leave as well.
+        if (kept == Kept::LastFrame)
+            return {Reading::NoFrame};
+        return {steps.trafficEnd < steps.captureStopping ? Reading::TrafficEndedFirst
+                                                         : Reading::CaptureEndedFirst};
+    }
     // A frame the capture kept came at most `before` ahead of a report's send stamp (the capture ran from
     // its start) and at most `after` behind it (to its stop).
     const std::int64_t before = ticksOf(steps.reportsSent - steps.captureStarting + kClockStep);

@@ -53,13 +53,17 @@ struct Result
 // on the chassis' 32-bit counter of 40 ns ticks, which wraps every 171.8 s. The delay is their difference
 // modulo the wrap; each reading of it within the capture's reach (the difference give or take whole wraps)
 // must tell the same, and of readings that are all delays the shortest is taken. A capture that kept no
-// frame tells that the traffic ended first when the reports went out after its end.
+// frame tells that the traffic ended first when the reports went out after its end; otherwise, after a
+// join, that the traffic or the capture (whichever ended first) ended before the device forwarded, and
+// after a leave that no frame came at all.
 Result read(Kept kept, const Steps &steps, std::uint32_t txStamp, std::uint32_t rxStamp);
 
-// Whether the last report went out after the traffic's earliest end.
-inline bool reportsAfterTraffic(const Steps &steps)
-{
-    return steps.reportsSent > steps.trafficEnd;
-}
+// Whether the last report may have gone out after the traffic had ended: the traffic surely flowed past it
+// for less than a frame gap, so that no frame of it could follow the report even through a device with no
+// delay.
+bool reportsAfterTraffic(const Steps &steps);
+
+// How long the traffic and the capture both surely ran after the last report.
+std::chrono::milliseconds surelyRanAfterReports(const Steps &steps);
 
 } // namespace DelayCapture

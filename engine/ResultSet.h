@@ -2,12 +2,11 @@
 // rows of each result, which the report writers read.
 #pragma once
 
+#include "engine/DelayReasons.h"
 #include "engine/MembershipsLeft.h"
 
 #include <QStringList>
-#include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -37,26 +36,6 @@ enum class ResultEnd : std::uint8_t
     Failed
 };
 
-// Join/Leave measurements (the joins, or the leaves) whose reports went out after their traffic had ended,
-// so that some or all of their delays read n/a: in how many trials, and when their reports went out after
-// the traffic's start, from the earliest to the latest.
-struct UtReportsAfterTraffic
-{
-    std::uint32_t Trials = 0;
-    std::chrono::milliseconds FirstOut{0};
-    std::chrono::milliseconds LastOut{0};
-    // The test's duration, in seconds.
-    std::uint32_t Duration = 0;
-
-    void Add(const UtReportsAfterTraffic &trial)
-    {
-        FirstOut = Trials == 0 ? trial.FirstOut : std::min(FirstOut, trial.FirstOut);
-        LastOut = Trials == 0 ? trial.LastOut : std::max(LastOut, trial.LastOut);
-        Duration = trial.Duration;
-        Trials += trial.Trials;
-    }
-};
-
 class UtResultSet
 {
 public:
@@ -80,8 +59,8 @@ public:
         Filter.clear();
         LeftOnDevice = {};
         RunEndKeys.clear();
-        JoinsAfterTraffic = {};
-        LeavesAfterTraffic = {};
+        JoinsUnmeasured = {};
+        LeavesUnmeasured = {};
     }
     bool AnyRan() const
     {
@@ -105,8 +84,8 @@ public:
     // when a step of ending the run failed after it, the step that failed in the tests, then the first one
     // of ending the run that failed.
     QStringList RunEndKeys;
-    // The Join/Leave measurements whose reports went out after their traffic had ended, which the run's end
-    // tells.
-    UtReportsAfterTraffic JoinsAfterTraffic;
-    UtReportsAfterTraffic LeavesAfterTraffic;
+    // The Join/Leave readings of n/a over the run's trials, by the reason that decided them, which the run's
+    // end tells.
+    UtUnmeasuredDelays JoinsUnmeasured;
+    UtUnmeasuredDelays LeavesUnmeasured;
 };

@@ -13,8 +13,10 @@
 #include "reports/ReportPage.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -63,15 +65,6 @@ public:
     bool PerformCapacityTest(std::uint32_t frameSize);
     bool PerformJoinLeaveDelayTest();
     bool PerformSourceFilterTest();
-    // What is told of Join/Leave measurements whose reports went out after their traffic had ended: the
-    // measurement, when the reports went out against the traffic's end and a duration that would measure;
-    // in full (the log and the closing message) or as the status line's short form.
-    enum class NoteForm
-    {
-        Full,
-        Status
-    };
-    static QString ReportsAfterTrafficNote(bool join, const UtReportsAfterTraffic &late, NoteForm form);
     // Whether the host's Source Filter settings for the group admit the source's traffic.
     bool IsSourceExpected(const UtTestPort &source, const UtTestPort &host, const QString &groupText) const;
 
@@ -299,12 +292,22 @@ private:
     std::vector<ResultCell> latencyCells() const;
     // Latency: the per-host latency lines and result cells of a trial.
     void printLatencyTable();
+    // Join/Leave: a trial's n/a readings of one measurement, by the reason that decided them, with the ports
+    // that read them.
+    struct UnmeasuredTrial
+    {
+        UtUnmeasuredDelays delays;
+        std::array<QStringList, kDelayReasons> ports;
+    };
     // Join/Leave: the delay of every receiving port into its result column, and their average; a delay
-    // its capture could not have seen shows "n/a" and stays out of the average. Returns the count of "n/a".
-    int printDelayTable(bool join, const DelayCapture::Steps &steps);
-    // Join/Leave: a measurement whose reports went out after its traffic had ended, with delays that read
-    // "n/a", is told in the trial's log and kept for the run's end to tell.
-    void tellReportsAfterTraffic(bool join, const DelayCapture::Steps &steps, int unmeasured);
+    // its capture could not have seen shows "n/a" and stays out of the average, and the reason that
+    // decided it is kept. `heldBeforeJoins`: the hosts whose membership of the group was held as their
+    // joins went out.
+    UnmeasuredTrial printDelayTable(bool join, const DelayCapture::Steps &steps,
+                                    const std::vector<UtPortGroup> &heldBeforeJoins);
+    // Join/Leave: each reason of the trial's n/a readings is told in its log, with the ports it decided,
+    // and kept for the run's end to tell.
+    void tellUnmeasuredDelays(bool join, const UnmeasuredTrial &trial);
     // Source Filter: one group's filter check; false when a host got other than its sources' frames.
     bool checkFilterGroup(const QString &groupText, QStringList &failures);
     // The end of a save: a second for the busy dialog to show its bar, then the dialog closed and the

@@ -4,6 +4,7 @@
 #include "engine/EngineHost.h"
 #include "engine/EngineUtils.h"
 #include "engine/IGMPTestPlan.h"
+#include "engine/LanguageText.h"
 #include "engine/PlanHostCalls.h"
 #include "engine/PlanPortLookup.h"
 #include "engine/Session.h"
@@ -35,10 +36,31 @@ std::chrono::milliseconds joinLeaveTrafficEnd(const CIGMPTestPlan &plan)
     return plan.TrafficStartAsked + std::chrono::seconds(plan.TestDuration);
 }
 
-// Seconds on the waits' clock, as the notes tell them.
-QString reportSecondsText(std::chrono::milliseconds span)
+// The group a Join/Leave host of the pair reports, host order; 0 for a pair the plan does not hold.
+std::uint32_t joinLeavePairGroup(const CIGMPTestPlan &plan, std::uint8_t pair)
 {
-    return QString::number(double(span.count()) / 1000, 'f', 2);
+    if (pair < 1 || pair > plan.TestPairs.size())
+        return 0;
+    const std::uint8_t *group = plan.TestPairs[pair - 1].GroupIP;
+    return std::uint32_t(group[0]) << 24 | std::uint32_t(group[1]) << 16 | std::uint32_t(group[2]) << 8 |
+           group[3];
+}
+
+// The hosts whose membership of their pair's group the record holds: the device forwards the group to them
+// before their joins go out.
+std::vector<UtPortGroup> joinLeaveHostsHeld(CIGMPTestPlan &plan)
+{
+    const std::vector<MembershipRecord::Membership> held = plan.Joined.Memberships();
+    std::vector<UtPortGroup> hosts;
+    for (const UtTestPort &host : plan.HostPorts) {
+        const UtPortRecord *record = g_Session.RecordOf(host);
+        const std::uint32_t group = joinLeavePairGroup(plan, record ? record->HostPair : 0);
+        if (std::any_of(held.begin(), held.end(), [&](const MembershipRecord::Membership &membership) {
+                return membership.Port == host.Id && membership.Group == group;
+            }))
+            hosts.emplace_back(host.Id, group);
+    }
+    return hosts;
 }
 
 } // namespace
@@ -95,6 +117,7 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
                 return false;
             }
             statusText("* Join Group from Client Port...");
+            const std::vector<UtPortGroup> heldBeforeJoins = joinLeaveHostsHeld(plan);
             steps.reportsSending = WaitClock::timeLine();
             if (!plan.SendTimestampedJoinsFromHosts())
                 return false;
@@ -123,7 +146,7 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
             log(dashLine());
             log(QStringLiteral("* RxPort              Join delay                \n"));
             log(dashLine());
-            tellReportsAfterTraffic(true, steps, printDelayTable(true, steps));
+            tellUnmeasuredDelays(true, printDelayTable(true, steps, heldBeforeJoins));
             log(QStringLiteral("* Finish Join Group Delay Test...\n"));
         }
         statusText("* Start Group Leave Delay Test");
@@ -176,7 +199,7 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
             log(dashLine());
             log(QStringLiteral("* RxPort              Leave Delay                \n"));
             log(dashLine());
-            tellReportsAfterTraffic(false, steps, printDelayTable(false, steps));
+            tellUnmeasuredDelays(false, printDelayTable(false, steps, {}));
             log(QStringLiteral("* Finish Leave Group Delay Test...\n"));
         }
         keeper.finish();
@@ -194,19 +217,29 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
     return true;
 }
 
-int CTestReportDlg::printDelayTable(bool join, const DelayCapture::Steps &steps)
+CTestReportDlg::UnmeasuredTrial
+CTestReportDlg::printDelayTable(bool join, const DelayCapture::Steps &steps,
+                                const std::vector<UtPortGroup> &heldBeforeJoins)
 {
-    const CIGMPTestPlan &plan = Plan();
+    CIGMPTestPlan &plan = Plan();
     JoinLeavePageHooks *page = EngineHost::instance().joinLeavePage;
     const int column = join ? JoinLeavePageHooks::kJoinColumn : JoinLeavePageHooks::kLeaveColumn;
     const DelayCapture::Kept kept = join ? DelayCapture::Kept::FirstFrame : DelayCapture::Kept::LastFrame;
-    int unmeasured = 0;
+    // The memberships as the device keeps them: whether it takes each host's leave.
+    const std::vector<MembershipRecord::Membership> held = plan.Joined.Memberships();
+    const auto leaveIgnored = [&](const UtPortId &port, std::uint32_t group) {
+        return std::any_of(held.begin(), held.end(), [&](const MembershipRecord::Membership &membership) {
+            return membership.Port == port && membership.Group == group && !plan.Joined.CanLeave(membership);
+        });
+    };
+    UnmeasuredTrial trial;
     double sum = 0;
     double count = 0;
     int row = 0;
     for (const UtTestPort &source : plan.SourcePorts) {
         const UtPortRecord *sourceRecord = g_Session.RecordOf(source);
         const std::uint8_t pair = sourceRecord ? sourceRecord->SourcePair : 0;
+        const std::uint32_t group = joinLeavePairGroup(plan, pair);
         ++row; // the pair's heading row
         for (const UtPortRecord &record : g_Session.Ports) {
             if (!IsHostOfPair(record, pair))
@@ -220,7 +253,8 @@ int CTestReportDlg::printDelayTable(bool join, const DelayCapture::Steps &steps)
             const DelayCapture::Result reading = DelayCapture::read(kept, steps, tx, rx);
             const bool measured = reading.reading == DelayCapture::Reading::Delay;
             const double delay = double(reading.ticks) * 0.04 / 1000;
-            const QString port = portText({record.CID, record.BID, record.PID});
+            const UtPortId id{record.CID, record.BID, record.PID};
+            const QString port = portText(id);
             QString cell;
             if (measured) {
                 cell = QString::asprintf(join ? "%.2f ms " : "%.2f ms", delay);
@@ -229,7 +263,16 @@ int CTestReportDlg::printDelayTable(bool join, const DelayCapture::Steps &steps)
                 log(QStringLiteral("* ") + port +
                     QString::asprintf("       --      %.2f ms ,TX : %X   ,  RX:  %X\n", delay, tx, rx));
             } else {
-                ++unmeasured;
+                const UtRecordedReport recorded{
+                    .IgmpV1 = plan.IgmpVersion == 1,
+                    .HeldBeforeJoin = std::find(heldBeforeJoins.begin(), heldBeforeJoins.end(),
+                                                UtPortGroup(id, group)) != heldBeforeJoins.end(),
+                    .LeaveIgnored = !join && leaveIgnored(id, group)};
+                const UtDelayReason reason = DelayReasonOf(kept, reading.reading, steps, recorded);
+                ++trial.delays.count(reason);
+                trial.ports[std::size_t(reason)] << port;
+                if (reason == UtDelayReason::ForwardedAhead || reason == UtDelayReason::LeaveIgnored)
+                    trial.delays.Held.emplace_back(id, group);
                 cell = QStringLiteral("n/a");
                 log(QStringLiteral("* ") + port +
                     (join ? QStringLiteral("       --      n/a\n")
@@ -252,31 +295,28 @@ int CTestReportDlg::printDelayTable(bool join, const DelayCapture::Steps &steps)
             page->SetAverageText(column, QStringLiteral("N/A"));
         log(QString::asprintf("* Average %s Group Delay  :   N/A  \n", name));
     }
-    return unmeasured;
+    if (trial.delays.count(UtDelayReason::ReportsAfterTraffic) != 0)
+        trial.delays.AfterTraffic = {.Trials = 1,
+                                     .FirstOut = steps.reportsSending - plan.TrafficStartAsked,
+                                     .LastOut = steps.reportsSent - plan.TrafficStartAsked,
+                                     .Duration = plan.TestDuration};
+    if (trial.delays.count(UtDelayReason::DeviceSlower) != 0)
+        trial.delays.SlowerLeast = trial.delays.SlowerMost = DelayCapture::surelyRanAfterReports(steps);
+    return trial;
 }
 
-void CTestReportDlg::tellReportsAfterTraffic(bool join, const DelayCapture::Steps &steps, int unmeasured)
+void CTestReportDlg::tellUnmeasuredDelays(bool join, const UnmeasuredTrial &trial)
 {
-    if (unmeasured == 0 || !DelayCapture::reportsAfterTraffic(steps))
-        return;
-    const CIGMPTestPlan &plan = Plan();
-    const UtReportsAfterTraffic trial{.Trials = 1,
-                                      .FirstOut = steps.reportsSending - plan.TrafficStartAsked,
-                                      .LastOut = steps.reportsSent - plan.TrafficStartAsked,
-                                      .Duration = plan.TestDuration};
-    log(QStringLiteral("* ") + ReportsAfterTrafficNote(join, trial, NoteForm::Full) + QLatin1Char('\n'));
-    (join ? Results.JoinsAfterTraffic : Results.LeavesAfterTraffic).Add(trial);
-}
-
-QString CTestReportDlg::ReportsAfterTrafficNote(bool join, const UtReportsAfterTraffic &late, NoteForm form)
-{
-    const char *key = form == NoteForm::Full
-                          ? (join ? "Note_Joins_After_Traffic" : "Note_Leaves_After_Traffic")
-                          : (join ? "Stat_Joins_After_Traffic" : "Stat_Leaves_After_Traffic");
-    const QString first = reportSecondsText(late.FirstOut);
-    const QString last = reportSecondsText(late.LastOut);
-    return EngineHost::instance()
-        .text(QString::fromLatin1(key))
-        .arg(first == last ? first : first + QLatin1Char('-') + last, QString::number(late.Duration),
-             QString::number(CIGMPTestPlan::DurationOutlasting(late.LastOut)));
+    CIGMPTestPlan &plan = Plan();
+    const QStringList notes = UnmeasuredDelayNotes(join, trial.delays, plan.Joined);
+    qsizetype note = 0;
+    for (std::size_t reason = 0; reason < kDelayReasons; ++reason) {
+        if (trial.ports[reason].isEmpty())
+            continue;
+        log(QStringLiteral("* ") +
+            joinSentences(notes[note++],
+                          languageText("Log_Delays_NA_Ports").arg(joinNames(trial.ports[reason]))) +
+            QLatin1Char('\n'));
+    }
+    (join ? Results.JoinsUnmeasured : Results.LeavesUnmeasured).Add(trial.delays);
 }

@@ -501,7 +501,7 @@ TEST_P(LayoutFitTest, CapacityAndJoinLeaveResultGridsShowTheirTextsWhole)
 // The status line a run ends with shows whole at the window's default size, followed by the short form of
 // what stays joined on the device: every end a run is told with (a loss, after a test's last measurement or
 // not, a Stop, a failed step, a loss in the closing clean-up, finished, finished with Join/Leave reports out
-// after their traffic), each test named, with a count of
+// after their traffic, or with other reasons of readings that are n/a), each test named, with a count of
 // five digits, exact or an upper bound, with IGMPv1 memberships among them or not.
 TEST_P(LayoutFitTest, RunEndStatusWithWhatStaysJoinedShowsWhole)
 {
@@ -509,10 +509,28 @@ TEST_P(LayoutFitTest, RunEndStatusWithWhatStaysJoinedShowsWhole)
     QStringList ends = failureTexts();
     ends << languageText("Stat_Connection_Lost") << languageText("Stat_Test_Stopped")
          << languageText("Note_Finished_Connection_Lost") << languageText("Stat_Finshed");
-    // Join/Leave reports out after their traffic, at the page's longest duration.
-    for (const char *late : {"Stat_Joins_After_Traffic", "Stat_Leaves_After_Traffic"})
-        ends << languageText(late).arg(QStringLiteral("299.98-300.01"), QStringLiteral("300"),
-                                       QStringLiteral("301"));
+    // Join/Leave readings of n/a, at the page's longest duration: reports out after their traffic (the
+    // joins', the leaves', both), a device slower than the traffic after them, memberships held ahead of the
+    // joins and leaves ignored or none in IGMPv1.
+    const auto joins = [](const QString &phrase) { return languageText("Stat_Joins_NA").arg(phrase); };
+    const auto leaves = [](const QString &phrase) { return languageText("Stat_Leaves_NA").arg(phrase); };
+    const QString late =
+        languageText("Stat_NA_After_Traffic").arg(QStringLiteral("299.98-300.01"), QStringLiteral("300"));
+    const QString measuring = languageText("Stat_Duration_Would_Measure").arg(301);
+    const QString clock = QStringLiteral("23:59:59");
+    const QString held = languageText("Stat_NA_Forwarded_Ahead").arg(clock);
+    const QString slower = languageText("Stat_NA_Device_Slower").arg(QStringLiteral("298999-299999"));
+    const QString lateBrief = languageText("Stat_NA_After_Traffic_Brief");
+    const QString slowerBrief = languageText("Stat_NA_Device_Slower_Brief");
+    const QString lateMeasuring = languageText("Stat_NA_After_Traffic_Measuring").arg(301);
+    ends << joinSentences(joins(late), measuring) << joinSentences(leaves(late), measuring) << joins(slower)
+         << leaves(slower) << joinSentences(joinSentences(joins(lateBrief), leaves(lateBrief)), measuring)
+         << joinSentences(joinSentences(joins(lateBrief), leaves(slowerBrief)), measuring)
+         << joinSentences(joins(slowerBrief), leaves(slowerBrief))
+         << joinSentences(joins(held), leaves(languageText("Stat_NA_Leaves_Ignored").arg(clock)))
+         << joinSentences(joins(held), leaves(languageText("Stat_NA_IgmpV1")))
+         << joinSentences(joins(lateMeasuring), leaves(languageText("Stat_NA_IgmpV1")))
+         << joinSentences(joins(held), leaves(lateMeasuring));
     for (const char *test : {"Tree_Mix_Class", "Tree_Aggregate_Group", "Tree_Scaled_Group", "Tree_Latency",
                              "Tree_Capacity", "Tree_Join_Leave", "Tree_Source_Filter"}) {
         for (const char *end :

@@ -744,16 +744,57 @@ protected:
         }
         return left;
     }
+    // Why the readings of a Join/Leave run that finished its tests are n/a, as patterns of the closing
+    // message's notes (`status` false) or of the status line's sentences: an IGMPv1 run has no leave; a later
+    // run on groups that IGMPv1 reports hold finds them reaching the hosts ahead of its joins and its leaves
+    // ignored, each until a time.
+    QStringList reasonsOfNa(bool status) const
+    {
+        const QString clock = QStringLiteral("\\d\\d:\\d\\d:\\d\\d");
+        if (GetParam().test != TestJoinLeave)
+            return {};
+        if (GetParam().version == 1)
+            return {status ? patternOf("Stat_Leaves_NA", {patternOf("Stat_NA_IgmpV1", {})})
+                           : patternOf("Note_Leaves_IgmpV1", {})};
+        if (!groupsHeldByIgmpV1)
+            return {};
+        if (status)
+            return {patternOf("Stat_Joins_NA", {patternOf("Stat_NA_Forwarded_Ahead", {clock})}),
+                    patternOf("Stat_Leaves_NA", {patternOf("Stat_NA_Leaves_Ignored", {clock})})};
+        return {patternOf("Note_Joins_Forwarded_Ahead", {clock}), patternOf("Note_Leaves_Ignored", {clock})};
+    }
+    // The pattern of a closing message that tells how the run ended, then why its readings are n/a.
+    QString withReasonsOfNa(const QString &message) const
+    {
+        return (QStringList{QRegularExpression::escape(message)} + reasonsOfNa(false)).join(u'\n');
+    }
+    // Whether `text` is `form` with what matches `middle` in place of its "\x01".
+    static bool matchesAround(const QString &text, const QString &form, const QString &middle)
+    {
+        const QStringList parts = form.split(u'\x01');
+        return QRegularExpression(u'^' + QRegularExpression::escape(parts.value(0)) + middle +
+                                  QRegularExpression::escape(parts.value(1)) + u'$')
+            .match(text)
+            .hasMatch();
+    }
     // A run told as finished, by the closing message after `messagesBefore`, with what it left on the
-    // device: only what IGMPv1 reports made (expectOnlyIgmpV1Left), which the status line tells too.
+    // device: only what IGMPv1 reports made (expectOnlyIgmpV1Left), which the status line tells too, after
+    // why the readings are n/a where they are.
     void expectToldFinished(qsizetype messagesBefore)
     {
         const LeftOnDevice left = expectOnlyIgmpV1Left();
-        EXPECT_EQ(prompter.messages().mid(messagesBefore).join(u'|').toStdString(),
-                  left.box(text("Note_Test_Finished")).toStdString())
-            << logText();
+        const QString box = prompter.messages().mid(messagesBefore).join(u'|');
+        EXPECT_TRUE(
+            matchesAround(box, left.box(QStringLiteral("\x01")), withReasonsOfNa(text("Note_Test_Finished"))))
+            << box.toStdString() << logText();
         if (left.count != 0) {
-            EXPECT_EQ(statusBarText().toStdString(), left.status(text("Stat_Finshed")).toStdString());
+            QString finished;
+            for (const QString &reason : reasonsOfNa(true))
+                finished = finished.isEmpty() ? reason : sentences(finished, reason);
+            if (finished.isEmpty())
+                finished = QRegularExpression::escape(text("Stat_Finshed"));
+            EXPECT_TRUE(matchesAround(statusBarText(), left.status(QStringLiteral("\x01")), finished))
+                << statusBarText().toStdString();
         }
     }
     void TearDown() override { simulator.stop(frame); }

@@ -238,9 +238,9 @@ TEST_P(RunEndOrderTest, ALossInTheClosingCleanUpLeavesTheTestsFinished)
         ASSERT_GE(wait, dropAt) << logText();
 
         const LeftOnDevice left = expectOnlyIgmpV1Left();
-        EXPECT_EQ(prompter.messages().mid(messages).join(u'|').toStdString(),
-                  left.box(finished).toStdString())
-            << logText();
+        const QString box = prompter.messages().mid(messages).join(u'|');
+        EXPECT_TRUE(matchesAround(box, left.box(QStringLiteral("\x01")), withReasonsOfNa(finished)))
+            << box.toStdString() << logText();
         EXPECT_EQ(statusBarText().toStdString(), left.status(finished).toStdString());
         ASSERT_FALSE(logLines().isEmpty());
         EXPECT_EQ(logLines().last().toStdString(), ("* " + finished).toStdString()) << logText();

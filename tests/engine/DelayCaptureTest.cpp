@@ -77,13 +77,20 @@ TEST(DelayCaptureTest, ReadsADelayOrTellsWhyNone)
          Reading::Delay, 11 * kTicksPerMs},
         {"a report without a send stamp", Kept::FirstFrame, kSteps, 0, after(kTicksPerMs),
          Reading::NoReportStamp, 0},
-        {"no frame kept, the traffic still flowing", Kept::FirstFrame, kSteps, tx, 0, Reading::NoFrame, 0},
+        {"no frame kept after a join, the traffic still flowing as the capture stopped", Kept::FirstFrame,
+         kSteps, tx, 0, Reading::CaptureEndedFirst, 0},
+        {"no frame kept after a join, the traffic ended before the capture", Kept::FirstFrame,
+         withTrafficEnd(3000ms), tx, 0, Reading::TrafficEndedFirst, 0},
+        {"no frame kept after a join a few ms before the traffic's end", Kept::FirstFrame,
+         withTrafficEnd(1305ms), tx, 0, Reading::TrafficEndedFirst, 0},
+        {"no frame kept across a leave: none came at all", Kept::LastFrame, kSteps, tx, 0, Reading::NoFrame,
+         0},
         {"no frame kept, the joins out after the traffic's end", Kept::FirstFrame, withTrafficEnd(1299ms), tx,
          0, Reading::TrafficEndedFirst, 0},
         {"no frame kept, the leaves out after the traffic's end", Kept::LastFrame, withTrafficEnd(1299ms), tx,
          0, Reading::TrafficEndedFirst, 0},
-        {"no frame kept, the joins out at the traffic's earliest end", Kept::FirstFrame,
-         withTrafficEnd(1300ms), tx, 0, Reading::NoFrame, 0},
+        {"no frame kept, the leaves out at the traffic's earliest end", Kept::LastFrame,
+         withTrafficEnd(1300ms), tx, 0, Reading::TrafficEndedFirst, 0},
         {"a frame at the report's own tick", Kept::FirstFrame, kSteps, tx, tx, Reading::AheadOfReport, 0},
         {"a group forwarded before its join", Kept::FirstFrame, kSteps, tx, after(-200 * kTicksPerMs),
          Reading::AheadOfReport, 0},
@@ -113,5 +120,22 @@ TEST(DelayCaptureTest, ReadsADelayOrTellsWhyNone)
         const DelayCapture::Result result = DelayCapture::read(c.kept, c.steps, c.tx, c.rx);
         EXPECT_STREQ(nameOf(result.reading), nameOf(c.reading));
         EXPECT_EQ(result.ticks, c.ticks);
+    }
+}
+
+// The reports went out after the traffic when it may have ended before the last of them: it surely flowed
+// past the last report for less than a frame gap (the waits' clock counts whole milliseconds), so that no
+// frame of it could follow, even through a device with no delay.
+TEST(DelayCaptureTest, TellsReportsSentAsTheTrafficEndedFromReportsBeforeIt)
+{
+    struct Case
+    {
+        std::chrono::milliseconds trafficEnd; // the last report went out at 1,300 ms
+        bool after;
+    };
+    for (const Case c : {Case{1299ms, true}, Case{1300ms, true}, Case{1301ms, true}, Case{1302ms, false},
+                         Case{1305ms, false}}) {
+        SCOPED_TRACE(c.trafficEnd.count());
+        EXPECT_EQ(DelayCapture::reportsAfterTraffic(withTrafficEnd(c.trafficEnd)), c.after);
     }
 }

@@ -507,7 +507,7 @@ TEST_F(JoinLeavePairs, MeasuresEveryPortAtTheLeastDuration)
         EXPECT_EQ(hostCells(page, CDlgJoinLeave::kJoinColumn), each(hosts, "7.00 ms")) << logText();
         EXPECT_EQ(hostCells(page, CDlgJoinLeave::kLeaveColumn), each(hosts, "11.00 ms")) << logText();
         EXPECT_EQ(log.filter(QStringLiteral("after the traffic started")).size(), 0) << logText();
-        EXPECT_EQ(report.Results.JoinsAfterTraffic.Trials + report.Results.LeavesAfterTraffic.Trials, 0u);
+        EXPECT_FALSE(report.Results.JoinsUnmeasured.Any() || report.Results.LeavesUnmeasured.Any());
         stopSimulator();
     }
 }
@@ -536,8 +536,9 @@ TEST_P(JoinLeaveAtTheLeastInRealTime, MeasuresEveryPortOrTellsWhyNot)
         for (const QString &cell : cells)
             EXPECT_TRUE(cell == QLatin1String(delay) || cell == QLatin1String("n/a")) << logText();
     };
-    expectMeasuredOrTold(CDlgJoinLeave::kJoinColumn, "7.00 ms", report.Results.JoinsAfterTraffic);
-    expectMeasuredOrTold(CDlgJoinLeave::kLeaveColumn, "11.00 ms", report.Results.LeavesAfterTraffic);
+    expectMeasuredOrTold(CDlgJoinLeave::kJoinColumn, "7.00 ms", report.Results.JoinsUnmeasured.AfterTraffic);
+    expectMeasuredOrTold(CDlgJoinLeave::kLeaveColumn, "11.00 ms",
+                         report.Results.LeavesUnmeasured.AfterTraffic);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, JoinLeaveAtTheLeastInRealTime,
@@ -564,10 +565,10 @@ TEST_F(JoinLeavePairs, TellsWhyReportsAfterTheTrafficMeasureNothing)
     const Case cases[] = {
         {true, 100ms,
          "^\\* Join delay: the joins went out 5\\.8\\d s after the traffic started, after its 5 s had ended, "
-         "and read n/a\\. A Test Duration of 7 s would measure them\\.\n$"},
+         "and read n/a\\. A Test Duration of 7 s would measure them\\. Ports: \\(.+\\)\\.\n$"},
         {false, 150ms,
          "^\\* Leave delay: the leaves went out 6\\.0\\d s after the traffic started, after its 5 s had "
-         "ended, and read n/a\\. A Test Duration of 7 s would measure them\\.\n$"},
+         "ended, and read n/a\\. A Test Duration of 7 s would measure them\\. Ports: \\(.+\\)\\.\n$"},
     };
     const std::vector<std::uint8_t> hostCounts(8, 2);
     for (const Case &c : cases) {
@@ -584,11 +585,10 @@ TEST_F(JoinLeavePairs, TellsWhyReportsAfterTheTrafficMeasureNothing)
         EXPECT_EQ(log.filter(QRegularExpression(QString::fromLatin1(c.line))).size(), 1) << logText();
         EXPECT_EQ(log.filter(QStringLiteral("after the traffic started")).size(), 1) << logText();
         const UtReportsAfterTraffic &late =
-            c.joins ? report.Results.JoinsAfterTraffic : report.Results.LeavesAfterTraffic;
+            (c.joins ? report.Results.JoinsUnmeasured : report.Results.LeavesUnmeasured).AfterTraffic;
         EXPECT_EQ(late.Trials, 1u);
         EXPECT_EQ(late.Duration, 5u);
-        EXPECT_EQ((c.joins ? report.Results.LeavesAfterTraffic : report.Results.JoinsAfterTraffic).Trials,
-                  0u);
+        EXPECT_FALSE((c.joins ? report.Results.LeavesUnmeasured : report.Results.JoinsUnmeasured).Any());
         report.Results.ClearResultRecord();
         stopSimulator();
     }

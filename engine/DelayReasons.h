@@ -1,0 +1,114 @@
+// Why Join/Leave readings are n/a: the one reason that decided each, what a measurement's n/a readings hold
+// over a trial or a run, and how the log, the closing message and the status line tell them.
+#pragma once
+
+#include "engine/DelayCapture.h"
+#include "platform/kvapi/KvAPI.h"
+
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+class MembershipRecord;
+
+// Join/Leave measurements (the joins, or the leaves) whose reports went out after their traffic had ended,
+// so that some or all of their delays read n/a: in how many trials, and when their reports went out after
+// the traffic's start, from the earliest to the latest.
+struct UtReportsAfterTraffic
+{
+    std::uint32_t Trials = 0;
+    std::chrono::milliseconds FirstOut{0};
+    std::chrono::milliseconds LastOut{0};
+    // The test's duration, in seconds.
+    std::uint32_t Duration = 0;
+
+    void Add(const UtReportsAfterTraffic &trial)
+    {
+        FirstOut = Trials == 0 ? trial.FirstOut : std::min(FirstOut, trial.FirstOut);
+        LastOut = Trials == 0 ? trial.LastOut : std::max(LastOut, trial.LastOut);
+        Duration = trial.Duration;
+        Trials += trial.Trials;
+    }
+};
+
+// What decided that a reading is n/a. Those that no longer traffic would change come first.
+enum class UtDelayReason : std::uint8_t
+{
+    // An IGMPv1 host has no leave to send: the device keeps the membership to its time-out.
+    IgmpV1HasNoLeave,
+    // The device ignores the leave: an IGMPv1 report holds the group.
+    LeaveIgnored,
+    // The group reached the port before its join went out: the device still held a membership of it.
+    ForwardedAhead,
+    // The reports went out after the traffic had ended.
+    ReportsAfterTraffic,
+    // The chassis told no send time of the report.
+    NoReportStamp,
+    // The device still had not forwarded (a join) or still forwarded (a leave) when the traffic or its
+    // capture ended: its delay is longer than the traffic after the reports.
+    DeviceSlower,
+    // No frame of the group came while the capture ran (a leave's).
+    NoFrame,
+    // The group stopped reaching the port before its leave went out.
+    StoppedAhead,
+};
+inline constexpr std::size_t kDelayReasons = 8;
+
+// What the program's record of the memberships tells of a port's report.
+struct UtRecordedReport
+{
+    // The run is at IGMPv1: its hosts have no leave.
+    bool IgmpV1 = false;
+    // The device held the port's membership of the group when its join went out.
+    bool HeldBeforeJoin = false;
+    // The device ignores the port's leave: an IGMPv1 report holds the group.
+    bool LeaveIgnored = false;
+};
+
+// The reason of a reading that is no delay: the first that holds, in the order of the reasons. A leave of
+// an IGMPv1 run or one the device ignores, and a join whose group the port held already, read n/a whatever
+// the capture kept.
+UtDelayReason DelayReasonOf(DelayCapture::Kept kept, DelayCapture::Reading reading,
+                            const DelayCapture::Steps &steps, const UtRecordedReport &recorded);
+
+// A port and the group it reported.
+using UtPortGroup = std::pair<UtPortId, std::uint32_t>;
+
+// The n/a readings of one measurement (the joins, or the leaves), of a trial or gathered over a run's
+// trials, by the reason that decided them.
+struct UtUnmeasuredDelays
+{
+    // How many readings each reason decided.
+    std::array<std::uint32_t, kDelayReasons> Readings{};
+    // When the reports that went out after the traffic did.
+    UtReportsAfterTraffic AfterTraffic;
+    // Where the device was slower: the least and the most the traffic and its capture surely ran after the
+    // reports, over the trials.
+    std::chrono::milliseconds SlowerLeast{0};
+    std::chrono::milliseconds SlowerMost{0};
+    // The memberships whose time the run tells: of the ports the group reached ahead of their joins, or
+    // whose leaves the device ignored.
+    std::vector<UtPortGroup> Held;
+
+    std::uint32_t &count(UtDelayReason reason) { return Readings[std::size_t(reason)]; }
+    std::uint32_t count(UtDelayReason reason) const { return Readings[std::size_t(reason)]; }
+    bool Any() const;
+    void Add(const UtUnmeasuredDelays &trial);
+};
+
+// What is told of a measurement's n/a readings, one note a reason in the order of the reasons, in full (the
+// trial's log and the closing message): what decided them, and where a longer Test Duration would measure
+// them, that it would, naming the least one when it can be known. How long the memberships held stay is
+// read from the record as it stands.
+QStringList UnmeasuredDelayNotes(bool join, const UtUnmeasuredDelays &unmeasured, MembershipRecord &record);
+// The status line's short form of both measurements' reasons (where both read n/a, without the figures of
+// their traffic, which the closing message tells), and the Test Duration that would measure every reading
+// whose reports went out after the traffic; empty when nothing reads n/a.
+QString UnmeasuredDelaysStatus(const UtUnmeasuredDelays &joins, const UtUnmeasuredDelays &leaves,
+                               MembershipRecord &record);

@@ -1,0 +1,387 @@
+// Join/Leave runs from the main window against the chassis simulator in simulated time, one a reason that
+// a reading is n/a: each cell that reads n/a has its reason told with its port in the trial's log, and the
+// run's end (the closing message and the status line) tells each measurement's reasons, and a Test Duration
+// only where a longer one would measure, in either language.
+#include "MainWindowSimulator.h"
+#include "MainWindowTest.h"
+#include "app/LogDlg.h"
+#include "app/MMStatusBar.h"
+#include "app/PairOnePages.h"
+#include "common/SlowCaptureStarts.h"
+#include "controls/widgets/NumEdit.h"
+#include "engine/LanguageText.h"
+#include "engine/MembershipsLeft.h"
+#include "engine/PlanPortLookup.h"
+#include "engine/Session.h"
+#include "kvserver/SimConfig.h"
+#include "platform/kvapi/KvAPI.h"
+#include "testpages/DlgJoinLeave.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QTime>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A language text as a pattern, its arguments patterns of their own.
+QString textPattern(const char *key, const QStringList &args = {})
+{
+    QString pattern = QRegularExpression::escape(languageText(key));
+    for (qsizetype n = 0; n < args.size(); ++n)
+        pattern.replace(QStringLiteral("\\%%1").arg(n + 1), args[n]);
+    return pattern;
+}
+
+// A figure the texts tell, captured.
+const QString kNumber = QStringLiteral("(\\d+)");
+const QString kClock = QStringLiteral("(\\d\\d:\\d\\d:\\d\\d)");
+
+// What the run's end tells of one reason: its note (the log's and the closing message's) and its phrase in
+// the status line, each a pattern, with what its captured figures must hold.
+struct Told
+{
+    QString note;
+    QString phrase;
+    std::function<void(const QStringList &figures)> check;
+};
+
+// Seconds from now to a clock time the texts tell, within a day.
+int secondsUntil(const QString &clock)
+{
+    const int seconds = QTime::currentTime().secsTo(QTime::fromString(clock, QStringLiteral("HH:mm:ss")));
+    return seconds < -3600 ? seconds + 86400 : seconds;
+}
+
+std::function<void(const QStringList &)> clockWithin(int fromSeconds, int toSeconds)
+{
+    return [=](const QStringList &figures) {
+        ASSERT_EQ(figures.size(), 1);
+        const int ahead = secondsUntil(figures[0]);
+        EXPECT_GT(ahead, fromSeconds) << figures[0].toStdString();
+        EXPECT_LE(ahead, toSeconds) << figures[0].toStdString();
+    };
+}
+
+std::function<void(const QStringList &)> numberWithin(int from, int to)
+{
+    return [=](const QStringList &figures) {
+        ASSERT_EQ(figures.size(), 1);
+        EXPECT_GE(figures[0].toInt(), from);
+        EXPECT_LT(figures[0].toInt(), to);
+    };
+}
+
+class JoinLeaveReasonsTest : public MainWindowTest, public testing::WithParamInterface<const char *>
+{
+protected:
+    JoinLeaveReasonsTest() : MainWindowTest({.languageFile = GetParam(), .shown = false}) {}
+
+    void TearDown() override { simulator.stop(frame); }
+
+    // The simulator with `config`, pair 1 (two hosts) on the Join/Leave page: 1 s after the start, 2 s of
+    // traffic, one trial.
+    void start(const SimConfig &config)
+    {
+        ASSERT_NO_FATAL_FAILURE(simulator.start(config, app->TestPlan));
+        PairOnePages::simulatorPagesRunPairOne(*view, {"100", "100", "1000", "2", "2"});
+        view->TestSelected[TestJoinLeave] = 1;
+        page().DelayAfterJoin.Edit->setText("1");
+    }
+    // Pair 1 takes the simulated chassis's other eleven ports as hosts as well.
+    void elevenHosts()
+    {
+        for (std::size_t record = 3; record < g_Session.Ports.size(); ++record) {
+            g_Session.Ports[record].HostPair = 1;
+            g_Session.Ports[record].StreamNumber = 101;
+        }
+        ASSERT_EQ(g_Session.Ports.size(), 12u);
+        ASSERT_NE(Kv_LockPortStatus({1, {0x0F0F0F, 0, 0, 0}}), 0) << "cards 2 to 4";
+        app->TestPlan.TestPairs[0].num_of_destmember = 11;
+        page().FillPairGrid();
+    }
+    void chooseVersion(int version)
+    {
+        const int index = page().IgmpVersionCombo->findText(QStringLiteral("v%1").arg(version));
+        ASSERT_GE(index, 0);
+        page().IgmpVersionCombo->setCurrentIndex(index);
+    }
+    // A run to its end, with its closing message.
+    QString run()
+    {
+        view->LogDlg->ClearLog();
+        const qsizetype messages = prompter.messages().size();
+        view->OnRunTest();
+        const QStringList closing = prompter.messages().mid(messages);
+        EXPECT_EQ(closing.size(), 1) << logText();
+        return closing.value(0);
+    }
+    // Each host's cell of a column.
+    QStringList cells(int column)
+    {
+        QStringList texts;
+        for (int row = 1; row < page().ResultGrid->rowCount(); ++row)
+            texts << page().ResultGrid->item(row, column)->text().trimmed();
+        return texts;
+    }
+    // The ports of the hosts, as the log writes them.
+    QString hostPorts()
+    {
+        QStringList ports;
+        for (const UtTestPort &host : app->TestPlan.HostPorts)
+            ports << TestPlanSupport::portText(host.Id);
+        return joinNames(ports);
+    }
+    CDlgJoinLeave &page() { return *view->JoinLeavePage; }
+    std::string logText() const { return view->LogDlg->text().toStdString(); }
+
+    // The run's end and its log tell the reasons of the joins' n/a, then the leaves', each in one note: the
+    // closing message under "Test Finished!", before what stays on the device; the status line in their
+    // phrases, with the duration `measuring` where the reports went out after the traffic; the log with the
+    // hosts that read them.
+    void expectTold(const QString &closing, const std::vector<Told> &joins, const std::vector<Told> &leaves,
+                    const QString &measuring = {})
+    {
+        const MembershipsLeft left = view->ReportDlg->Results.LeftOnDevice;
+        QStringList notes{QRegularExpression::escape(languageText("Note_Test_Finished"))};
+        QString status;
+        std::vector<const Told *> all;
+        for (const bool join : {true, false}) {
+            QStringList phrases;
+            for (const Told &told : join ? joins : leaves) {
+                notes << told.note;
+                phrases << told.phrase;
+                all.push_back(&told);
+            }
+            if (!phrases.isEmpty())
+                status = joinSentences(
+                    status, textPattern(join ? "Stat_Joins_NA" : "Stat_Leaves_NA", {joinNames(phrases)}));
+        }
+        if (!measuring.isEmpty())
+            status = joinSentences(status, textPattern("Stat_Duration_Would_Measure", {measuring}));
+        const QStringList around = StatusWithMembershipsLeft(QStringLiteral("\x01"), left).split(u'\x01');
+        status = QRegularExpression::escape(around.value(0)) + status +
+                 QRegularExpression::escape(around.value(1));
+        if (!left.IsEmpty())
+            notes << QRegularExpression::escape(MembershipsLeftText(left));
+
+        const QStringList box = closing.split(u'\n');
+        ASSERT_EQ(box.size(), notes.size()) << closing.toStdString();
+        const QStringList log = view->LogDlg->text().split(u'\n');
+        const QString ports =
+            QRegularExpression::escape(languageText("Log_Delays_NA_Ports").arg(hostPorts()));
+        for (qsizetype line = 0; line < box.size(); ++line) {
+            const QRegularExpressionMatch match =
+                QRegularExpression(u'^' + notes[line] + u'$').match(box[line]);
+            ASSERT_TRUE(match.hasMatch()) << box[line].toStdString() << "\n  " << notes[line].toStdString();
+            if (line == 0 || std::size_t(line) > all.size())
+                continue;
+            const Told &told = *all[std::size_t(line - 1)];
+            if (told.check)
+                told.check(match.capturedTexts().mid(1));
+            const QRegularExpression logged(QStringLiteral("^\\* ") + joinSentences(notes[line], ports) +
+                                            u'$');
+            EXPECT_EQ(log.filter(logged).size(), 1) << logText() << "\n  " << logged.pattern().toStdString();
+        }
+        const QString shown = frame->StatusBar->PaneText(0);
+        EXPECT_TRUE(QRegularExpression(u'^' + status + u'$').match(shown).hasMatch())
+            << shown.toStdString() << "\n  " << status.toStdString();
+    }
+
+    MainWindowSimulator simulator;
+};
+
+const QString kJoined = QStringLiteral("1.00 ms");
+const QString kLeft = QStringLiteral("2.00 ms");
+const QStringList kEachNa{QStringLiteral("n/a"), QStringLiteral("n/a")};
+
+// A device whose leaves take 1,700 to 1,900 ms forwards past the 999 ms the leaves' capture runs after them
+// (a second of the 2 s traffic): every leave reads n/a, and a longer duration is what would measure them.
+TEST_P(JoinLeaveReasonsTest, ASlowerDeviceThanTheTrafficLeft)
+{
+    ASSERT_NO_FATAL_FAILURE(start({}));
+    for (const std::chrono::milliseconds leave : {1700ms, 1900ms}) {
+        SCOPED_TRACE(leave.count());
+        simulator.server->setMembershipDelays(1ms, leave);
+        const QString closing = run();
+        EXPECT_EQ(cells(CDlgJoinLeave::kJoinColumn), QStringList(2, kJoined)) << logText();
+        EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), kEachNa) << logText();
+        expectTold(
+            closing, {},
+            {{textPattern("Note_Leaves_Device_Slower", {kNumber}),
+              textPattern("Stat_NA_Device_Slower", {kNumber}), numberWithin(900, int(leave.count()))}});
+    }
+}
+
+// The shipped "realistic" device leaves in 2 s; with eleven hosts at the least duration (3 s) the leaves go
+// out 1.2 s into their traffic, which ends 1.8 s later with the device still forwarding.
+TEST_P(JoinLeaveReasonsTest, TheRealisticDeviceWithElevenHostsAtTheLeast)
+{
+    SimConfig config;
+    ASSERT_TRUE(simDeviceProfile("realistic", config.device));
+    ASSERT_NO_FATAL_FAILURE(start(config));
+    ASSERT_NO_FATAL_FAILURE(elevenHosts());
+    page().TestDuration.Edit->setText("3");
+    const QString closing = run();
+    for (const QString &joined : cells(CDlgJoinLeave::kJoinColumn))
+        EXPECT_TRUE(joined.endsWith(QStringLiteral(" ms"))) << logText();
+    EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), QStringList(11, QStringLiteral("n/a"))) << logText();
+    expectTold(closing, {},
+               {{textPattern("Note_Leaves_Device_Slower", {kNumber}),
+                 textPattern("Stat_NA_Device_Slower", {kNumber}), numberWithin(1000, 2000)}});
+}
+
+// Capture starts 380 ms slower than their pauses send the joins 2.4 s into 2 s of traffic: the least
+// duration that would measure them is named.
+TEST_P(JoinLeaveReasonsTest, JoinsSentAfterTheTraffic)
+{
+    ASSERT_NO_FATAL_FAILURE(start({}));
+    simulator.server->setMembershipDelays(1ms, 2ms);
+    const SlowCaptureStarts slow(simulator.clock, app->TestPlan, 380ms, {.joins = true});
+    const QString closing = run();
+    EXPECT_EQ(cells(CDlgJoinLeave::kJoinColumn), kEachNa) << logText();
+    EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), QStringList(2, kLeft)) << logText();
+    const QString out = QStringLiteral("2\\.4\\d");
+    expectTold(closing,
+               {{textPattern("Note_Joins_After_Traffic", {out, "2", "3"}),
+                 textPattern("Stat_NA_After_Traffic", {out, "2"}),
+                 {}}},
+               {}, QStringLiteral("3"));
+}
+
+// Joins that go out a few milliseconds before the traffic's earliest end, to a device that joins in 20 ms,
+// see no frame: the traffic ended before the device's delay, told with the few milliseconds it ran after
+// them.
+TEST_P(JoinLeaveReasonsTest, JoinsSentJustBeforeTheTrafficEnds)
+{
+    ASSERT_NO_FATAL_FAILURE(start({}));
+    simulator.server->setMembershipDelays(20ms, 2ms);
+    // Where the joins go out without the capture starts slowed: a run that sends them late tells it.
+    constexpr std::chrono::milliseconds kLate{380};
+    std::chrono::milliseconds unslowed{0};
+    {
+        const SlowCaptureStarts slow(simulator.clock, app->TestPlan, kLate, {.joins = true});
+        run();
+        const UtReportsAfterTraffic &late = view->ReportDlg->Results.JoinsUnmeasured.AfterTraffic;
+        ASSERT_EQ(late.Trials, 1u) << logText();
+        unslowed = late.LastOut - 3 * kLate;
+    }
+    // Three capture starts, each slowed alike, put the last join 4 to 6 ms before the 2 s end.
+    const std::chrono::milliseconds slower = (2000ms - unslowed - 4ms) / 3;
+    const SlowCaptureStarts slow(simulator.clock, app->TestPlan, slower, {.joins = true});
+    const QString closing = run();
+    EXPECT_EQ(cells(CDlgJoinLeave::kJoinColumn), kEachNa) << logText();
+    EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), QStringList(2, kLeft)) << logText();
+    expectTold(closing,
+               {{textPattern("Note_Joins_Device_Slower", {kNumber}),
+                 textPattern("Stat_NA_Device_Slower", {kNumber}), numberWithin(1, 20)}},
+               {});
+}
+
+// IGMPv1 has no leave: each leave reads n/a, and no duration is offered.
+TEST_P(JoinLeaveReasonsTest, IgmpV1HasNoLeave)
+{
+    ASSERT_NO_FATAL_FAILURE(start({}));
+    simulator.server->setMembershipDelays(1ms, 2ms);
+    ASSERT_NO_FATAL_FAILURE(chooseVersion(1));
+    const QString closing = run();
+    EXPECT_EQ(cells(CDlgJoinLeave::kJoinColumn), QStringList(2, kJoined)) << logText();
+    EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), kEachNa) << logText();
+    expectTold(closing, {}, {{textPattern("Note_Leaves_IgmpV1"), textPattern("Stat_NA_IgmpV1"), {}}});
+}
+
+// Joins sent after the traffic and an IGMPv1 run's leaves: the status line names the duration that would
+// measure the joins with them; no duration would measure the leaves.
+TEST_P(JoinLeaveReasonsTest, JoinsSentAfterTheTrafficAndIgmpV1Leaves)
+{
+    ASSERT_NO_FATAL_FAILURE(start({}));
+    simulator.server->setMembershipDelays(1ms, 2ms);
+    ASSERT_NO_FATAL_FAILURE(chooseVersion(1));
+    const SlowCaptureStarts slow(simulator.clock, app->TestPlan, 380ms, {.joins = true});
+    const QString closing = run();
+    EXPECT_EQ(cells(CDlgJoinLeave::kJoinColumn), kEachNa) << logText();
+    EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), kEachNa) << logText();
+    const QString out = QStringLiteral("2\\.4\\d");
+    expectTold(closing,
+               {{textPattern("Note_Joins_After_Traffic", {out, "2", "3"}),
+                 textPattern("Stat_NA_After_Traffic_Measuring", {"3"}),
+                 {}}},
+               {{textPattern("Note_Leaves_IgmpV1"), textPattern("Stat_NA_IgmpV1"), {}}});
+}
+
+// An IGMPv1 run leaves its memberships to the device's time-out (260 s). A second IGMPv1 run 38 s later
+// finds the group forwarded to the hosts before their joins, held until some 260 s after its own last
+// reports; an IGMPv2 run 3 min later as well, and the device ignores its leaves while the IGMPv1 reports
+// of the run before hold the group, some 80 s more. No duration is offered, not even where the reports went
+// out after the traffic: none would measure them.
+TEST_P(JoinLeaveReasonsTest, MembershipsOfAnEarlierIgmpV1Run)
+{
+    ASSERT_NO_FATAL_FAILURE(start({}));
+    simulator.server->setMembershipDelays(1ms, 2ms);
+    ASSERT_NO_FATAL_FAILURE(chooseVersion(1));
+    run();
+    ASSERT_EQ(cells(CDlgJoinLeave::kJoinColumn), QStringList(2, kJoined)) << logText();
+    struct Case
+    {
+        const char *name;
+        int version;
+        std::chrono::seconds later;
+        // Capture starts slowed so that both measurements' reports go out after their traffic.
+        bool late;
+    };
+    for (const Case c : {Case{"IGMPv1 again", 1, 38s, false}, Case{"IGMPv2", 2, 180s, false},
+                         Case{"IGMPv2, its reports late", 2, 0s, true}}) {
+        SCOPED_TRACE(c.name);
+        simulator.clock.passOutsideWaits(c.later);
+        ASSERT_NO_FATAL_FAILURE(chooseVersion(c.version));
+        std::optional<SlowCaptureStarts> slow;
+        if (c.late)
+            slow.emplace(simulator.clock, app->TestPlan, 1000ms, SlowCaptureStarts::Measurements{true, true});
+        const QString closing = run();
+        EXPECT_EQ(cells(CDlgJoinLeave::kJoinColumn), kEachNa) << logText();
+        EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), kEachNa) << logText();
+        const Told heldAhead{textPattern("Note_Joins_Forwarded_Ahead", {kClock}),
+                             textPattern("Stat_NA_Forwarded_Ahead", {kClock}), clockWithin(240, 261)};
+        const Told leaves = c.version == 1
+                                ? Told{textPattern("Note_Leaves_IgmpV1"), textPattern("Stat_NA_IgmpV1"), {}}
+                                : Told{textPattern("Note_Leaves_Ignored", {kClock}),
+                                       textPattern("Stat_NA_Leaves_Ignored", {kClock}), clockWithin(0, 80)};
+        expectTold(closing, {heldAhead}, {leaves});
+    }
+}
+
+// Both measurements late, the leaves later: the closing message names the duration that measures each, the
+// status line the one that measures both.
+TEST_P(JoinLeaveReasonsTest, BothMeasurementsSentAfterTheTraffic)
+{
+    ASSERT_NO_FATAL_FAILURE(start({}));
+    simulator.server->setMembershipDelays(1ms, 2ms);
+    const SlowCaptureStarts slowJoins(simulator.clock, app->TestPlan, 380ms, {.joins = true});
+    const SlowCaptureStarts slowLeaves(simulator.clock, app->TestPlan, 1000ms, {.leaves = true});
+    const QString closing = run();
+    EXPECT_EQ(cells(CDlgJoinLeave::kJoinColumn), kEachNa) << logText();
+    EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), kEachNa) << logText();
+    const QString joinsOut = QStringLiteral("2\\.4\\d");
+    const QString leavesOut = QStringLiteral("3\\.3\\d");
+    expectTold(closing,
+               {{textPattern("Note_Joins_After_Traffic", {joinsOut, "2", "3"}),
+                 textPattern("Stat_NA_After_Traffic_Brief"),
+                 {}}},
+               {{textPattern("Note_Leaves_After_Traffic", {leavesOut, "2", "4"}),
+                 textPattern("Stat_NA_After_Traffic_Brief"),
+                 {}}},
+               QStringLiteral("4"));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, JoinLeaveReasonsTest, testing::Values("LangEng.lng", "LangChs.lng"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                             return QString::fromLatin1(info.param).chopped(4).toStdString();
+                         });
+
+} // namespace
