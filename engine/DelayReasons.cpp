@@ -3,9 +3,8 @@
 #include "engine/IGMPTestPlan.h"
 #include "engine/LanguageText.h"
 #include "engine/MembershipRecord.h"
-#include "engine/WaitClock.h"
 
-#include <QTime>
+#include <QDateTime>
 #include <optional>
 
 namespace {
@@ -50,15 +49,16 @@ std::optional<QString> delayHeldUntilText(bool leavesIgnored, const std::vector<
         if (!concerned)
             continue;
         const std::optional<milliseconds> end =
-            leavesIgnored ? record.IgmpV1HoldsUntil(membership)
-                          : membership.LastReport + MembershipRecord::kMembershipInterval;
+            leavesIgnored ? record.LeavesIgnoredUntil(membership.Port, membership.Group)
+                          : record.HeldUntil(membership.Port, membership.Group);
         if (end && (!until || *end > *until))
             until = end;
     }
     if (!until)
         return std::nullopt;
-    const milliseconds ahead = *until - WaitClock::timeLine();
-    return QTime::currentTime().addMSecs(int(ahead.count())).toString(QStringLiteral("HH:mm:ss"));
+    return QDateTime::fromMSecsSinceEpoch(MembershipRecord::ClockTimeOf(*until).count())
+        .toLocalTime()
+        .toString(QStringLiteral("HH:mm:ss"));
 }
 
 // A text with the time the memberships held stay, or its form for a time the record cannot tell.

@@ -182,14 +182,6 @@ bool MembershipRecord::CanLeave(const Membership &membership) const
     return !heldByIgmpV1(groupKeyOf(membership));
 }
 
-std::optional<std::chrono::milliseconds>
-MembershipRecord::IgmpV1HoldsUntil(const Membership &membership) const
-{
-    if (!heldByIgmpV1(groupKeyOf(membership)))
-        return std::nullopt;
-    return m_lastIgmpV1Report.at(groupKeyOf(membership)) + kMembershipInterval;
-}
-
 void MembershipRecord::noteTimeOut(std::chrono::milliseconds at)
 {
     m_nothingTimesOutBefore = std::min(m_nothingTimesOutBefore, at + kMembershipInterval);

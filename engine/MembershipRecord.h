@@ -96,9 +96,6 @@ public:
     // Whether a leave the device takes can end the membership now: false while an IGMPv1 report holds
     // its group.
     bool CanLeave(const Membership &membership) const;
-    // Until when an IGMPv1 report holds the membership's group, so that the device takes no leave of it;
-    // nothing when none does.
-    std::optional<std::chrono::milliseconds> IgmpV1HoldsUntil(const Membership &membership) const;
 
     // Until when, on the waits' time line, the device keeps the port's membership of the group (its time-out
     // after the last report); none when the record holds no such membership.

@@ -10,14 +10,17 @@
 #include "common/SlowCaptureStarts.h"
 #include "controls/widgets/NumEdit.h"
 #include "engine/LanguageText.h"
+#include "engine/MembershipRecord.h"
 #include "engine/MembershipsLeft.h"
 #include "engine/PlanPortLookup.h"
 #include "engine/Session.h"
+#include "engine/WaitClock.h"
 #include "kvserver/SimConfig.h"
 #include "platform/kvapi/KvAPI.h"
 #include "testpages/DlgJoinLeave.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTableWidget>
@@ -52,10 +55,14 @@ struct Told
     std::function<void(const QStringList &figures)> check;
 };
 
-// Seconds from now to a clock time the texts tell, within a day.
+// Seconds from now, on the program's clock, to a clock time the texts tell, within a day.
 int secondsUntil(const QString &clock)
 {
-    const int seconds = QTime::currentTime().secsTo(QTime::fromString(clock, QStringLiteral("HH:mm:ss")));
+    const QTime now =
+        QDateTime::fromMSecsSinceEpoch(MembershipRecord::ClockTimeOf(WaitClock::timeLine()).count())
+            .toLocalTime()
+            .time();
+    const int seconds = now.secsTo(QTime::fromString(clock, QStringLiteral("HH:mm:ss")));
     return seconds < -3600 ? seconds + 86400 : seconds;
 }
 
