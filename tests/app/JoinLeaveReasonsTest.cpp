@@ -119,15 +119,20 @@ protected:
         ASSERT_GE(index, 0);
         page().IgmpVersionCombo->setCurrentIndex(index);
     }
-    // A run to its end, with its closing message.
-    QString run()
+    // A run to its end, with its closing message; `warned` when Run warns first of memberships an earlier
+    // IGMPv1 run left in its groups.
+    QString run(bool warned = false)
     {
         view->LogDlg->ClearLog();
         const qsizetype messages = prompter.messages().size();
         view->OnRunTest();
-        const QStringList closing = prompter.messages().mid(messages);
-        EXPECT_EQ(closing.size(), 1) << logText();
-        return closing.value(0);
+        const QStringList shown = prompter.messages().mid(messages);
+        EXPECT_EQ(shown.size(), warned ? 2 : 1) << logText();
+        if (warned)
+            EXPECT_TRUE(shown.value(0).startsWith(
+                languageText("Note_Earlier_IgmpV1_Memberships").section(u'%', 0, 0)))
+                << shown.value(0).toStdString();
+        return shown.value(shown.size() - 1);
     }
     // Each host's cell of a column.
     QStringList cells(int column)
@@ -350,7 +355,7 @@ TEST_P(JoinLeaveReasonsTest, MembershipsOfAnEarlierIgmpV1Run)
         std::optional<SlowCaptureStarts> slow;
         if (c.late)
             slow.emplace(simulator.clock, app->TestPlan, 1000ms, SlowCaptureStarts::Measurements{true, true});
-        const QString closing = run();
+        const QString closing = run(true);
         EXPECT_EQ(cells(CDlgJoinLeave::kJoinColumn), kEachNa) << logText();
         EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), kEachNa) << logText();
         const Told heldAhead{textPattern("Note_Joins_Forwarded_Ahead", {kClock}),
