@@ -32,6 +32,7 @@ public:
     // Runs an action when a wait passes the virtual time `when` (at once in the next wait when it
     // has already passed).
     void callAt(std::chrono::milliseconds when, std::function<void()> action);
+    // The same, `delay` after the time now.
     void callAfter(std::chrono::milliseconds delay, std::function<void()> action);
 
     // Every wait asked for, in order.
@@ -41,8 +42,13 @@ protected:
     // Moves virtual time on by what passed between the waits (a clock that learns it from elsewhere);
     // actions that fall due meanwhile run in the next wait.
     void passBetweenWaits(std::chrono::milliseconds elapsed);
+    // Moves virtual time on by `elapsed` within a wait: up to each action it runs, then to its end, so
+    // that a clock keeping another side's time in step moves it no further than the wait went.
+    virtual void passWithinWait(std::chrono::milliseconds elapsed);
 
 private:
+    void passWithinWaitTo(std::chrono::milliseconds when);
+
     WaitClock *m_previous;
     std::chrono::milliseconds m_now{0};
     std::multimap<std::chrono::milliseconds, std::function<void()>> m_actions;

@@ -242,8 +242,8 @@ TEST_F(JoinLeaveDelayTest, ElevenHostsReadOnlyWhatTheTrafficLetsThemMeasure)
         QStringList{languageText("TestPage_Refused_Join_Leave") +
                     "Test Duration is 3: the joins might not go out before the traffic ends, as they "
                     "wait for Delay Time after Source Join (2) and then for the captures of the 12 test "
-                    "ports to start, up to 120 ms each, and the traffic must run 500 ms past them. Test "
-                    "Duration must be at least 4."});
+                    "ports to start, and the traffic must run 500 ms past them. Allowing 120 ms for each "
+                    "test port's capture start, Test Duration must be at least 4."});
     page.TestDuration.Edit->setText("4");
     ASSERT_NO_FATAL_FAILURE(run());
     ASSERT_EQ(page.ResultGrid->rowCount(), 12);

@@ -605,11 +605,11 @@ protected:
         deviceLinesChecked = simulator.server->loggedLineCount();
         return timedOut;
     }
-    // Whether the device ignored a report since the last time-out (its group table full): it then keeps
-    // fewer memberships than the chassis sent reports for.
-    bool deviceIgnoredReports() const
+    // Whether the device ignored a report in the lines logged since `mark` (its group table full): it then
+    // keeps fewer memberships than the chassis sent reports for.
+    bool deviceIgnoredReports(std::uint64_t mark) const
     {
-        const std::vector<std::string> lines = callsSince(deviceLinesChecked);
+        const std::vector<std::string> lines = callsSince(mark);
         return std::any_of(lines.begin(), lines.end(), [](const std::string &line) {
             return line.find("group table full") != std::string::npos;
         });
@@ -686,8 +686,11 @@ protected:
     // Gives it back, for the closing message and the status line that the run's end tells.
     LeftOnDevice expectToldWhatTimesOut()
     {
-        const bool ignoredReports = deviceIgnoredReports();
+        // The device takes a report only after its delay, which a run cut short may leave to pass in the
+        // time-out: whether it ignored one is known once the time-out has passed.
+        const std::uint64_t sinceLastTimeOut = deviceLinesChecked;
         const QStringList timedOut = membershipsTimingOut();
+        const bool ignoredReports = deviceIgnoredReports(sinceLastTimeOut);
         const LeftOnDevice left = toldLeft();
         const MembershipsLeft &told = view->ReportDlg->Results.LeftOnDevice;
         EXPECT_EQ(leftLines().join(u'\n').toStdString(),

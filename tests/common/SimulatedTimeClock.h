@@ -16,6 +16,7 @@
 #include "kvserver/KvServer.h"
 #include "platform/kvapi/KvClient.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 #include <algorithm>
 #include <functional>
@@ -36,10 +37,9 @@ public:
         countRequestTime();
         if (beforeWait)
             beforeWait(abortable);
-        if (m_server) {
-            m_server->advanceTime(duration);
+        // What the server sent meanwhile (time passed outside the waits) arrives in this wait.
+        if (m_server)
             serverRoundTrip();
-        }
         VirtualWaitClock::pump(duration, abortable);
     }
 
@@ -83,6 +83,21 @@ public:
 
     // Told as each wait begins, whether a Stop may cut it short: tests act at a chosen wait.
     std::function<void(bool abortable)> beforeWait;
+
+protected:
+    // The server's time moves with the wait's, step by step: an action within the wait finds the chassis at
+    // its own time, and a wait a Stop cut short has moved the chassis no further than the program.
+    void passWithinWait(std::chrono::milliseconds elapsed) override
+    {
+        countRequestTime();
+        if (m_server) {
+            m_server->advanceTime(elapsed);
+            serverRoundTrip();
+        }
+        VirtualWaitClock::passWithinWait(elapsed);
+        // What the chassis sent in that time arrives before the wait goes on or ends.
+        QCoreApplication::processEvents();
+    }
 
 private:
     // The whole milliseconds the server's requests took that the virtual time does not hold yet.

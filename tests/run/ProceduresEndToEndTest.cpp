@@ -478,31 +478,34 @@ class JoinLeaveAtTheLeastInRealTime : public JoinLeavePairs,
 } // namespace
 
 // The joins go out after the delay after the start (1 s here) and the capture start of every test port,
-// the leaves after the capture starts alone. At the least duration Run takes, capture starts that each take
-// their pause and the whole margin the least allows them leave every port reading the device's delays: 18
-// hosts on 19 ports (3.28 s to the joins, of 4 s) and 41 hosts on 49 ports (6.88 s, of 8 s), which a least
-// without that margin left with no traffic to measure.
+// the leaves after the capture starts alone. The least duration Run takes allows each capture start its
+// 100 ms pause and 20 ms more (the call and a late wake-up on a busy machine), and the traffic half a second
+// past the reports: 4 s for 18 hosts on 19 ports (3.28 s to the joins), 8 s for 41 hosts on 49 ports
+// (6.88 s) and 5 s for 16 hosts on 24 ports (3.88 s). Capture starts that take all of it leave every port
+// reading the device's delays.
 TEST_F(JoinLeavePairs, MeasuresEveryPortAtTheLeastDuration)
 {
+    constexpr std::chrono::milliseconds kBusyCaptureStart = 20ms; // beyond the pause
     struct Layout
     {
         const char *name;
         std::vector<std::uint8_t> hostCounts;
+        std::uint32_t least; // seconds
     };
     const Layout layouts[] = {
-        {"one pair of 18 hosts", {18}},
-        {"eight pairs, 41 hosts", {5, 5, 5, 5, 5, 5, 5, 6}},
-        {"eight pairs of two hosts", std::vector<std::uint8_t>(8, 2)},
+        {"one pair of 18 hosts", {18}, 4},
+        {"eight pairs, 41 hosts", {5, 5, 5, 5, 5, 5, 5, 6}, 8},
+        {"eight pairs of two hosts", std::vector<std::uint8_t>(8, 2), 5},
     };
     for (const Layout &layout : layouts) {
         const std::size_t hosts = hostTotal(layout.hostCounts);
+        SCOPED_TRACE(layout.name);
         const std::uint32_t least =
             CIGMPTestPlan::LeastJoinLeaveDuration(1, hosts + layout.hostCounts.size(), true);
-        SCOPED_TRACE(testing::Message() << layout.name << ", " << least << " s");
+        EXPECT_EQ(least, layout.least);
         ASSERT_NO_FATAL_FAILURE(layOutPairs(layout.hostCounts, least));
         CDlgJoinLeave page;
-        const SlowCaptureStarts slow(*clock, plan, CIGMPTestPlan::kCaptureStartMargin,
-                                     {.joins = true, .leaves = true});
+        const SlowCaptureStarts slow(*clock, plan, kBusyCaptureStart, {.joins = true, .leaves = true});
         ASSERT_TRUE(report.PerformJoinLeaveDelayTest()) << logText();
         EXPECT_EQ(hostCells(page, CDlgJoinLeave::kJoinColumn), each(hosts, "7.00 ms")) << logText();
         EXPECT_EQ(hostCells(page, CDlgJoinLeave::kLeaveColumn), each(hosts, "11.00 ms")) << logText();

@@ -202,9 +202,9 @@ TEST(JoinLeavePage, ChecksApplyAndTheLastMeasureBox)
 }
 
 // The traffic lasts the test's duration; the joins go out after the delay after the start and the capture
-// start of every test port (up to 120 ms each), the leaves after the capture start alone, and the traffic
-// must run 500 ms past them. A duration whose
-// traffic ends first is refused, naming the least one; only the ticked pairs' ports count.
+// start of every test port (120 ms allowed for each), the leaves after the capture start alone, and the
+// traffic must run 500 ms past them. A duration whose traffic ends first is refused, naming the least one
+// and what it allows; only the ticked pairs' ports count.
 TEST(JoinLeavePage, RefusesADurationWhoseTrafficEndsBeforeTheReports)
 {
     struct Case
@@ -215,15 +215,15 @@ TEST(JoinLeavePage, RefusesADurationWhoseTrafficEndsBeforeTheReports)
         const char *delay, *duration;
         const char *reason; // empty: the page can run
     };
-    // The captures take up to 120 ms a port (the 100 ms pause and a margin), and the traffic must run on
-    // 500 ms past them.
+    // The least allows 120 ms for each port's capture start (the 100 ms pause and a margin), and the
+    // traffic must run on 500 ms past them.
     const auto joins = [](const char *duration, const char *delay, const char *ports, const char *least) {
         return std::string("Test Duration is ") + duration +
                ": the joins might not go out before the traffic ends, as they wait for Delay Time after "
                "Source Join (" +
                delay + ") and then for the captures of the " + ports +
-               " test ports to start, up to 120 ms each, and the traffic must run 500 ms past them. Test "
-               "Duration must be at least " +
+               " test ports to start, and the traffic must run 500 ms past them. Allowing 120 ms for each "
+               "test port's capture start, Test Duration must be at least " +
                least + ".";
     };
     const std::string fourTimes = joins("4", "1", "24", "5");
@@ -231,8 +231,9 @@ TEST(JoinLeavePage, RefusesADurationWhoseTrafficEndsBeforeTheReports)
     const std::string tenPorts = joins("2", "1", "10", "3");
     const std::string eighteen = joins("3", "1", "19", "4");
     const std::string leaves = "Test Duration is 3: the leaves might not go out before the traffic ends, as "
-                               "they wait for the captures of the 24 test ports to start, up to 120 ms each, "
-                               "and the traffic must run 500 ms past them. Test Duration must be at least 4.";
+                               "they wait for the captures of the 24 test ports to start, and the traffic "
+                               "must run 500 ms past them. Allowing 120 ms for each test port's capture "
+                               "start, Test Duration must be at least 4.";
     const Case cases[] = {
         {"eight pairs of two hosts", 8, 2, 8, true, "1", "4", fourTimes.c_str()},
         {"eight pairs of two hosts, the least duration", 8, 2, 8, true, "1", "5", ""},
