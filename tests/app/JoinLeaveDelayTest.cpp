@@ -213,13 +213,7 @@ TEST_F(JoinLeaveDelayTest, AfterAnIgmpV1TestOnItsGroupsMeasuresNoJoin)
 // has no leave, and each leave's last frame is the traffic's own end, which tells no delay.
 TEST_F(JoinLeaveDelayTest, ElevenHostsReadOnlyWhatTheTrafficLetsThemMeasure)
 {
-    for (std::size_t record = 3; record < g_Session.Ports.size(); ++record) {
-        g_Session.Ports[record].HostPair = 1;
-        g_Session.Ports[record].StreamNumber = 101;
-    }
-    ASSERT_EQ(g_Session.Ports.size(), 12u);
-    ASSERT_NE(Kv_LockPortStatus({1, {0x0F0F0F, 0, 0, 0}}), 0) << "cards 2 to 4";
-    app->TestPlan.TestPairs[0].num_of_destmember = 11;
+    ASSERT_NO_FATAL_FAILURE(MainWindowSimulator::elevenHostsOnPairOne(app->TestPlan));
     CDlgJoinLeave &page = *view->JoinLeavePage;
     page.FillPairGrid();
     simulator.server->setMembershipDelays(1ms, 2ms);

@@ -104,13 +104,7 @@ protected:
     // Pair 1 takes the simulated chassis's other eleven ports as hosts as well.
     void elevenHosts()
     {
-        for (std::size_t record = 3; record < g_Session.Ports.size(); ++record) {
-            g_Session.Ports[record].HostPair = 1;
-            g_Session.Ports[record].StreamNumber = 101;
-        }
-        ASSERT_EQ(g_Session.Ports.size(), 12u);
-        ASSERT_NE(Kv_LockPortStatus({1, {0x0F0F0F, 0, 0, 0}}), 0) << "cards 2 to 4";
-        app->TestPlan.TestPairs[0].num_of_destmember = 11;
+        ASSERT_NO_FATAL_FAILURE(MainWindowSimulator::elevenHostsOnPairOne(app->TestPlan));
         page().FillPairGrid();
     }
     void chooseVersion(int version)

@@ -8,7 +8,9 @@
 #include "common/SimulatorConnection.h"
 #include "common/TestPlanPorts.h"
 #include "engine/IGMPTestPlan.h"
+#include "engine/Session.h"
 #include "kvserver/KvServer.h"
+#include "platform/kvapi/KvAPI.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -31,6 +33,19 @@ struct MainWindowSimulator
         addPairOnePorts(records, {0, 1, 2});
         plan.TestPairs.resize(std::max<std::size_t>(plan.TestPairs.size(), 1));
         plan.TestPairs[0] = pairOf({.hosts = 2});
+    }
+
+    // Pair 1 takes the simulated chassis's other eleven ports as hosts as well; the pages then fill their
+    // pair grids anew.
+    static void elevenHostsOnPairOne(CIGMPTestPlan &plan)
+    {
+        for (std::size_t record = 3; record < g_Session.Ports.size(); ++record) {
+            g_Session.Ports[record].HostPair = 1;
+            g_Session.Ports[record].StreamNumber = 101;
+        }
+        ASSERT_EQ(g_Session.Ports.size(), 12u);
+        ASSERT_NE(Kv_LockPortStatus({1, {0x0F0F0F, 0, 0, 0}}), 0) << "cards 2 to 4";
+        plan.TestPairs[0].num_of_destmember = 11;
     }
 
     // Closes the frame while the simulator still answers, then stops it.
