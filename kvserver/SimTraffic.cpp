@@ -144,13 +144,18 @@ uint64_t SimTraffic::Job::ofFlow(uint64_t total, const Flow &flow) const
     return flow.entries.size() * (total / n) + uint64_t(partial - flow.entries.begin());
 }
 
+SimTraffic::Wide SimTraffic::Job::Delivery::offeredDue() const
+{
+    const Wide offeredShare = Wide(offered) * share.num;
+    const Wide fraction = (offeredShare % share.den << FractionBits) / share.den;
+    return (offeredShare / share.den << FractionBits) + fraction;
+}
+
 SimTraffic::Wide SimTraffic::Job::Delivery::carried() const
 {
     if (!started)
         return owed;
-    const Wide offeredShare = Wide(offered) * share.num;
-    const Wide fraction = (offeredShare % share.den << FractionBits) / share.den;
-    const Wide due = (offeredShare / share.den << FractionBits) + fraction + owed;
+    const Wide due = owed + offeredDue();
     const Wide done = Wide(forwarded) << FractionBits;
     return due > done ? due - done : 0;
 }
@@ -166,9 +171,7 @@ uint64_t SimTraffic::Job::Delivery::take(uint64_t frames, Share newShare, uint64
         offered = forwarded = 0;
     }
     offered += frames;
-    const Wide offeredShare = Wide(offered) * share.num;
-    const Wide fraction = (offeredShare % share.den << FractionBits) / share.den;
-    const auto due = static_cast<uint64_t>(offeredShare / share.den + ((owed + fraction) >> FractionBits));
+    const auto due = static_cast<uint64_t>((owed + offeredDue()) >> FractionBits);
     const uint64_t now = due > forwarded ? std::min(due - forwarded, frames) : 0;
     forwarded += now;
     // Frames times a million overflow 64 bits in a long run.

@@ -181,6 +181,8 @@ private:
             uint64_t forwarded = 0; // of them forwarded
             uint64_t lossOwed = 0;  // frames forwarded times the loss in ppm, not yet a whole frame lost
 
+            // The frames due of those offered at the share, << FractionBits.
+            Wide offeredDue() const;
             // The frames due and not forwarded yet, << FractionBits.
             Wide carried() const;
             // Of `frames` offered at `share`, those delivered: at most `frames`.
