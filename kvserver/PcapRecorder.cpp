@@ -178,8 +178,8 @@ bool PcapRecorder::close(std::string &error)
     }
     m_work.notify_one();
     m_thread.join();
-    // A FIFO given up while its reader held it: the frames its reader left in its pipe on closing it
-    // since are not written either.
+    // A FIFO given up while its reader held it: the frames left in its pipe once no reader held it any
+    // more are not written either.
     m_writer.letGoOfGivenUpPipe();
     m_framesWritten = m_writer.framesWritten();
     const bool untold = m_failed && !m_failureTaken;

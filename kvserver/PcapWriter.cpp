@@ -49,24 +49,76 @@ bool pcapPipeHasNoReader(int fd)
     return ::poll(&reader, 1, 0) == 1 && (reader.revents & POLLERR);
 }
 
+// The path that opens the file `fd` is a descriptor of again.
+std::string pcapPathOf(int fd)
+{
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
 // A reading descriptor of the pipe that `fd` is an end of.
 int pcapReadEndOf(int fd)
 {
-    return ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(),
-                  O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    return ::open(pcapPathOf(fd).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
-// A descriptor that becomes readable once a reader of the FIFO that `fd` is an end of closes it (inotify);
-// -1 when none can be made.
-int pcapWatchReadersLeaving(int fd)
+// What the watch of a given-up FIFO is told of: a reader closing it, and another writer writing to it (the
+// writer itself writes nothing more to it).
+constexpr uint32_t PcapGivenUpEvents = IN_CLOSE_NOWRITE | IN_MODIFY;
+// Events that tell that another writer may have written to it: a write, or events lost.
+constexpr uint32_t PcapOtherWrites = IN_MODIFY | IN_Q_OVERFLOW;
+
+// Has the inotify instance `watch` tell `events` of the FIFO that `fd` is an end of, and only those; false
+// when it cannot.
+bool pcapWatchPipe(int watch, int fd, uint32_t events)
+{
+    return ::inotify_add_watch(watch, pcapPathOf(fd).c_str(), events) >= 0;
+}
+
+// A descriptor that becomes readable once a reader of the FIFO that `fd` is an end of closes it or another
+// writer writes to it (inotify); -1 when none can be made.
+int pcapWatchGivenUpPipe(int fd)
 {
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (watch >= 0 &&
-        ::inotify_add_watch(watch, ("/proc/self/fd/" + std::to_string(fd)).c_str(), IN_CLOSE_NOWRITE) < 0) {
+    if (watch >= 0 && !pcapWatchPipe(watch, fd, PcapGivenUpEvents)) {
         ::close(watch);
         return -1;
     }
     return watch;
+}
+
+// The events that the watch has told of since they were last taken.
+uint32_t pcapTakeEvents(int watch)
+{
+    char events[4096]; // room for one event of the longest name at least
+    uint32_t told = 0;
+    for (ssize_t got; (got = ::read(watch, events, sizeof events)) > 0;) {
+        for (size_t at = 0; at + sizeof(inotify_event) <= size_t(got);) {
+            inotify_event event;
+            std::memcpy(&event, events + at, sizeof event);
+            told |= event.mask;
+            at += sizeof event + event.len;
+        }
+    }
+    return told;
+}
+
+// Reads what the pipe that `writing` is a writing end of holds now, while it has no reader and so nobody
+// can write to it, and no more: bytes that another writer adds once this reading end opens stay there.
+void pcapTakeWhatThePipeHolds(int writing)
+{
+    int held = 0;
+    if (::ioctl(writing, FIONREAD, &held) != 0 || held <= 0)
+        return;
+    const int reading = pcapReadEndOf(writing);
+    std::vector<uint8_t> taken(static_cast<size_t>(held));
+    for (size_t done = 0; reading >= 0 && done < taken.size();) {
+        const ssize_t got = ::read(reading, taken.data() + done, taken.size() - done);
+        if (got <= 0)
+            break;
+        done += size_t(got);
+    }
+    if (reading >= 0)
+        ::close(reading);
 }
 
 } // namespace
@@ -288,17 +340,61 @@ uint64_t PcapWriter::framesInPipe(int fd) const
 
 void PcapWriter::lookAtGivenUpPipe()
 {
-    alignas(inotify_event) char events[sizeof(inotify_event) + NAME_MAX + 1];
-    if (m_givenUpPipe < 0 || ::read(m_givenUpWatch, events, sizeof events) <= 0)
+    if (m_givenUpPipe < 0)
         return;
-    // Its reader has closed it: the frames it left there, and the rest of one it read a part of, are read
-    // by nobody now.
-    m_framesWritten -= framesInPipe(m_givenUpPipe);
-    std::vector<uint8_t> left(PcapBufferBytes);
-    while (::read(m_givenUpPipe, left.data(), left.size()) > 0) {
+    const uint32_t told = pcapTakeEvents(m_givenUpWatch);
+    if (told & PcapOtherWrites) {
+        // Another writer has written to it: what is left there comes before that writer's bytes and is
+        // left to the readers as it is.
+        closeGivenUpPipe();
+        return;
     }
+    if (!(told & IN_CLOSE_NOWRITE))
+        return;
+    const int writing = givenUpPipeWithoutReaders();
+    if (writing >= 0) {
+        // What the pipe holds is nobody's to read now: the frames there, and the rest of one its reader
+        // read a part of, count among those not written and are dropped, unless another writer wrote there
+        // before its last reader left.
+        if (!(pcapTakeEvents(m_givenUpWatch) & PcapOtherWrites)) {
+            m_framesWritten -= framesInPipe(writing);
+            pcapTakeWhatThePipeHolds(writing);
+        }
+        ::close(writing);
+    }
+    if (m_givenUpPipe < 0)
+        closeGivenUpPipe();
+}
+
+int PcapWriter::givenUpPipeWithoutReaders()
+{
+    // Its own reading end is a reader too: it is closed while a writing end keeps the pipe and what it
+    // holds. The watch is not told of that close, and is told of readers' closes again once it is done.
+    const int writing =
+        ::open(pcapPathOf(m_givenUpPipe).c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const bool closeUnseen = writing >= 0 && pcapWatchPipe(m_givenUpWatch, writing, IN_MODIFY);
     ::close(m_givenUpPipe);
-    ::close(m_givenUpWatch);
+    m_givenUpPipe = -1;
+    if (!closeUnseen) {
+        if (writing >= 0)
+            ::close(writing);
+        return -1; // cannot tell: let go of
+    }
+    const bool watched = pcapWatchPipe(m_givenUpWatch, writing, PcapGivenUpEvents);
+    if (pcapPipeHasNoReader(writing))
+        return writing;
+    if (watched)
+        m_givenUpPipe = pcapReadEndOf(writing);
+    ::close(writing);
+    return -1;
+}
+
+void PcapWriter::closeGivenUpPipe()
+{
+    if (m_givenUpPipe >= 0)
+        ::close(m_givenUpPipe);
+    if (m_givenUpWatch >= 0)
+        ::close(m_givenUpWatch);
     m_givenUpPipe = m_givenUpWatch = -1;
 }
 
@@ -315,13 +411,9 @@ void PcapWriter::waitOutGivenUpPipe()
 void PcapWriter::letGoOfGivenUpPipe()
 {
     lookAtGivenUpPipe();
-    if (m_givenUpPipe < 0)
-        return;
-    // Its reader is still there: the frames in its pipe are its to read, and it finds the pipe's end
-    // after them as before.
-    ::close(m_givenUpPipe);
-    ::close(m_givenUpWatch);
-    m_givenUpPipe = m_givenUpWatch = -1;
+    // A reader still holds it: the frames in its pipe are its to read, and it finds the pipe's end after
+    // them as before.
+    closeGivenUpPipe();
 }
 
 void PcapWriter::took(size_t from, size_t to)
@@ -434,12 +526,12 @@ void PcapWriter::abandon()
 {
     if (m_fd >= 0 && m_pipe) {
         // Watched before its reader is looked for, so that a reader that closes it after the look is told.
-        const int watch = pcapWatchReadersLeaving(m_fd);
+        const int watch = pcapWatchGivenUpPipe(m_fd);
         if (pcapPipeHasNoReader(m_fd)) {
             m_framesWritten -= framesInPipe(m_fd);
         } else if (framesInPipe(m_fd) > 0 && watch >= 0) {
-            // Its reader may still close it without reading them: a read end keeps the pipe and the
-            // frames in it until then. It reads nothing while the reader is there. Where no watch can be
+            // Its readers may still close it without reading them: a read end keeps the pipe and the
+            // frames in it until then. It reads nothing while a reader is there. Where no watch can be
             // made, the frames are left to the reader, and count as written.
             m_givenUpPipe = pcapReadEndOf(m_fd);
         }

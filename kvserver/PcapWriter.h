@@ -70,13 +70,17 @@ public:
     void stop();
     // The frames wholly in the file; for a FIFO closed by its reader, those its reader read.
     uint64_t framesWritten() const { return m_framesWritten; }
-    // A FIFO given up while its reader still held it open with frames in its pipe keeps them for that
-    // reader to read, and the pipe is kept: once its reader closes it, the frames it left there count
+    // A FIFO given up while its reader still held it open with frames in its pipe keeps them for its
+    // readers, and the pipe is kept: they stay while any reader holds the FIFO (one that opens it and
+    // closes it again takes nothing from the others), and once none does, the frames left there count
     // among those not written and are dropped, so that a reader that opens the FIFO next finds none of
-    // them (a part of a frame among them). Once the file is closed, waits until then or startEnding.
+    // them (a part of a frame among them). Once another writer has written to the FIFO, what is left
+    // there is not known to be this writer's own: it stays there, before that writer's bytes, for the
+    // readers, and counts as written. Once the file is closed, waits until no reader holds it, another
+    // writer writes to it, or startEnding.
     void waitOutGivenUpPipe();
-    // Once the file is closed: lets go of such a FIFO, counting the frames its reader left there when it
-    // has closed it; a reader still there keeps them to read.
+    // Once the file is closed: lets go of such a FIFO, counting the frames left there when no reader
+    // holds it any more; a reader still there keeps them to read.
     void letGoOfGivenUpPipe();
     // The slots of its pipe that the writer counts as holding bytes not read yet: at most the pipe's.
     size_t pipeSlotsCounted() const { return m_slots.ends.size(); }
@@ -120,9 +124,15 @@ private:
     PipeRoom lookAtPipe();
     // The frames written to the pipe that `fd` is an end of that may not be read yet.
     uint64_t framesInPipe(int fd) const;
-    // Whether a reader of the given-up pipe has closed it since it was given up; when it has, counts and
-    // drops what its reader left there and lets go of it.
+    // Looks at the given-up pipe when a reader has closed it or another writer has written to it since
+    // the last look: lets go of it, once no reader holds it counting and dropping what is left there.
     void lookAtGivenUpPipe();
+    // A reader of the given-up pipe has closed it: whether another one still holds it. A writing end of
+    // the pipe when none does: it keeps the pipe and what it holds, and with no reader nobody can write to
+    // it. -1 otherwise: the pipe is held and watched on when a reader remains, let go of when that cannot
+    // be told.
+    int givenUpPipeWithoutReaders();
+    void closeGivenUpPipe();
     // The slots a write of `size` bytes takes at most.
     size_t slotsFor(size_t size) const { return (size + m_page - 1) / m_page; }
     // Notes the buffer's bytes from `from` to `to` written: the file took something.
@@ -147,8 +157,8 @@ private:
     Clock::time_point m_tookAt;        // when the file last took something, or the flush began
     size_t m_page = 4096;              // the size of a pipe's page slot
     PipeSlots m_slots;
-    int m_givenUpPipe = -1;  // a read end of a pipe given up with frames in it, held until its reader leaves
-    int m_givenUpWatch = -1; // tells when a reader of that pipe closes it (inotify)
+    int m_givenUpPipe = -1;  // a read end of a pipe given up with frames in it, held while a reader holds it
+    int m_givenUpWatch = -1; // tells when a reader of that pipe closes it or another writes to it (inotify)
     int m_endWake = -1;      // for a pipe: startEnding wakes waitOutGivenUpPipe (eventfd)
     std::atomic<Clock::rep> m_endBy{Clock::time_point::max().time_since_epoch().count()};
 };

@@ -1,7 +1,9 @@
 // What a capture's give-up leaves behind, with the recorder in this process: the thread that hands frames
 // over (the one that serves) frees none of what waited when the capture is given up for its memory, and
-// never waits for the writer while the writer frees a record it is done with; a given-up FIFO keeps no part
-// of the capture for a reader that opens it once its reader has closed it.
+// never waits for the writer while the writer frees a record it is done with; a given-up FIFO keeps its
+// frames for the readers that hold it, and no part of them for a reader that opens it once none does, and
+// what another recording writes there is never taken.
+#include "common/CaptureReadBack.h"
 #include "common/EventDeadline.h"
 #include "kvserver/PcapRecorder.h"
 
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <poll.h>
@@ -162,65 +165,177 @@ uint32_t pcapTestReadBlock(int fd)
     return ::read(fd, rest.data(), rest.size()) == ssize_t(rest.size()) ? head[0] : 0;
 }
 
-// Waits until the pipe that `fd` reads holds at least `bytes`; false when it does not by the deadline of a
-// wait for an event.
-bool pcapTestWaitUntilThePipeHolds(int fd, int bytes)
+// The bytes that the pipe `fd` is an end of holds, not read yet; -1 when it cannot tell.
+int pcapTestHeld(int fd)
+{
+    int held = 0;
+    return ::ioctl(fd, FIONREAD, &held) == 0 ? held : -1;
+}
+
+// Waits until `done` says so; false when it does not by the deadline of a wait for an event.
+bool pcapTestWaitUntil(const std::function<bool()> &done)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventDeadlineMs);
-    int held = 0;
-    while (::ioctl(fd, FIONREAD, &held) == 0 && held < bytes) {
+    while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return held >= bytes;
+    return true;
 }
 
-// A FIFO given up with frames in its pipe: its reader reads two of them and a part of the next one, and
-// closes it. The writer then drops what is left there and counts those frames among the frames not
-// written: a reader that opens the FIFO next finds nothing of the old capture, not the rest of that frame.
-TEST_F(SimCaptureGiveUpTest, WhatAGivenUpFifosReaderLeftIsDroppedWhenItClosesIt)
+// A FIFO that a reader opens before a recorder records into it, until the recording is given up with
+// frames left in its pipe.
+class GivenUpFifo
 {
-    const QByteArray fifo = QFile::encodeName(path("capture.fifo"));
-    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
-    const int reading = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(reading, 0);
-    ASSERT_NO_FATAL_FAILURE(startRecording("capture.fifo"));
-    // Frames of 1,514 bytes, twice what the pipe holds and more than the writer buffers: it fills the
-    // pipe and waits for room, and two frames that count as half the capture's memory each give it up
-    // meanwhile.
-    const int pipeBytes = ::fcntl(reading, F_GETPIPE_SZ);
-    for (int frame = 0; frame < (2 * pipeBytes + 64 * 1024) / 1'514; ++frame)
-        record(frame, {std::make_shared<const std::vector<uint8_t>>(64, 0xA5), 1'514, 64});
-    ASSERT_TRUE(pcapTestWaitUntilThePipeHolds(reading, pipeBytes / 2));
-    for (int frame = 0; frame < 2; ++frame)
-        record(0, m_heads.frame(PcapRecorder::MaxQueuedBytes / 2));
-    // The writer closes its end as it gives the FIFO up, its frames left in the pipe.
-    pollfd givenUp = {reading, 0, 0};
-    ASSERT_EQ(::poll(&givenUp, 1, kEventDeadlineMs), 1);
-    ASSERT_TRUE(givenUp.revents & POLLHUP);
-    int packets = 0;
-    while (packets < 2) {
-        const uint32_t type = pcapTestReadBlock(reading);
-        ASSERT_NE(type, 0u);
-        packets += type == 6 ? 1 : 0;
+public:
+    explicit GivenUpFifo(const QString &path) : m_path(QFile::encodeName(path)) {}
+    ~GivenUpFifo()
+    {
+        if (reading >= 0)
+            ::close(reading);
     }
-    char part[100];
-    ASSERT_EQ(::read(reading, part, sizeof part), ssize_t(sizeof part));
-    // The test's own writing end tells when the pipe has no reader left, and keeps what it holds.
-    const int writing = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(writing, 0);
-    ::close(reading);
-    pollfd noReader = {writing, 0, 0};
-    EXPECT_EQ(::poll(&noReader, 1, kEventDeadlineMs), 1);
-    EXPECT_TRUE(noReader.revents & POLLERR);
-    int held = -1;
-    EXPECT_EQ(::ioctl(writing, FIONREAD, &held), 0);
-    EXPECT_EQ(held, 0);
-    ::close(writing);
-    std::string error;
-    EXPECT_FALSE(m_recorder.close(error));
-    EXPECT_EQ(m_recorder.framesWritten(), 2u);
+
+    // Frames of 1,514 bytes, twice what the pipe holds and more than the writer buffers: it fills the pipe
+    // and waits for room, and two frames that count as half the capture's memory each give it up
+    // meanwhile. The writer closes its end as it gives the FIFO up; the reader has read nothing.
+    void giveUp(PcapRecorder &recorder)
+    {
+        ASSERT_EQ(::mkfifo(m_path.constData(), 0600), 0);
+        reading = openToRead();
+        ASSERT_GE(reading, 0);
+        std::string error;
+        ASSERT_TRUE(recorder.open(m_path.toStdString(), {"port"}, error)) << error;
+        const int pipeBytes = ::fcntl(reading, F_GETPIPE_SZ);
+        for (int frame = 0; frame < (2 * pipeBytes + 64 * 1024) / 1'514; ++frame)
+            recorder.record(0, frame * 1000, PcapWriter::Sent,
+                            {std::make_shared<const std::vector<uint8_t>>(64, 0xA5), 1'514, 64});
+        ASSERT_TRUE(pcapTestWaitUntil([&] { return pcapTestHeld(reading) >= pipeBytes / 2; }));
+        for (int frame = 0; frame < 2; ++frame)
+            recorder.record(0, 0, PcapWriter::Sent,
+                            {std::make_shared<const std::vector<uint8_t>>(64, 0x5A), 64,
+                             PcapRecorder::MaxQueuedBytes / 2});
+        pollfd givenUp = {reading, 0, 0};
+        ASSERT_EQ(::poll(&givenUp, 1, kEventDeadlineMs), 1);
+        ASSERT_TRUE(givenUp.revents & POLLHUP);
+    }
+
+    // Another descriptor of the FIFO, as another process opens it, without waiting for a writer.
+    int openToRead() const { return ::open(m_path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
+    int openToWrite() const { return ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); }
+
+    int reading = -1; // its reader's descriptor
+
+private:
+    const QByteArray m_path;
+};
+
+struct GivenUpFifoVisit
+{
+    const char *name;
+    bool anotherReaderLooks; // a second reader opens the FIFO and closes it, reading nothing
+    int framesRead; // the reader then reads these frames and a part of the next one and closes it; -1: all
+};
+
+// A FIFO given up with frames in its pipe keeps them while any reader holds it: its reader reads every one
+// of them, the last whole, and then its end, whoever else opens the FIFO and closes it meanwhile; and they
+// count as written. Once no reader holds it, what is left there (the rest of a frame the reader read a part
+// of among it) is dropped while the recorder runs, and those frames count among the frames not written: a
+// reader that opens the FIFO next finds nothing of the old capture. The test's own writing end keeps what
+// the pipe holds once no reader does.
+TEST_F(SimCaptureGiveUpTest, AGivenUpFifosFramesStayWhileAReaderHoldsIt)
+{
+    const GivenUpFifoVisit visits[] = {
+        {"ItsReaderLeaves", false, 2},
+        {"AnotherReaderLooks", true, -1},
+        {"AnotherReaderLooksThenItsReaderLeaves", true, 2},
+    };
+    for (const GivenUpFifoVisit &visit : visits) {
+        SCOPED_TRACE(visit.name);
+        GivenUpFifo fifo(path(visit.name));
+        PcapRecorder recorder;
+        ASSERT_NO_FATAL_FAILURE(fifo.giveUp(recorder));
+        const int left = pcapTestHeld(fifo.reading);
+        if (visit.anotherReaderLooks) {
+            const int looking = fifo.openToRead();
+            ASSERT_GE(looking, 0);
+            ::close(looking);
+        }
+        std::string error;
+        if (visit.framesRead < 0) {
+            EXPECT_FALSE(recorder.close(error));
+            const QByteArray read = CaptureReadBack::readToTheEnd(fifo.reading);
+            EXPECT_EQ(read.size(), left);
+            const CaptureReadBack::Capture capture = CaptureReadBack::parseCapture(read);
+            EXPECT_TRUE(capture.valid) << "a block cut short after " << capture.packets.size() << " frames";
+            EXPECT_GT(capture.packets.size(), 2u);
+            EXPECT_EQ(recorder.framesWritten(), capture.packets.size());
+            continue;
+        }
+        int packets = 0;
+        while (packets < visit.framesRead) {
+            const uint32_t type = pcapTestReadBlock(fifo.reading);
+            ASSERT_NE(type, 0u);
+            packets += type == 6 ? 1 : 0;
+        }
+        char part[100];
+        ASSERT_EQ(::read(fifo.reading, part, sizeof part), ssize_t(sizeof part));
+        const int writing = fifo.openToWrite();
+        ASSERT_GE(writing, 0);
+        ::close(fifo.reading);
+        fifo.reading = -1;
+        EXPECT_TRUE(pcapTestWaitUntil([&] { return pcapTestHeld(writing) == 0; }));
+        ::close(writing);
+        EXPECT_FALSE(recorder.close(error));
+        EXPECT_EQ(recorder.framesWritten(), uint64_t(visit.framesRead));
+    }
+}
+
+struct SecondRecordingReader
+{
+    const char *name;
+    bool aNewReaderTakesOver; // it opens the FIFO and the first reader closes it; else another looks and goes
+};
+
+// A second recording into a FIFO given up while its reader holds it, once that reader has read what the
+// first left there: what the second writes reaches a reader whole, its section header first, whether the
+// first reader reads on (another looking in and going meanwhile) or a new one takes over from it. The
+// first recording's frames, all read, count as written.
+TEST_F(SimCaptureGiveUpTest, ASecondRecordingIntoAGivenUpFifoReachesAReaderWhole)
+{
+    const SecondRecordingReader readers[] = {{"ItsReaderReadsOn", false}, {"ANewReaderTakesOver", true}};
+    constexpr size_t Frames = 20;
+    const std::vector<uint8_t> head(64, 0x3C);
+    for (const SecondRecordingReader &row : readers) {
+        SCOPED_TRACE(row.name);
+        GivenUpFifo fifo(path(row.name));
+        PcapRecorder first;
+        ASSERT_NO_FATAL_FAILURE(fifo.giveUp(first));
+        const QByteArray firstRead = CaptureReadBack::readToTheEnd(fifo.reading);
+        PcapRecorder second;
+        std::string error;
+        ASSERT_TRUE(second.open(path(row.name).toStdString(), {"second"}, error)) << error;
+        for (size_t frame = 0; frame < Frames; ++frame)
+            second.record(0, int64_t(frame) * 1000, PcapWriter::Sent,
+                          {std::make_shared<const std::vector<uint8_t>>(head), head.size(), head.size()});
+        EXPECT_TRUE(second.close(error)) << error;
+        EXPECT_EQ(second.framesWritten(), Frames);
+        int other = fifo.openToRead();
+        ASSERT_GE(other, 0);
+        if (row.aNewReaderTakesOver)
+            std::swap(fifo.reading, other);
+        ::close(other);
+        EXPECT_FALSE(first.close(error));
+        const CaptureReadBack::Capture secondCapture =
+            CaptureReadBack::parseCapture(CaptureReadBack::readToTheEnd(fifo.reading));
+        EXPECT_TRUE(secondCapture.valid);
+        EXPECT_EQ(secondCapture.interfaces, std::vector<std::string>{"second"});
+        ASSERT_EQ(secondCapture.packets.size(), Frames);
+        EXPECT_EQ(secondCapture.packets.back().data, head);
+        const CaptureReadBack::Capture firstCapture = CaptureReadBack::parseCapture(firstRead);
+        EXPECT_TRUE(firstCapture.valid);
+        EXPECT_EQ(first.framesWritten(), firstCapture.packets.size());
+    }
 }
 
 } // namespace
