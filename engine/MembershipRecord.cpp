@@ -132,6 +132,8 @@ void MembershipRecord::join(Membership membership)
     if (m_inManyGroupJoin)
         m_groupsReported[m_manyGroupJoins].insert(groupKeyOf(membership));
     noteTimeOut(membership.LastReport);
+    if (membership.Version == 1)
+        held.igmpV1Report = membership.LastReport;
     held.membership = std::move(membership);
 }
 
@@ -147,6 +149,50 @@ void MembershipRecord::leave(const Membership &membership, bool unanswered)
         found->second.membership.Unconfirmed = true;
     else
         m_memberships.erase(found);
+}
+
+void MembershipRecord::NoteJoinMeasured(UtPortId port, std::uint32_t group, std::chrono::milliseconds sent)
+{
+    dropExpired();
+    const Key key = keyOf(port, group);
+    const auto found = m_memberships.find(key);
+    if (found != m_memberships.end())
+        forgetIgmpV1Reports(groupKeyOf(found->second.membership), sent, &key);
+}
+
+void MembershipRecord::NoteLeaveMeasured(UtPortId port, std::uint32_t group, std::chrono::milliseconds sent)
+{
+    dropExpired();
+    const auto found = m_memberships.find(keyOf(port, group));
+    if (found == m_memberships.end())
+        return;
+    const GroupKey groupKey = groupKeyOf(found->second.membership);
+    m_memberships.erase(found);
+    forgetIgmpV1Reports(groupKey, sent, nullptr);
+}
+
+void MembershipRecord::forgetIgmpV1Reports(const GroupKey &group, std::chrono::milliseconds before,
+                                           const Key *membership)
+{
+    bool forgot = false;
+    std::optional<std::chrono::milliseconds> remaining;
+    for (auto &[key, held] : m_memberships) {
+        if (!held.igmpV1Report || groupKeyOf(held.membership) != group)
+            continue;
+        if (*held.igmpV1Report < before && (!membership || key == *membership)) {
+            held.igmpV1Report.reset();
+            forgot = true;
+        } else {
+            remaining = std::max(remaining.value_or(*held.igmpV1Report), *held.igmpV1Report);
+        }
+    }
+    const auto hold = m_lastIgmpV1Report.find(group);
+    if (hold == m_lastIgmpV1Report.end() || !(forgot || (!membership && hold->second < before)))
+        return;
+    if (remaining)
+        hold->second = *remaining;
+    else
+        m_lastIgmpV1Report.erase(hold);
 }
 
 void MembershipRecord::BeginManyGroupJoins()
@@ -358,6 +404,12 @@ void MembershipRecord::Restore(const Kept &kept)
         const std::chrono::milliseconds lastReport = TimeLineOf(group.LastReport);
         m_lastIgmpV1Report[{group.Vlan, group.Group}] = lastReport;
         noteTimeOut(lastReport);
+    }
+    // Which ports' reports hold a group was not kept: any whose membership of it was may.
+    for (auto &[key, held] : m_memberships) {
+        if (const auto v1 = m_lastIgmpV1Report.find(groupKeyOf(held.membership));
+            v1 != m_lastIgmpV1Report.end())
+            held.igmpV1Report = v1->second;
     }
     dropExpired();
 }

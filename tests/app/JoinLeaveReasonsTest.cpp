@@ -1,7 +1,8 @@
 // Join/Leave runs from the main window against the chassis simulator in simulated time, one a reason that
 // a reading is n/a: each cell that reads n/a has its reason told with its port in the trial's log, and the
-// run's end (the closing message and the status line) tells each measurement's reasons, and a Test Duration
-// only where a longer one would measure, in either language.
+// run's end (the closing message and the status line) tells each measurement's reasons, every cause that
+// fits, and for reports sent after the traffic the duration that sends them within it, in either language.
+// What a run measured is what it says the device keeps.
 #include "MainWindowSimulator.h"
 #include "MainWindowTest.h"
 #include "app/LogDlg.h"
@@ -101,10 +102,10 @@ protected:
         view->TestSelected[TestJoinLeave] = 1;
         page().DelayAfterJoin.Edit->setText("1");
     }
-    // Pair 1 takes the simulated chassis's other eleven ports as hosts as well.
-    void elevenHosts()
+    // Pair 1 takes `hosts` hosts of the simulated chassis's ports.
+    void hostsOnPairOne(std::size_t hosts)
     {
-        ASSERT_NO_FATAL_FAILURE(MainWindowSimulator::elevenHostsOnPairOne(app->TestPlan));
+        ASSERT_NO_FATAL_FAILURE(MainWindowSimulator::hostsOnPairOne(app->TestPlan, hosts));
         page().FillPairGrid();
     }
     void chooseVersion(int version)
@@ -122,10 +123,11 @@ protected:
         view->OnRunTest();
         const QStringList shown = prompter.messages().mid(messages);
         EXPECT_EQ(shown.size(), warned ? 2 : 1) << logText();
-        if (warned)
+        if (warned) {
             EXPECT_TRUE(shown.value(0).startsWith(
                 languageText("Note_Earlier_IgmpV1_Memberships").section(u'%', 0, 0)))
                 << shown.value(0).toStdString();
+        }
         return shown.value(shown.size() - 1);
     }
     // Each host's cell of a column.
@@ -149,10 +151,10 @@ protected:
 
     // The run's end and its log tell the reasons of the joins' n/a, then the leaves', each in one note: the
     // closing message under "Test Finished!", before what stays on the device; the status line in their
-    // phrases, with the duration `measuring` where the reports went out after the traffic; the log with the
-    // hosts that read them.
+    // phrases, with the duration that sends the reports within the traffic and how long before its end
+    // (`inTime`, as patterns) where they went out after it; the log with the hosts that read them.
     void expectTold(const QString &closing, const std::vector<Told> &joins, const std::vector<Told> &leaves,
-                    const QString &measuring = {})
+                    const QStringList &inTime = {})
     {
         const MembershipsLeft left = view->ReportDlg->Results.LeftOnDevice;
         QStringList notes{QRegularExpression::escape(languageText("Note_Test_Finished"))};
@@ -169,8 +171,8 @@ protected:
                 status = joinSentences(
                     status, textPattern(join ? "Stat_Joins_NA" : "Stat_Leaves_NA", {joinNames(phrases)}));
         }
-        if (!measuring.isEmpty())
-            status = joinSentences(status, textPattern("Stat_Duration_Would_Measure", {measuring}));
+        if (!inTime.isEmpty())
+            status = joinSentences(status, textPattern("Stat_Duration_Reports_In_Time", inTime));
         const QStringList around = StatusWithMembershipsLeft(QStringLiteral("\x01"), left).split(u'\x01');
         status = QRegularExpression::escape(around.value(0)) + status +
                  QRegularExpression::escape(around.value(1));
@@ -208,7 +210,9 @@ const QString kLeft = QStringLiteral("2.00 ms");
 const QStringList kEachNa{QStringLiteral("n/a"), QStringLiteral("n/a")};
 
 // A device whose leaves take 1,700 to 1,900 ms forwards past the 999 ms the leaves' capture runs after them
-// (a second of the 2 s traffic): every leave reads n/a, and a longer duration is what would measure them.
+// (a second of the 2 s traffic): every leave reads n/a. No leave of the group measured, so the run cannot
+// tell such a device from one that ignored the leaves (an IGMPv1 report it has no record of), and names
+// both.
 TEST_P(JoinLeaveReasonsTest, ASlowerDeviceThanTheTrafficLeft)
 {
     ASSERT_NO_FATAL_FAILURE(start({}));
@@ -218,10 +222,10 @@ TEST_P(JoinLeaveReasonsTest, ASlowerDeviceThanTheTrafficLeft)
         const QString closing = run();
         EXPECT_EQ(cells(CDlgJoinLeave::kJoinColumn), QStringList(2, kJoined)) << logText();
         EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), kEachNa) << logText();
-        expectTold(
-            closing, {},
-            {{textPattern("Note_Leaves_Device_Slower", {kNumber}),
-              textPattern("Stat_NA_Device_Slower", {kNumber}), numberWithin(900, int(leave.count()))}});
+        expectTold(closing, {},
+                   {{textPattern("Note_Leaves_Device_Slower_Or_Ignored", {kNumber}),
+                     textPattern("Stat_NA_Device_Slower_Or_Ignored", {kNumber}),
+                     numberWithin(900, int(leave.count()))}});
     }
 }
 
@@ -232,19 +236,19 @@ TEST_P(JoinLeaveReasonsTest, TheRealisticDeviceWithElevenHostsAtTheLeast)
     SimConfig config;
     ASSERT_TRUE(simDeviceProfile("realistic", config.device));
     ASSERT_NO_FATAL_FAILURE(start(config));
-    ASSERT_NO_FATAL_FAILURE(elevenHosts());
+    ASSERT_NO_FATAL_FAILURE(hostsOnPairOne(11));
     page().TestDuration.Edit->setText("3");
     const QString closing = run();
     for (const QString &joined : cells(CDlgJoinLeave::kJoinColumn))
         EXPECT_TRUE(joined.endsWith(QStringLiteral(" ms"))) << logText();
     EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), QStringList(11, QStringLiteral("n/a"))) << logText();
     expectTold(closing, {},
-               {{textPattern("Note_Leaves_Device_Slower", {kNumber}),
-                 textPattern("Stat_NA_Device_Slower", {kNumber}), numberWithin(1000, 2000)}});
+               {{textPattern("Note_Leaves_Device_Slower_Or_Ignored", {kNumber}),
+                 textPattern("Stat_NA_Device_Slower_Or_Ignored", {kNumber}), numberWithin(1000, 2000)}});
 }
 
 // Capture starts 380 ms slower than their pauses send the joins 2.4 s into 2 s of traffic: the least
-// duration that would measure them is named.
+// duration that sends joins as late within the traffic is named, with the 0.51-0.6 s they then leave of it.
 TEST_P(JoinLeaveReasonsTest, JoinsSentAfterTheTraffic)
 {
     ASSERT_NO_FATAL_FAILURE(start({}));
@@ -255,15 +259,14 @@ TEST_P(JoinLeaveReasonsTest, JoinsSentAfterTheTraffic)
     EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), QStringList(2, kLeft)) << logText();
     const QString out = QStringLiteral("2\\.4\\d");
     expectTold(closing,
-               {{textPattern("Note_Joins_After_Traffic", {out, "2", "3"}),
-                 textPattern("Stat_NA_After_Traffic", {out, "2"}),
-                 {}}},
-               {}, QStringLiteral("3"));
+               {{textPattern("Note_Joins_After_Traffic", {out, "2", "3", kNumber}),
+                 textPattern("Stat_NA_After_Traffic", {out, "2"}), numberWithin(510, 601)}},
+               {}, {QStringLiteral("3"), kNumber});
 }
 
 // Joins that go out a few milliseconds before the traffic's earliest end, to a device that joins in 20 ms,
-// see no frame: the traffic ended before the device's delay, told with the few milliseconds it ran after
-// them.
+// see no frame: the traffic ended before the device's delay, or the device ignored the joins, told with the
+// few milliseconds it ran after them.
 TEST_P(JoinLeaveReasonsTest, JoinsSentJustBeforeTheTrafficEnds)
 {
     ASSERT_NO_FATAL_FAILURE(start({}));
@@ -285,8 +288,8 @@ TEST_P(JoinLeaveReasonsTest, JoinsSentJustBeforeTheTrafficEnds)
     EXPECT_EQ(cells(CDlgJoinLeave::kJoinColumn), kEachNa) << logText();
     EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), QStringList(2, kLeft)) << logText();
     expectTold(closing,
-               {{textPattern("Note_Joins_Device_Slower", {kNumber}),
-                 textPattern("Stat_NA_Device_Slower", {kNumber}), numberWithin(1, 20)}},
+               {{textPattern("Note_Joins_Device_Slower_Or_Ignored", {kNumber}),
+                 textPattern("Stat_NA_Device_Slower_Or_Ignored", {kNumber}), numberWithin(1, 20)}},
                {});
 }
 
@@ -302,8 +305,8 @@ TEST_P(JoinLeaveReasonsTest, IgmpV1HasNoLeave)
     expectTold(closing, {}, {{textPattern("Note_Leaves_IgmpV1"), textPattern("Stat_NA_IgmpV1"), {}}});
 }
 
-// Joins sent after the traffic and an IGMPv1 run's leaves: the status line names the duration that would
-// measure the joins with them; no duration would measure the leaves.
+// Joins sent after the traffic and an IGMPv1 run's leaves: the status line names the duration that sends
+// the joins within the traffic with them; no duration would measure the leaves.
 TEST_P(JoinLeaveReasonsTest, JoinsSentAfterTheTrafficAndIgmpV1Leaves)
 {
     ASSERT_NO_FATAL_FAILURE(start({}));
@@ -315,9 +318,8 @@ TEST_P(JoinLeaveReasonsTest, JoinsSentAfterTheTrafficAndIgmpV1Leaves)
     EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), kEachNa) << logText();
     const QString out = QStringLiteral("2\\.4\\d");
     expectTold(closing,
-               {{textPattern("Note_Joins_After_Traffic", {out, "2", "3"}),
-                 textPattern("Stat_NA_After_Traffic_Measuring", {"3"}),
-                 {}}},
+               {{textPattern("Note_Joins_After_Traffic", {out, "2", "3", kNumber}),
+                 textPattern("Stat_NA_After_Traffic_In_Time", {"3", kNumber}), numberWithin(510, 601)}},
                {{textPattern("Note_Leaves_IgmpV1"), textPattern("Stat_NA_IgmpV1"), {}}});
 }
 
@@ -362,27 +364,36 @@ TEST_P(JoinLeaveReasonsTest, MembershipsOfAnEarlierIgmpV1Run)
     }
 }
 
-// Both measurements late, the leaves later: the closing message names the duration that measures each, the
-// status line the one that measures both.
+// Both measurements late: the closing message names the duration that sends each within its traffic, the
+// status line the larger, which sends both: the leaves' where they go out later into their traffic (joins
+// 2.44 s, 3 s; leaves 3.3 s, 4 s), the joins' where they do (joins 4.3 s, 5 s).
 TEST_P(JoinLeaveReasonsTest, BothMeasurementsSentAfterTheTraffic)
 {
     ASSERT_NO_FATAL_FAILURE(start({}));
     simulator.server->setMembershipDelays(1ms, 2ms);
-    const SlowCaptureStarts slowJoins(simulator.clock, app->TestPlan, 380ms, {.joins = true});
-    const SlowCaptureStarts slowLeaves(simulator.clock, app->TestPlan, 1000ms, {.leaves = true});
-    const QString closing = run();
-    EXPECT_EQ(cells(CDlgJoinLeave::kJoinColumn), kEachNa) << logText();
-    EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), kEachNa) << logText();
-    const QString joinsOut = QStringLiteral("2\\.4\\d");
-    const QString leavesOut = QStringLiteral("3\\.3\\d");
-    expectTold(closing,
-               {{textPattern("Note_Joins_After_Traffic", {joinsOut, "2", "3"}),
-                 textPattern("Stat_NA_After_Traffic_Brief"),
-                 {}}},
-               {{textPattern("Note_Leaves_After_Traffic", {leavesOut, "2", "4"}),
-                 textPattern("Stat_NA_After_Traffic_Brief"),
-                 {}}},
-               QStringLiteral("4"));
+    struct Case
+    {
+        std::chrono::milliseconds slowerJoins;
+        QString joinsOut;
+        const char *joinsDuration;
+        const char *statusDuration;
+    };
+    for (const Case &c : {Case{380ms, QStringLiteral("2\\.4\\d"), "3", "4"},
+                          Case{1000ms, QStringLiteral("4\\.3\\d"), "5", "5"}}) {
+        SCOPED_TRACE(c.slowerJoins.count());
+        const SlowCaptureStarts slowJoins(simulator.clock, app->TestPlan, c.slowerJoins, {.joins = true});
+        const SlowCaptureStarts slowLeaves(simulator.clock, app->TestPlan, 1000ms, {.leaves = true});
+        const QString closing = run();
+        EXPECT_EQ(cells(CDlgJoinLeave::kJoinColumn), kEachNa) << logText();
+        EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), kEachNa) << logText();
+        const QString leavesOut = QStringLiteral("3\\.3\\d");
+        expectTold(closing,
+                   {{textPattern("Note_Joins_After_Traffic", {c.joinsOut, "2", c.joinsDuration, kNumber}),
+                     textPattern("Stat_NA_After_Traffic_Brief"), numberWithin(510, 701)}},
+                   {{textPattern("Note_Leaves_After_Traffic", {leavesOut, "2", "4", kNumber}),
+                     textPattern("Stat_NA_After_Traffic_Brief"), numberWithin(610, 701)}},
+                   {QString::fromLatin1(c.statusDuration), kNumber});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, JoinLeaveReasonsTest, testing::Values("LangEng.lng", "LangChs.lng"),
