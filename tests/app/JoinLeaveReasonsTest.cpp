@@ -10,6 +10,7 @@
 #include "app/PairOnePages.h"
 #include "common/SlowCaptureStarts.h"
 #include "controls/widgets/NumEdit.h"
+#include "engine/EngineHost.h"
 #include "engine/LanguageText.h"
 #include "engine/MembershipRecord.h"
 #include "engine/MembershipsLeft.h"
@@ -67,6 +68,22 @@ int secondsUntil(const QString &clock)
     return seconds < -3600 ? seconds + 86400 : seconds;
 }
 
+// The group forwarded ahead of the joins, until when the record tells or, where it has let the memberships
+// go by the run's end, without a time: the trial's log tells the one, the run's end the other.
+Told forwardedAheadTold()
+{
+    const QString timed = textPattern("Note_Joins_Forwarded_Ahead", {kClock});
+    // Both notes end in the same full stop, kept outside the alternatives so that what follows is joined to
+    // it as the language joins sentences.
+    const QString stop = timed.right(2);
+    return {QStringLiteral("(?:%1|%2)%3")
+                .arg(timed.chopped(2), textPattern("Note_Joins_Forwarded_Ahead_Held").chopped(2), stop),
+            QStringLiteral("(?:%1|%2)")
+                .arg(textPattern("Stat_NA_Forwarded_Ahead", {kClock}),
+                     textPattern("Stat_NA_Forwarded_Ahead_Held")),
+            {}};
+}
+
 std::function<void(const QStringList &)> clockWithin(int fromSeconds, int toSeconds)
 {
     return [=](const QStringList &figures) {
@@ -85,6 +102,29 @@ std::function<void(const QStringList &)> numberWithin(int from, int to)
         EXPECT_LT(figures[0].toInt(), to);
     };
 }
+
+// When, on the waits' time line, the last run's leaves went out: the status that announces them shows.
+class LeavesGoingOut
+{
+public:
+    LeavesGoingOut() : m_shown(EngineHost::instance().setStatusText)
+    {
+        EngineHost::instance().setStatusText = [this](const QString &text) {
+            if (text == QLatin1String("* Leave Group from all Client Ports..."))
+                at = WaitClock::timeLine();
+            if (m_shown)
+                m_shown(text);
+        };
+    }
+    ~LeavesGoingOut() { EngineHost::instance().setStatusText = m_shown; }
+    LeavesGoingOut(const LeavesGoingOut &) = delete;
+    LeavesGoingOut &operator=(const LeavesGoingOut &) = delete;
+
+    std::chrono::milliseconds at{0};
+
+private:
+    std::function<void(const QString &)> m_shown;
+};
 
 class JoinLeaveReasonsTest : public MainWindowTest, public testing::WithParamInterface<const char *>
 {
@@ -147,6 +187,7 @@ protected:
         return joinNames(ports);
     }
     CDlgJoinLeave &page() { return *view->JoinLeavePage; }
+    MembershipRecord &record() { return view->ReportDlg->Plan().Joined; }
     std::string logText() const { return view->LogDlg->text().toStdString(); }
 
     // The run's end and its log tell the reasons of the joins' n/a, then the leaves', each in one note: the
@@ -393,6 +434,170 @@ TEST_P(JoinLeaveReasonsTest, BothMeasurementsSentAfterTheTraffic)
                    {{textPattern("Note_Leaves_After_Traffic", {leavesOut, "2", "4", kNumber}),
                      textPattern("Stat_NA_After_Traffic_Brief"), numberWithin(610, 701)}},
                    {QString::fromLatin1(c.statusDuration), kNumber});
+    }
+}
+
+// An IGMPv1 run's reports hold the group for 260 s. An IGMPv2 run whose leaves go out half a second before
+// that hold ends sees it end while their capture runs: the device ignored the leaves as they came in, and
+// the run says so (the hold over by its end), not that a slower device or a longer duration is to blame.
+TEST_P(JoinLeaveReasonsTest, AnIgmpV1HoldEndingWhileTheLeavesAreCaptured)
+{
+    ASSERT_NO_FATAL_FAILURE(start({}));
+    simulator.server->setMembershipDelays(1ms, 2ms);
+    ASSERT_NO_FATAL_FAILURE(chooseVersion(1));
+    const LeavesGoingOut leaves;
+    const std::chrono::milliseconds firstStart = WaitClock::timeLine();
+    run();
+    const std::chrono::milliseconds leavesAfterStart = leaves.at - firstStart;
+    std::chrono::milliseconds holdEnd{0};
+    for (const MembershipRecord::Membership &membership : record().Memberships())
+        holdEnd =
+            std::max(holdEnd, record().LeavesIgnoredUntil(membership.Port, membership.Group).value_or(0ms));
+    ASSERT_GT(holdEnd, leaves.at) << logText();
+    simulator.clock.passOutsideWaits(holdEnd - 500ms - leavesAfterStart - WaitClock::timeLine());
+    ASSERT_NO_FATAL_FAILURE(chooseVersion(2));
+    const QString closing = run(true);
+    // The leaves' capture runs a second after them.
+    EXPECT_LT(leaves.at, holdEnd) << logText();
+    EXPECT_GT(leaves.at + 1s, holdEnd) << logText();
+    EXPECT_EQ(cells(CDlgJoinLeave::kJoinColumn), kEachNa) << logText();
+    EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), kEachNa) << logText();
+    expectTold(closing, {forwardedAheadTold()},
+               {{textPattern("Note_Leaves_Ignored_Held"), textPattern("Stat_NA_Leaves_Ignored_Held"), {}}});
+}
+
+// As the run: 18 hosts on 19 ports, capture starts 120 ms slower than their pauses, a device whose
+// leaves take 1,900 ms. At the least duration, 4 s, the leaves go out 4.18 s into their traffic, after it:
+// the run names 5 s, which sends leaves this late 0.8 s before the traffic ends, and that a slower device
+// needs more. Run again at 5 s the leaves go out within the traffic that long before its end: this device
+// is slower, and is told so with the same span, while one whose leaves take 2 ms measures at every port.
+TEST_P(JoinLeaveReasonsTest, TheDurationNamedForLateLeaves)
+{
+    SimConfig config;
+    config.modules = {{2, 53, 4}, {3, 55, 4}, {4, 88, 4}, {5, 53, 4}, {6, 55, 4}};
+    ASSERT_NO_FATAL_FAILURE(start(config));
+    ASSERT_NO_FATAL_FAILURE(hostsOnPairOne(18));
+    simulator.server->setMembershipDelays(1ms, 1900ms);
+    page().TestDuration.Edit->setText("4");
+    const SlowCaptureStarts slow(simulator.clock, app->TestPlan, 120ms, {.leaves = true});
+    const QStringList joined(18, kJoined);
+    const QStringList eachNa(18, QStringLiteral("n/a"));
+    const QString firstClosing = run();
+    EXPECT_EQ(cells(CDlgJoinLeave::kJoinColumn), joined) << logText();
+    EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), eachNa) << logText();
+    int beforeEnd = 0;
+    const auto namedDuration = [&beforeEnd](const QStringList &figures) {
+        ASSERT_EQ(figures.size(), 2);
+        EXPECT_EQ(figures[0], QStringLiteral("5"));
+        beforeEnd = figures[1].toInt();
+        EXPECT_GT(beforeEnd, 800);
+        EXPECT_LE(beforeEnd, 820);
+    };
+    ASSERT_NO_FATAL_FAILURE(expectTold(
+        firstClosing, {},
+        {{textPattern("Note_Leaves_After_Traffic", {QStringLiteral("4\\.1\\d"), "4", kNumber, kNumber}),
+          textPattern("Stat_NA_After_Traffic", {QStringLiteral("4\\.1\\d"), "4"}), namedDuration}},
+        {QStringLiteral("5"), kNumber}));
+    ASSERT_GT(beforeEnd, 0);
+
+    page().TestDuration.Edit->setText("5");
+    simulator.server->setMembershipDelays(1ms, 2ms);
+    EXPECT_EQ(run(), languageText("Note_Test_Finished"));
+    EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), QStringList(18, kLeft)) << logText();
+    simulator.server->setMembershipDelays(1ms, 1900ms);
+    const QString closing = run();
+    EXPECT_EQ(cells(CDlgJoinLeave::kJoinColumn), joined) << logText();
+    EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), eachNa) << logText();
+    // The span the traffic surely ran after the leaves is short of the one named by the clock's step.
+    expectTold(closing, {},
+               {{textPattern("Note_Leaves_Device_Slower_Or_Ignored", {kNumber}),
+                 textPattern("Stat_NA_Device_Slower_Or_Ignored", {kNumber}),
+                 numberWithin(beforeEnd - 2, beforeEnd + 1)}});
+}
+
+// A device whose group table is full ignores every join: no frame comes, which the run cannot tell from a
+// device slower than the traffic after the joins, and names both, in the closing message and on the status
+// line, with the leaves measured too (no frame of the group came to them) or not.
+TEST_P(JoinLeaveReasonsTest, AFullGroupTable)
+{
+    SimConfig config;
+    config.device.groupTableSize = 0;
+    ASSERT_NO_FATAL_FAILURE(start(config));
+    for (const bool leavesToo : {true, false}) {
+        SCOPED_TRACE(leavesToo);
+        page().MeasureLeaveCheck->setChecked(leavesToo);
+        const QString closing = run();
+        EXPECT_EQ(cells(CDlgJoinLeave::kJoinColumn), kEachNa) << logText();
+        const Told joins{textPattern("Note_Joins_Device_Slower_Or_Ignored", {kNumber}),
+                         leavesToo ? textPattern("Stat_NA_Device_Slower_Or_Ignored_Brief")
+                                   : textPattern("Stat_NA_Device_Slower_Or_Ignored", {kNumber}),
+                         numberWithin(600, 700)};
+        std::vector<Told> leaves;
+        if (leavesToo)
+            leaves.push_back({textPattern("Note_Leaves_No_Frame"), textPattern("Stat_NA_No_Frame"), {}});
+        expectTold(closing, {joins}, leaves);
+    }
+}
+
+// An IGMPv1 run's reports hold the group on the device, but the program has lost its record of them (as when
+// its file was replaced): an IGMPv2 run finds the group forwarded ahead of its joins, and the device ignores
+// its leaves and still forwards as the traffic ends. The run cannot tell that from a device slower than the
+// traffic after the leaves, and names both, with the joins measured too or not.
+TEST_P(JoinLeaveReasonsTest, LeavesIgnoredUnderAnUnrecordedIgmpV1Report)
+{
+    ASSERT_NO_FATAL_FAILURE(start({}));
+    simulator.server->setMembershipDelays(1ms, 2ms);
+    for (const bool joinsToo : {true, false}) {
+        SCOPED_TRACE(joinsToo);
+        ASSERT_NO_FATAL_FAILURE(chooseVersion(1));
+        page().MeasureJoinCheck->setChecked(true);
+        run();
+        record() = MembershipRecord();
+        ASSERT_NO_FATAL_FAILURE(chooseVersion(2));
+        page().MeasureJoinCheck->setChecked(joinsToo);
+        const QString closing = run();
+        EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), kEachNa) << logText();
+        std::vector<Told> joins;
+        if (joinsToo)
+            joins.push_back(forwardedAheadTold());
+        expectTold(closing, joins,
+                   {{textPattern("Note_Leaves_Device_Slower_Or_Ignored", {kNumber}),
+                     joinsToo ? textPattern("Stat_NA_Device_Slower_Or_Ignored_Brief")
+                              : textPattern("Stat_NA_Device_Slower_Or_Ignored", {kNumber}),
+                     numberWithin(900, 1000)}});
+    }
+}
+
+// The record keeps an IGMPv1 run's memberships to their time-out, but the device starts afresh, its
+// memberships gone (as when the chassis server restarts with the program). A run on the group is warned of
+// them, yet its joins and leaves measure, and it names as staying nothing it saw leave: at IGMPv2 nothing,
+// at IGMPv1 the memberships its own reports made, which no leave ends.
+TEST_P(JoinLeaveReasonsTest, ADeviceThatStartsAfresh)
+{
+    ASSERT_NO_FATAL_FAILURE(start({}));
+    simulator.server->setMembershipDelays(1ms, 2ms);
+    for (const int version : {2, 1}) {
+        SCOPED_TRACE(version);
+        ASSERT_NO_FATAL_FAILURE(chooseVersion(1));
+        run();
+        const MembershipsLeft kept = view->ReportDlg->Results.LeftOnDevice;
+        ASSERT_GT(kept.WithoutLeave, 0u) << logText();
+        simulator.server->advanceTime(MembershipRecord::kMembershipInterval + 1s);
+        ASSERT_NO_FATAL_FAILURE(chooseVersion(version));
+        const QString closing = run(true);
+        EXPECT_EQ(cells(CDlgJoinLeave::kJoinColumn), QStringList(2, kJoined)) << logText();
+        const MembershipsLeft &left = view->ReportDlg->Results.LeftOnDevice;
+        if (version == 2) {
+            EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), QStringList(2, kLeft)) << logText();
+            EXPECT_EQ(closing, languageText("Note_Test_Finished")) << logText();
+            EXPECT_TRUE(left.IsEmpty()) << MembershipsLeftText(left).toStdString();
+            continue;
+        }
+        EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), kEachNa) << logText();
+        expectTold(closing, {}, {{textPattern("Note_Leaves_IgmpV1"), textPattern("Stat_NA_IgmpV1"), {}}});
+        EXPECT_EQ(left.Ports, kept.Ports);
+        EXPECT_EQ(left.WithoutLeave, kept.WithoutLeave);
+        EXPECT_EQ(left.Count, left.WithoutLeave);
     }
 }
 
