@@ -154,10 +154,13 @@ void MembershipRecord::leave(const Membership &membership, bool unanswered)
 void MembershipRecord::NoteJoinMeasured(UtPortId port, std::uint32_t group, std::chrono::milliseconds sent)
 {
     dropExpired();
-    const Key key = keyOf(port, group);
-    const auto found = m_memberships.find(key);
-    if (found != m_memberships.end())
-        forgetIgmpV1Reports(groupKeyOf(found->second.membership), sent, &key);
+    const auto found = m_memberships.find(keyOf(port, group));
+    if (found == m_memberships.end() || !found->second.igmpV1Report || *found->second.igmpV1Report >= sent)
+        return;
+    // The device would have kept the membership that the port's IGMPv1 report made at least as long as any
+    // IGMPv1 report of the group sent with it or before holds the group: none of them does.
+    forgetIgmpV1Reports(groupKeyOf(found->second.membership),
+                        *found->second.igmpV1Report + std::chrono::milliseconds(1));
 }
 
 void MembershipRecord::NoteLeaveMeasured(UtPortId port, std::uint32_t group, std::chrono::milliseconds sent)
@@ -168,30 +171,17 @@ void MembershipRecord::NoteLeaveMeasured(UtPortId port, std::uint32_t group, std
         return;
     const GroupKey groupKey = groupKeyOf(found->second.membership);
     m_memberships.erase(found);
-    forgetIgmpV1Reports(groupKey, sent, nullptr);
+    forgetIgmpV1Reports(groupKey, sent);
 }
 
-void MembershipRecord::forgetIgmpV1Reports(const GroupKey &group, std::chrono::milliseconds before,
-                                           const Key *membership)
+void MembershipRecord::forgetIgmpV1Reports(const GroupKey &group, std::chrono::milliseconds before)
 {
-    bool forgot = false;
-    std::optional<std::chrono::milliseconds> remaining;
     for (auto &[key, held] : m_memberships) {
-        if (!held.igmpV1Report || groupKeyOf(held.membership) != group)
-            continue;
-        if (*held.igmpV1Report < before && (!membership || key == *membership)) {
+        if (held.igmpV1Report && *held.igmpV1Report < before && groupKeyOf(held.membership) == group)
             held.igmpV1Report.reset();
-            forgot = true;
-        } else {
-            remaining = std::max(remaining.value_or(*held.igmpV1Report), *held.igmpV1Report);
-        }
     }
-    const auto hold = m_lastIgmpV1Report.find(group);
-    if (hold == m_lastIgmpV1Report.end() || !(forgot || (!membership && hold->second < before)))
-        return;
-    if (remaining)
-        hold->second = *remaining;
-    else
+    if (const auto hold = m_lastIgmpV1Report.find(group);
+        hold != m_lastIgmpV1Report.end() && hold->second < before)
         m_lastIgmpV1Report.erase(hold);
 }
 
@@ -405,11 +395,12 @@ void MembershipRecord::Restore(const Kept &kept)
         m_lastIgmpV1Report[{group.Vlan, group.Group}] = lastReport;
         noteTimeOut(lastReport);
     }
-    // Which ports' reports hold a group was not kept: any whose membership of it was may.
+    // Which ports' reports hold a group was not kept: any whose membership of it was may have sent one, no
+    // later than the membership's last report and the group's last IGMPv1 report.
     for (auto &[key, held] : m_memberships) {
         if (const auto v1 = m_lastIgmpV1Report.find(groupKeyOf(held.membership));
             v1 != m_lastIgmpV1Report.end())
-            held.igmpV1Report = v1->second;
+            held.igmpV1Report = std::min(held.membership.LastReport, v1->second);
     }
     dropExpired();
 }

@@ -16,11 +16,13 @@
 // ignored are sure to be held, never more than the trial showed (which of them, the record cannot tell,
 // so it counts the ones with the fewest memberships), and what is told of the others is an upper bound.
 //
-// What a Join/Leave trial measured overrides what the record inferred: a join measured shows that the device
-// held no membership of the group at the port before it went out, so the IGMPv1 reports the port sent of it
-// before then hold the group no more; a leave measured shows that the device no longer holds the membership
-// and took a leave of the group, so no IGMPv1 report of it before then holds it. A group kept past a restart
-// is taken as held by the IGMPv1 reports of every port whose membership of it was kept.
+// What a Join/Leave trial measured overrides what the record inferred. A join measured shows that the
+// device held no membership of the group at the port before it went out: a conforming device keeps the
+// membership an IGMPv1 report made at least as long as any IGMPv1 report of the group sent with it or before
+// holds the group, so none of those holds it any more. A leave measured shows that the device no longer holds
+// the membership and took a leave of the group, so no IGMPv1 report of it before then holds it. Of a group
+// kept past a restart, each port whose membership of it was kept is taken as having sent an IGMPv1 report
+// as late as it may have.
 //
 // A report or leave whose start the chassis did not answer (the connection broke after the request) may or
 // may not have gone out: the membership it may have made or ended is held, as unsure.
@@ -94,8 +96,8 @@ public:
     void NoteEveryGroupForwarded();
 
     // A join of the port's group that went out at `sent` or later was measured: the device held no
-    // membership of the group there before, and the port's IGMPv1 reports of the group before `sent` hold it
-    // no more (the group stays held by the other ports' that may).
+    // membership of the group there before, and no IGMPv1 report of the group that went out with the port's
+    // last one before `sent`, or before it, holds the group.
     void NoteJoinMeasured(UtPortId port, std::uint32_t group, std::chrono::milliseconds sent);
     // A leave of the port's group that went out at `sent` or later was measured: the device no longer holds
     // the membership, and no IGMPv1 report of the group before `sent` holds it, as the device took a leave.
@@ -153,8 +155,8 @@ private:
         Membership membership;
         // The many-group join that last reported it; 0 for none.
         std::uint64_t manyGroupJoin = 0;
-        // The port's last IGMPv1 report of the group that may hold it (kept past a restart: the group's
-        // last); none when no such report may.
+        // When the port's last IGMPv1 report of the group that may hold it went out (kept past a restart:
+        // as late as it may have); none when no such report may.
         std::optional<std::chrono::milliseconds> igmpV1Report;
     };
     static Key keyOf(UtPortId port, std::uint32_t group) { return {port.CID, port.BID, port.PID, group}; }
@@ -162,10 +164,8 @@ private:
     void join(Membership membership);
     void leave(const Membership &membership, bool unanswered);
     bool heldByIgmpV1(const GroupKey &group) const;
-    // The IGMPv1 reports of the group that went out before `before` from the port of `membership`, or from
-    // every port when it is null, hold the group no more: it stays held by the other ports' reports that may
-    // (until the last of them times out), and with every port's forgotten, by none before `before`.
-    void forgetIgmpV1Reports(const GroupKey &group, std::chrono::milliseconds before, const Key *membership);
+    // The IGMPv1 reports of the group that went out before `before` hold it no more.
+    void forgetIgmpV1Reports(const GroupKey &group, std::chrono::milliseconds before);
     // A membership or an IGMPv1 compatibility noted at `at` times out at `at` plus the interval.
     void noteTimeOut(std::chrono::milliseconds at);
     void dropExpired();

@@ -570,34 +570,56 @@ TEST_P(JoinLeaveReasonsTest, LeavesIgnoredUnderAnUnrecordedIgmpV1Report)
 
 // The record keeps an IGMPv1 run's memberships to their time-out, but the device starts afresh, its
 // memberships gone (as when the chassis server restarts with the program). A run on the group is warned of
-// them, yet its joins and leaves measure, and it names as staying nothing it saw leave: at IGMPv2 nothing,
+// them, yet its joins measure, so no IGMPv1 report of the earlier run holds the group: at IGMPv2 its leaves
+// measure, or, from a device slower than the traffic after them, are not told as ignored. Its leaves
+// measured alone show that as well. The run names as staying nothing it saw leave: nothing at IGMPv2, and
 // at IGMPv1 the memberships its own reports made, which no leave ends.
 TEST_P(JoinLeaveReasonsTest, ADeviceThatStartsAfresh)
 {
     ASSERT_NO_FATAL_FAILURE(start({}));
-    simulator.server->setMembershipDelays(1ms, 2ms);
-    for (const int version : {2, 1}) {
-        SCOPED_TRACE(version);
+    struct Case
+    {
+        int version;
+        std::chrono::milliseconds leave;
+        bool joins;
+    };
+    for (const Case c :
+         {Case{2, 2ms, true}, Case{2, 1900ms, true}, Case{2, 2ms, false}, Case{1, 2ms, true}}) {
+        SCOPED_TRACE(testing::Message() << "IGMPv" << c.version << ", leaves in " << c.leave.count() << " ms"
+                                        << (c.joins ? "" : ", measured alone"));
+        simulator.server->setMembershipDelays(1ms, 2ms);
         ASSERT_NO_FATAL_FAILURE(chooseVersion(1));
+        page().MeasureJoinCheck->setChecked(true);
         run();
         const MembershipsLeft kept = view->ReportDlg->Results.LeftOnDevice;
         ASSERT_GT(kept.WithoutLeave, 0u) << logText();
         simulator.server->advanceTime(MembershipRecord::kMembershipInterval + 1s);
-        ASSERT_NO_FATAL_FAILURE(chooseVersion(version));
+        simulator.server->setMembershipDelays(1ms, c.leave);
+        ASSERT_NO_FATAL_FAILURE(chooseVersion(c.version));
+        page().MeasureJoinCheck->setChecked(c.joins);
         const QString closing = run(true);
-        EXPECT_EQ(cells(CDlgJoinLeave::kJoinColumn), QStringList(2, kJoined)) << logText();
+        if (c.joins) {
+            EXPECT_EQ(cells(CDlgJoinLeave::kJoinColumn), QStringList(2, kJoined)) << logText();
+        }
         const MembershipsLeft &left = view->ReportDlg->Results.LeftOnDevice;
-        if (version == 2) {
+        if (c.version == 1) {
+            EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), kEachNa) << logText();
+            expectTold(closing, {}, {{textPattern("Note_Leaves_IgmpV1"), textPattern("Stat_NA_IgmpV1"), {}}});
+            EXPECT_EQ(left.Ports, kept.Ports);
+            EXPECT_EQ(left.WithoutLeave, kept.WithoutLeave);
+            EXPECT_EQ(left.Count, left.WithoutLeave);
+            continue;
+        }
+        EXPECT_TRUE(left.IsEmpty()) << MembershipsLeftText(left).toStdString();
+        if (c.leave == 2ms) {
             EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), QStringList(2, kLeft)) << logText();
             EXPECT_EQ(closing, languageText("Note_Test_Finished")) << logText();
-            EXPECT_TRUE(left.IsEmpty()) << MembershipsLeftText(left).toStdString();
             continue;
         }
         EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), kEachNa) << logText();
-        expectTold(closing, {}, {{textPattern("Note_Leaves_IgmpV1"), textPattern("Stat_NA_IgmpV1"), {}}});
-        EXPECT_EQ(left.Ports, kept.Ports);
-        EXPECT_EQ(left.WithoutLeave, kept.WithoutLeave);
-        EXPECT_EQ(left.Count, left.WithoutLeave);
+        expectTold(closing, {},
+                   {{textPattern("Note_Leaves_Device_Slower_Or_Ignored", {kNumber}),
+                     textPattern("Stat_NA_Device_Slower_Or_Ignored", {kNumber}), numberWithin(900, 1000)}});
     }
 }
 

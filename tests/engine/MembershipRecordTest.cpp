@@ -348,9 +348,10 @@ struct HeldCase
 // A group an IGMPv1 report holds takes no leave of any port (an IGMPv2 leave, an IGMPv3 record of no
 // source) for the membership interval after that report, and reads an IGMPv3 EXCLUDE record as excluding
 // no source; another VLAN's group is another group, an untagged port's VLAN is 1. A membership lasts 260 s
-// after its last report, and the record drops it when read. A join measured shows that the port's earlier
-// IGMPv1 reports hold the group no more (another port's still may; a group kept past a restart may be held
-// by any port whose membership of it was kept), a leave measured that none before it do and that the
+// after its last report, and the record drops it when read. A join measured shows that no IGMPv1 report of
+// the group sent with the port's last one or before holds it any more (a later one of another port still
+// may; of a group kept past a restart, each port whose membership was kept may have sent one as late as its
+// last report and the group's last IGMPv1 report), a leave measured that none before it does and that the
 // membership has ended.
 TEST_F(MembershipRecordTest, GroupsAnIgmpV1ReportHoldsAndTheTimeOut)
 {
@@ -431,6 +432,22 @@ TEST_F(MembershipRecordTest, GroupsAnIgmpV1ReportHoldsAndTheTimeOut)
          120,
          {"2,2 239.1.1.1 v1", "2,3 239.1.1.1 v2"},
          2},
+        {"a join measured at the port of an IGMPv1 report after another port's",
+         0,
+         {{0, 2, V1Report},
+          {5, 1, V1Report},
+          {100, 1, V2ReportMeasured},
+          {110, 1, V2Leave},
+          {111, 2, V2Leave}},
+         120,
+         {},
+         0},
+        {"a join measured at the port of an IGMPv1 report before another port's",
+         0,
+         {{0, 1, V1Report}, {5, 2, V1Report}, {100, 1, V2ReportMeasured}, {110, 1, V2Leave}},
+         120,
+         {"2,2 239.1.1.1 v2", "2,3 239.1.1.1 v1"},
+         2},
         {"an IGMPv1 report whose own join was measured",
          0,
          {{0, 1, V1Report}, {100, 1, V1ReportMeasured}, {110, 1, V2Leave}},
@@ -447,26 +464,38 @@ TEST_F(MembershipRecordTest, GroupsAnIgmpV1ReportHoldsAndTheTimeOut)
          120,
          {},
          0},
-        {"after a restart, a join measured at one of the ports whose memberships were kept",
+        {"after a restart, a join measured at the port of the group's last IGMPv1 report",
+         0,
+         {{0, 2, V1Report},
+          {5, 1, V1Report},
+          {10, 1, Restart},
+          {100, 1, V2ReportMeasured},
+          {110, 1, V2Leave},
+          {111, 2, V2Leave}},
+         120,
+         {},
+         0},
+        {"after a restart, a join measured at the port of an IGMPv1 report before the group's last",
          0,
          {{0, 1, V1Report},
-          {5, 2, V2Report},
+          {5, 2, V1Report},
           {10, 1, Restart},
           {100, 1, V2ReportMeasured},
           {110, 1, V2Leave}},
          120,
-         {"2,2 239.1.1.1 v2", "2,3 239.1.1.1 v2"},
+         {"2,2 239.1.1.1 v2", "2,3 239.1.1.1 v1"},
          2},
-        {"after a restart, a join measured at each port whose membership was kept",
+        {"after a restart, a join measured at a port whose IGMPv2 report followed the group's last IGMPv1 "
+         "one",
          0,
          {{0, 1, V1Report},
-          {5, 2, V2Report},
+          {5, 2, V1Report},
+          {6, 1, V2Report},
           {10, 1, Restart},
           {100, 1, V2ReportMeasured},
-          {101, 2, V2ReportMeasured},
           {110, 1, V2Leave}},
          120,
-         {"2,3 239.1.1.1 v2"},
+         {"2,3 239.1.1.1 v1"},
          0},
     };
     const auto sentFrame = [this](Sent sent, uint8_t portIndex) {
