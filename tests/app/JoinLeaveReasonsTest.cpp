@@ -178,13 +178,33 @@ protected:
             texts << page().ResultGrid->item(row, column)->text().trimmed();
         return texts;
     }
-    // The ports of the hosts, as the log writes them.
-    QString hostPorts()
+    // The ports of the hosts whose cell of a column reads n/a, as the log writes them.
+    QString naHostPorts(int column)
     {
+        const QStringList texts = cells(column);
         QStringList ports;
-        for (const UtTestPort &host : app->TestPlan.HostPorts)
-            ports << TestPlanSupport::portText(host.Id);
+        for (std::size_t host = 0; host < app->TestPlan.HostPorts.size(); ++host) {
+            if (texts.value(qsizetype(host)) == QLatin1String("n/a"))
+                ports << TestPlanSupport::portText(app->TestPlan.HostPorts[host].Id);
+        }
         return joinNames(ports);
+    }
+    // Capture starts slowed alike so that the last join goes out `before` to `before` + 2 ms ahead of the
+    // 2 s traffic's end (three of them): where the joins go out unslowed, a run that sends them late tells.
+    void joinsJustBeforeTheTrafficEnds(std::optional<SlowCaptureStarts> &slow,
+                                       std::chrono::milliseconds before)
+    {
+        constexpr std::chrono::milliseconds kLate{380};
+        std::chrono::milliseconds unslowed{0};
+        {
+            const SlowCaptureStarts late(simulator.clock, app->TestPlan, kLate, {.joins = true});
+            run();
+            const UtReportsAfterTraffic &after = view->ReportDlg->Results.JoinsUnmeasured.AfterTraffic;
+            ASSERT_EQ(after.Trials, 1u) << logText();
+            unslowed = after.LastOut - 3 * kLate;
+        }
+        slow.emplace(simulator.clock, app->TestPlan, (2000ms - unslowed - before) / 3,
+                     SlowCaptureStarts::Measurements{.joins = true});
     }
     CDlgJoinLeave &page() { return *view->JoinLeavePage; }
     MembershipRecord &record() { return view->ReportDlg->Plan().Joined; }
@@ -193,20 +213,20 @@ protected:
     // The run's end and its log tell the reasons of the joins' n/a, then the leaves', each in one note: the
     // closing message under "Test Finished!", before what stays on the device; the status line in their
     // phrases, with the duration that sends the reports within the traffic and how long before its end
-    // (`inTime`, as patterns) where they went out after it; the log with the hosts that read them.
+    // (`inTime`, as patterns) where they went out after it; the log with the hosts that read n/a.
     void expectTold(const QString &closing, const std::vector<Told> &joins, const std::vector<Told> &leaves,
                     const QStringList &inTime = {})
     {
         const MembershipsLeft left = view->ReportDlg->Results.LeftOnDevice;
         QStringList notes{QRegularExpression::escape(languageText("Note_Test_Finished"))};
         QString status;
-        std::vector<const Told *> all;
+        std::vector<std::pair<const Told *, int>> all; // each with its column
         for (const bool join : {true, false}) {
             QStringList phrases;
             for (const Told &told : join ? joins : leaves) {
                 notes << told.note;
                 phrases << told.phrase;
-                all.push_back(&told);
+                all.emplace_back(&told, join ? CDlgJoinLeave::kJoinColumn : CDlgJoinLeave::kLeaveColumn);
             }
             if (!phrases.isEmpty())
                 status = joinSentences(
@@ -223,17 +243,17 @@ protected:
         const QStringList box = closing.split(u'\n');
         ASSERT_EQ(box.size(), notes.size()) << closing.toStdString();
         const QStringList log = view->LogDlg->text().split(u'\n');
-        const QString ports =
-            QRegularExpression::escape(languageText("Log_Delays_NA_Ports").arg(hostPorts()));
         for (qsizetype line = 0; line < box.size(); ++line) {
             const QRegularExpressionMatch match =
                 QRegularExpression(u'^' + notes[line] + u'$').match(box[line]);
             ASSERT_TRUE(match.hasMatch()) << box[line].toStdString() << "\n  " << notes[line].toStdString();
             if (line == 0 || std::size_t(line) > all.size())
                 continue;
-            const Told &told = *all[std::size_t(line - 1)];
-            if (told.check)
-                told.check(match.capturedTexts().mid(1));
+            const auto [told, column] = all[std::size_t(line - 1)];
+            if (told->check)
+                told->check(match.capturedTexts().mid(1));
+            const QString ports =
+                QRegularExpression::escape(languageText("Log_Delays_NA_Ports").arg(naHostPorts(column)));
             const QRegularExpression logged(QStringLiteral("^\\* ") + joinSentences(notes[line], ports) +
                                             u'$');
             EXPECT_EQ(log.filter(logged).size(), 1) << logText() << "\n  " << logged.pattern().toStdString();
@@ -312,25 +332,40 @@ TEST_P(JoinLeaveReasonsTest, JoinsSentJustBeforeTheTrafficEnds)
 {
     ASSERT_NO_FATAL_FAILURE(start({}));
     simulator.server->setMembershipDelays(20ms, 2ms);
-    // Where the joins go out without the capture starts slowed: a run that sends them late tells it.
-    constexpr std::chrono::milliseconds kLate{380};
-    std::chrono::milliseconds unslowed{0};
-    {
-        const SlowCaptureStarts slow(simulator.clock, app->TestPlan, kLate, {.joins = true});
-        run();
-        const UtReportsAfterTraffic &late = view->ReportDlg->Results.JoinsUnmeasured.AfterTraffic;
-        ASSERT_EQ(late.Trials, 1u) << logText();
-        unslowed = late.LastOut - 3 * kLate;
-    }
-    // Three capture starts, each slowed alike, put the last join 4 to 6 ms before the 2 s end.
-    const std::chrono::milliseconds slower = (2000ms - unslowed - 4ms) / 3;
-    const SlowCaptureStarts slow(simulator.clock, app->TestPlan, slower, {.joins = true});
+    std::optional<SlowCaptureStarts> slow;
+    ASSERT_NO_FATAL_FAILURE(joinsJustBeforeTheTrafficEnds(slow, 4ms));
     const QString closing = run();
     EXPECT_EQ(cells(CDlgJoinLeave::kJoinColumn), kEachNa) << logText();
     EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), QStringList(2, kLeft)) << logText();
     expectTold(closing,
                {{textPattern("Note_Joins_Device_Slower_Or_Ignored", {kNumber}),
                  textPattern("Stat_NA_Device_Slower_Or_Ignored", {kNumber}), numberWithin(1, 20)}},
+               {});
+}
+
+// The same joins to a device whose join delay falls between what the traffic ran after the one and after
+// the other, which went out a little later: the device forwards the group to the first in time, and so
+// forwards that group; the second's n/a is told as a slower device alone. (The delay is found by halving:
+// every run's timing is the same.)
+TEST_P(JoinLeaveReasonsTest, OnlyASlowerDeviceWhereAnotherJoinOfTheGroupMeasured)
+{
+    ASSERT_NO_FATAL_FAILURE(start({}));
+    std::optional<SlowCaptureStarts> slow;
+    ASSERT_NO_FATAL_FAILURE(joinsJustBeforeTheTrafficEnds(slow, 4ms));
+    std::chrono::nanoseconds measured = 1ms;
+    std::chrono::nanoseconds unmeasured = 20ms;
+    QString closing;
+    for (int halving = 0; halving < 24 && cells(CDlgJoinLeave::kJoinColumn).count(QStringLiteral("n/a")) != 1;
+         ++halving) {
+        const std::chrono::nanoseconds delay = (measured + unmeasured) / 2;
+        simulator.server->setMembershipDelays(delay, 2ms);
+        closing = run();
+        (cells(CDlgJoinLeave::kJoinColumn).contains(QStringLiteral("n/a")) ? unmeasured : measured) = delay;
+    }
+    ASSERT_EQ(cells(CDlgJoinLeave::kJoinColumn).count(QStringLiteral("n/a")), 1) << logText();
+    expectTold(closing,
+               {{textPattern("Note_Joins_Device_Slower", {kNumber}),
+                 textPattern("Stat_NA_Device_Slower", {kNumber}), numberWithin(1, 20)}},
                {});
 }
 
