@@ -115,7 +115,7 @@ QString delayReasonText(bool join, UtDelayReason reason, const UtUnmeasuredDelay
         const UtReportsAfterTraffic &late = unmeasured.AfterTraffic;
         const auto [seconds, beforeEnd] = delayDurationSendingInTime(late.LastOut);
         if (form == DelayReasonForm::BriefStatusInTime)
-            return languageText("Stat_NA_After_Traffic_In_Time").arg(seconds, beforeEnd);
+            return languageText("Stat_NA_After_Traffic_In_Time").arg(seconds);
         if (brief)
             return languageText("Stat_NA_After_Traffic_Brief");
         if (!full)
@@ -243,6 +243,7 @@ QString UnmeasuredDelaysStatus(const UtUnmeasuredDelays &joins, const UtUnmeasur
     }
     if (!latestOut || form == DelayReasonForm::BriefStatusInTime)
         return status;
-    const auto [seconds, beforeEnd] = delayDurationSendingInTime(*latestOut);
-    return joinSentences(status, languageText("Stat_Duration_Reports_In_Time").arg(seconds, beforeEnd));
+    return joinSentences(
+        status,
+        languageText("Stat_Duration_Reports_In_Time").arg(CIGMPTestPlan::DurationOutlasting(*latestOut)));
 }

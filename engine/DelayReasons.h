@@ -120,7 +120,6 @@ struct UtUnmeasuredDelays
 QStringList UnmeasuredDelayNotes(bool join, const UtUnmeasuredDelays &unmeasured, MembershipRecord &record);
 // The status line's short form of both measurements' reasons (where both read n/a, without the figures of
 // their traffic, which the closing message tells), and the Test Duration that sends every measurement's
-// reports that went out after the traffic within it, with how long before its end; empty when nothing reads
-// n/a.
+// reports that went out after the traffic within it; empty when nothing reads n/a.
 QString UnmeasuredDelaysStatus(const UtUnmeasuredDelays &joins, const UtUnmeasuredDelays &leaves,
                                MembershipRecord &record);

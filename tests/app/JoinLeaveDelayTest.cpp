@@ -278,9 +278,8 @@ TEST_F(JoinLeaveDelayTest, TellsWhenTheJoinsWentOutAfterTheTraffic)
     ASSERT_EQ(box.size(), 2) << closing[0].toStdString();
     EXPECT_EQ(box[0], "Test Finished!");
     EXPECT_TRUE(note.match(box[1]).hasMatch()) << box[1].toStdString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Joins n/a: sent 2\\.4\\d s into 2 s of traffic\\. A Test "
-                                                  "Duration of 3 s sends them 5[1-6]\\d ms before its end; a "
-                                                  "slower device needs more\\.$"))
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Joins n/a: sent 2\\.4\\d s into 2 s of traffic\\. Test "
+                                                  "Duration 3 s sends them in time\\.$"))
                     .match(frame->StatusBar->PaneText(0))
                     .hasMatch())
         << frame->StatusBar->PaneText(0).toStdString();

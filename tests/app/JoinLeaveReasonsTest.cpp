@@ -212,8 +212,8 @@ protected:
 
     // The run's end and its log tell the reasons of the joins' n/a, then the leaves', each in one note: the
     // closing message under "Test Finished!", before what stays on the device; the status line in their
-    // phrases, with the duration that sends the reports within the traffic and how long before its end
-    // (`inTime`, as patterns) where they went out after it; the log with the hosts that read n/a.
+    // phrases, with the duration that sends the reports within the traffic (`inTime`, as patterns) where they
+    // went out after it; the log with the hosts that read n/a.
     void expectTold(const QString &closing, const std::vector<Told> &joins, const std::vector<Told> &leaves,
                     const QStringList &inTime = {})
     {
@@ -322,7 +322,7 @@ TEST_P(JoinLeaveReasonsTest, JoinsSentAfterTheTraffic)
     expectTold(closing,
                {{textPattern("Note_Joins_After_Traffic", {out, "2", "3", kNumber}),
                  textPattern("Stat_NA_After_Traffic", {out, "2"}), numberWithin(510, 601)}},
-               {}, {QStringLiteral("3"), kNumber});
+               {}, {QStringLiteral("3")});
 }
 
 // Joins that go out a few milliseconds before the traffic's earliest end, to a device that joins in 20 ms,
@@ -395,7 +395,7 @@ TEST_P(JoinLeaveReasonsTest, JoinsSentAfterTheTrafficAndIgmpV1Leaves)
     const QString out = QStringLiteral("2\\.4\\d");
     expectTold(closing,
                {{textPattern("Note_Joins_After_Traffic", {out, "2", "3", kNumber}),
-                 textPattern("Stat_NA_After_Traffic_In_Time", {"3", kNumber}), numberWithin(510, 601)}},
+                 textPattern("Stat_NA_After_Traffic_In_Time", {"3"}), numberWithin(510, 601)}},
                {{textPattern("Note_Leaves_IgmpV1"), textPattern("Stat_NA_IgmpV1"), {}}});
 }
 
@@ -468,7 +468,7 @@ TEST_P(JoinLeaveReasonsTest, BothMeasurementsSentAfterTheTraffic)
                      textPattern("Stat_NA_After_Traffic_Brief"), numberWithin(510, 701)}},
                    {{textPattern("Note_Leaves_After_Traffic", {leavesOut, "2", "4", kNumber}),
                      textPattern("Stat_NA_After_Traffic_Brief"), numberWithin(610, 701)}},
-                   {QString::fromLatin1(c.statusDuration), kNumber});
+                   {QString::fromLatin1(c.statusDuration)});
     }
 }
 
@@ -532,7 +532,7 @@ TEST_P(JoinLeaveReasonsTest, TheDurationNamedForLateLeaves)
         firstClosing, {},
         {{textPattern("Note_Leaves_After_Traffic", {QStringLiteral("4\\.1\\d"), "4", kNumber, kNumber}),
           textPattern("Stat_NA_After_Traffic", {QStringLiteral("4\\.1\\d"), "4"}), namedDuration}},
-        {QStringLiteral("5"), kNumber}));
+        {QStringLiteral("5")}));
     ASSERT_GT(beforeEnd, 0);
 
     page().TestDuration.Edit->setText("5");
