@@ -18,12 +18,11 @@ constexpr DelayCapture::Steps kInTime{.captureStarting = 1000ms,
                                       .captureStopping = 4300ms,
                                       .captureStopped = 4300ms,
                                       .trafficEnd = 10'000ms};
-constexpr DelayCapture::Steps kLate{.captureStarting = 1000ms,
-                                    .reportsSending = 1300ms,
-                                    .reportsSent = 1300ms,
-                                    .captureStopping = 4300ms,
-                                    .captureStopped = 4300ms,
-                                    .trafficEnd = 1000ms};
+constexpr DelayCapture::Steps kLate = [] {
+    DelayCapture::Steps steps = kInTime;
+    steps.trafficEnd = 1000ms;
+    return steps;
+}();
 
 } // namespace
 
