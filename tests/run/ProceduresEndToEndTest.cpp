@@ -569,12 +569,12 @@ TEST_F(JoinLeavePairs, TellsWhyReportsAfterTheTrafficMeasureNothing)
     const Case cases[] = {
         {true, 100ms,
          "^\\* Join delay: the joins went out 5\\.8\\d s after the traffic started, after its 5 s had ended, "
-         "and read n/a\\. A Test Duration of 7 s sends joins this late 1[12]\\d\\d ms before its traffic ends; a "
-         "device slower than that needs a longer one\\. Ports: \\(.+\\)\\.\n$"},
+         "and read n/a\\. A Test Duration of 7 s sends joins this late 1[12]\\d\\d ms before its traffic "
+         "ends; a device slower than that needs a longer one\\. Ports: \\(.+\\)\\.\n$"},
         {false, 150ms,
          "^\\* Leave delay: the leaves went out 6\\.0\\d s after the traffic started, after its 5 s had "
-         "ended, and read n/a\\. A Test Duration of 7 s sends leaves this late (9\\d\\d|1000) ms before its traffic ends; "
-         "a device slower than that needs a longer one\\. Ports: \\(.+\\)\\.\n$"},
+         "ended, and read n/a\\. A Test Duration of 7 s sends leaves this late (9\\d\\d|1000) ms before its "
+         "traffic ends; a device slower than that needs a longer one\\. Ports: \\(.+\\)\\.\n$"},
     };
     const std::vector<std::uint8_t> hostCounts(8, 2);
     for (const Case &c : cases) {
