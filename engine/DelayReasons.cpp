@@ -34,6 +34,15 @@ QString delaySlowerSpanText(const UtUnmeasuredDelays &unmeasured)
                           QString::number(unmeasured.SlowerMost.count()));
 }
 
+// The least Test Duration that sends reports that went out `lastOut` after the traffic's start within its
+// traffic, and how long before its end they then go out (its margin at least): the seconds and the
+// milliseconds, as the texts tell them.
+std::pair<QString, QString> delayDurationSendingInTime(milliseconds lastOut)
+{
+    const std::uint32_t seconds = CIGMPTestPlan::DurationOutlasting(lastOut);
+    return {QString::number(seconds), QString::number((std::chrono::seconds(seconds) - lastOut).count())};
+}
+
 // The latest time the memberships held stay as the record has them: their time-out (the groups that came
 // ahead of the joins) or the end of the IGMPv1 report's hold on their group (the leaves ignored), as the
 // local clock tells it; nothing when the record holds none of them.
@@ -71,13 +80,13 @@ QString delayReasonWithHeldUntil(bool leavesIgnored, const UtUnmeasuredDelays &u
 
 // How a reason is told: in full, as the status line's phrase, or as its phrase without the figures of the
 // traffic, where the status line tells both measurements; the reports sent after the traffic of only one of
-// them then name in their phrase the duration that would measure them.
+// them then name in their phrase the duration that sends them within it.
 enum class DelayReasonForm
 {
     Full,
     Status,
     BriefStatus,
-    BriefStatusMeasuring
+    BriefStatusInTime
 };
 
 // The note of one reason in the form asked.
@@ -85,7 +94,7 @@ QString delayReasonText(bool join, UtDelayReason reason, const UtUnmeasuredDelay
                         MembershipRecord &record, DelayReasonForm form)
 {
     const bool full = form == DelayReasonForm::Full;
-    const bool brief = form == DelayReasonForm::BriefStatus || form == DelayReasonForm::BriefStatusMeasuring;
+    const bool brief = form == DelayReasonForm::BriefStatus || form == DelayReasonForm::BriefStatusInTime;
     switch (reason) {
     case UtDelayReason::IgmpV1HasNoLeave:
         return languageText(full ? "Note_Leaves_IgmpV1" : "Stat_NA_IgmpV1");
@@ -99,28 +108,34 @@ QString delayReasonText(bool join, UtDelayReason reason, const UtUnmeasuredDelay
                                                "Note_Joins_Forwarded_Ahead_Held")
                     : delayReasonWithHeldUntil(false, unmeasured, record, "Stat_NA_Forwarded_Ahead",
                                                "Stat_NA_Forwarded_Ahead_Held");
+    case UtDelayReason::NoReportStamp:
+        return languageText(full ? (join ? "Note_Joins_No_Send_Stamp" : "Note_Leaves_No_Send_Stamp")
+                                 : "Stat_NA_No_Send_Stamp");
     case UtDelayReason::ReportsAfterTraffic: {
         const UtReportsAfterTraffic &late = unmeasured.AfterTraffic;
-        if (form == DelayReasonForm::BriefStatusMeasuring)
-            return languageText("Stat_NA_After_Traffic_Measuring")
-                .arg(CIGMPTestPlan::DurationOutlasting(late.LastOut));
+        const auto [seconds, beforeEnd] = delayDurationSendingInTime(late.LastOut);
+        if (form == DelayReasonForm::BriefStatusInTime)
+            return languageText("Stat_NA_After_Traffic_In_Time").arg(seconds);
         if (brief)
             return languageText("Stat_NA_After_Traffic_Brief");
         if (!full)
             return languageText("Stat_NA_After_Traffic")
                 .arg(delayReportsOutText(late), QString::number(late.Duration));
         return languageText(join ? "Note_Joins_After_Traffic" : "Note_Leaves_After_Traffic")
-            .arg(delayReportsOutText(late), QString::number(late.Duration),
-                 QString::number(CIGMPTestPlan::DurationOutlasting(late.LastOut)));
+            .arg(delayReportsOutText(late), QString::number(late.Duration), seconds, beforeEnd);
     }
-    case UtDelayReason::NoReportStamp:
-        return languageText(full ? (join ? "Note_Joins_No_Send_Stamp" : "Note_Leaves_No_Send_Stamp")
-                                 : "Stat_NA_No_Send_Stamp");
     case UtDelayReason::DeviceSlower:
         if (brief)
             return languageText("Stat_NA_Device_Slower_Brief");
         return languageText(full ? (join ? "Note_Joins_Device_Slower" : "Note_Leaves_Device_Slower")
                                  : "Stat_NA_Device_Slower")
+            .arg(delaySlowerSpanText(unmeasured));
+    case UtDelayReason::DeviceSlowerOrIgnored:
+        if (brief)
+            return languageText("Stat_NA_Device_Slower_Or_Ignored_Brief");
+        return languageText(full ? (join ? "Note_Joins_Device_Slower_Or_Ignored"
+                                         : "Note_Leaves_Device_Slower_Or_Ignored")
+                                 : "Stat_NA_Device_Slower_Or_Ignored")
             .arg(delaySlowerSpanText(unmeasured));
     case UtDelayReason::NoFrame:
         return languageText(full ? "Note_Leaves_No_Frame" : "Stat_NA_No_Frame");
@@ -150,22 +165,22 @@ UtDelayReason DelayReasonOf(DelayCapture::Kept kept, DelayCapture::Reading readi
     if (kept == DelayCapture::Kept::LastFrame) {
         if (recorded.IgmpV1)
             return UtDelayReason::IgmpV1HasNoLeave;
-        if (recorded.LeaveIgnored)
+        if (recorded.LeaveIgnored && !recorded.GroupMeasured)
             return UtDelayReason::LeaveIgnored;
     } else if (recorded.HeldBeforeJoin || reading == Reading::AheadOfReport) {
         return UtDelayReason::ForwardedAhead;
     }
+    if (reading == Reading::NoReportStamp)
+        return UtDelayReason::NoReportStamp;
     if (DelayCapture::reportsAfterTraffic(steps))
         return UtDelayReason::ReportsAfterTraffic;
     switch (reading) {
-    case Reading::NoReportStamp:
-        return UtDelayReason::NoReportStamp;
     case Reading::NoFrame:
         return UtDelayReason::NoFrame;
     case Reading::AheadOfReport:
         return UtDelayReason::StoppedAhead;
     default:
-        return UtDelayReason::DeviceSlower;
+        return recorded.GroupMeasured ? UtDelayReason::DeviceSlower : UtDelayReason::DeviceSlowerOrIgnored;
     }
 }
 
@@ -174,10 +189,15 @@ bool UtUnmeasuredDelays::Any() const
     return std::any_of(Readings.begin(), Readings.end(), [](std::uint32_t count) { return count != 0; });
 }
 
+std::uint32_t UtUnmeasuredDelays::Slower() const
+{
+    return count(UtDelayReason::DeviceSlower) + count(UtDelayReason::DeviceSlowerOrIgnored);
+}
+
 void UtUnmeasuredDelays::Add(const UtUnmeasuredDelays &trial)
 {
-    if (trial.count(UtDelayReason::DeviceSlower) != 0) {
-        const bool first = count(UtDelayReason::DeviceSlower) == 0;
+    if (trial.Slower() != 0) {
+        const bool first = Slower() == 0;
         SlowerLeast = first ? trial.SlowerLeast : std::min(SlowerLeast, trial.SlowerLeast);
         SlowerMost = first ? trial.SlowerMost : std::max(SlowerMost, trial.SlowerMost);
     }
@@ -201,13 +221,16 @@ QString UnmeasuredDelaysStatus(const UtUnmeasuredDelays &joins, const UtUnmeasur
 {
     const bool joinsLate = joins.count(UtDelayReason::ReportsAfterTraffic) != 0;
     const bool leavesLate = leaves.count(UtDelayReason::ReportsAfterTraffic) != 0;
-    // Where both measurements read n/a, a duration that measures only one of them is named in its phrase.
+    // Where both measurements read n/a, a duration that sends only one of them in time is named in its
+    // phrase.
     const bool both = joins.Any() && leaves.Any();
     const DelayReasonForm form = !both                     ? DelayReasonForm::Status
                                  : joinsLate && leavesLate ? DelayReasonForm::BriefStatus
-                                                           : DelayReasonForm::BriefStatusMeasuring;
+                                                           : DelayReasonForm::BriefStatusInTime;
     QString status;
-    std::uint32_t measuringDuration = 0;
+    // The reports sent after the traffic that went out latest: the duration that sends them in time sends
+    // the others too.
+    std::optional<milliseconds> latestOut;
     for (const bool join : {true, false}) {
         const UtUnmeasuredDelays &unmeasured = join ? joins : leaves;
         if (!unmeasured.Any())
@@ -215,10 +238,12 @@ QString UnmeasuredDelaysStatus(const UtUnmeasuredDelays &joins, const UtUnmeasur
         status = joinSentences(status, languageText(join ? "Stat_Joins_NA" : "Stat_Leaves_NA")
                                            .arg(joinNames(delayReasonTexts(join, unmeasured, record, form))));
         if (join ? joinsLate : leavesLate)
-            measuringDuration = std::max(measuringDuration,
-                                         CIGMPTestPlan::DurationOutlasting(unmeasured.AfterTraffic.LastOut));
+            latestOut = std::max(latestOut.value_or(unmeasured.AfterTraffic.LastOut),
+                                 unmeasured.AfterTraffic.LastOut);
     }
-    if (measuringDuration == 0 || form == DelayReasonForm::BriefStatusMeasuring)
+    if (!latestOut || form == DelayReasonForm::BriefStatusInTime)
         return status;
-    return joinSentences(status, languageText("Stat_Duration_Would_Measure").arg(measuringDuration));
+    return joinSentences(
+        status,
+        languageText("Stat_Duration_Reports_In_Time").arg(CIGMPTestPlan::DurationOutlasting(*latestOut)));
 }

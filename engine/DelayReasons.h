@@ -46,34 +46,42 @@ enum class UtDelayReason : std::uint8_t
     LeaveIgnored,
     // The group reached the port before its join went out: the device still held a membership of it.
     ForwardedAhead,
-    // The reports went out after the traffic had ended.
-    ReportsAfterTraffic,
     // The chassis told no send time of the report.
     NoReportStamp,
+    // The reports went out after the traffic had ended.
+    ReportsAfterTraffic,
     // The device still had not forwarded (a join) or still forwarded (a leave) when the traffic or its
-    // capture ended: its delay is longer than the traffic after the reports.
+    // capture ended, though another port's report of the group measured it forwarding that group (a join)
+    // or taking its leaves (a leave): its delay is longer than the traffic after the reports.
     DeviceSlower,
+    // The same with no other port's report of the group measured: the device may as well have ignored the
+    // reports, a join for want of room in its group table, a leave under an IGMPv1 report the program has
+    // no record of, and no traffic would then measure them.
+    DeviceSlowerOrIgnored,
     // No frame of the group came while the capture ran (a leave's).
     NoFrame,
     // The group stopped reaching the port before its leave went out.
     StoppedAhead,
 };
-inline constexpr std::size_t kDelayReasons = 8;
+inline constexpr std::size_t kDelayReasons = 9;
 
-// What the program's record of the memberships tells of a port's report.
+// What the program's record of the memberships, and the trial's other readings, tell of a port's report.
 struct UtRecordedReport
 {
     // The run is at IGMPv1: its hosts have no leave.
     bool IgmpV1 = false;
     // The device held the port's membership of the group when its join went out.
     bool HeldBeforeJoin = false;
-    // The device ignores the port's leave: an IGMPv1 report holds the group.
+    // The device ignored the port's leave: an IGMPv1 report held the group when the leave went out.
     bool LeaveIgnored = false;
+    // Another port's report of the group was measured in the same trial: the device forwards the group (a
+    // join), or takes its leaves (a leave).
+    bool GroupMeasured = false;
 };
 
 // The reason of a reading that is no delay: the first that holds, in the order of the reasons. A leave of
-// an IGMPv1 run or one the device ignores, and a join whose group the port held already, read n/a whatever
-// the capture kept.
+// an IGMPv1 run or one the device ignored, and a join whose group the port held already, read n/a whatever
+// the capture kept; a leave ignored is no longer told where another port's leave of the group measured.
 UtDelayReason DelayReasonOf(DelayCapture::Kept kept, DelayCapture::Reading reading,
                             const DelayCapture::Steps &steps, const UtRecordedReport &recorded);
 
@@ -88,8 +96,8 @@ struct UtUnmeasuredDelays
     std::array<std::uint32_t, kDelayReasons> Readings{};
     // When the reports that went out after the traffic did.
     UtReportsAfterTraffic AfterTraffic;
-    // Where the device was slower: the least and the most the traffic and its capture surely ran after the
-    // reports, over the trials.
+    // Where the device was slower (or ignored the reports): the least and the most the traffic and its
+    // capture surely ran after the reports, over the trials.
     std::chrono::milliseconds SlowerLeast{0};
     std::chrono::milliseconds SlowerMost{0};
     // The memberships whose time the run tells: of the ports the group reached ahead of their joins, or
@@ -99,16 +107,19 @@ struct UtUnmeasuredDelays
     std::uint32_t &count(UtDelayReason reason) { return Readings[std::size_t(reason)]; }
     std::uint32_t count(UtDelayReason reason) const { return Readings[std::size_t(reason)]; }
     bool Any() const;
+    // How many readings a device slower than the traffic after the reports decided, or may have.
+    std::uint32_t Slower() const;
     void Add(const UtUnmeasuredDelays &trial);
 };
 
 // What is told of a measurement's n/a readings, one note a reason in the order of the reasons, in full (the
-// trial's log and the closing message): what decided them, and where a longer Test Duration would measure
-// them, that it would, naming the least one when it can be known. How long the memberships held stay is
-// read from the record as it stands.
+// trial's log and the closing message): what decided them, every cause that fits them, and for reports
+// sent after the traffic the least Test Duration that sends them within it and how long before its end,
+// which a device slower than that needs more than; a longer duration is said to measure only a device the
+// run saw forwarding the group. How long the memberships held stay is read from the record as it stands.
 QStringList UnmeasuredDelayNotes(bool join, const UtUnmeasuredDelays &unmeasured, MembershipRecord &record);
 // The status line's short form of both measurements' reasons (where both read n/a, without the figures of
-// their traffic, which the closing message tells), and the Test Duration that would measure every reading
-// whose reports went out after the traffic; empty when nothing reads n/a.
+// their traffic, which the closing message tells), and the Test Duration that sends every measurement's
+// reports that went out after the traffic within it; empty when nothing reads n/a.
 QString UnmeasuredDelaysStatus(const UtUnmeasuredDelays &joins, const UtUnmeasuredDelays &leaves,
                                MembershipRecord &record);

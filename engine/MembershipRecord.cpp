@@ -132,6 +132,8 @@ void MembershipRecord::join(Membership membership)
     if (m_inManyGroupJoin)
         m_groupsReported[m_manyGroupJoins].insert(groupKeyOf(membership));
     noteTimeOut(membership.LastReport);
+    if (membership.Version == 1)
+        held.igmpV1Report = membership.LastReport;
     held.membership = std::move(membership);
 }
 
@@ -147,6 +149,40 @@ void MembershipRecord::leave(const Membership &membership, bool unanswered)
         found->second.membership.Unconfirmed = true;
     else
         m_memberships.erase(found);
+}
+
+void MembershipRecord::NoteJoinMeasured(UtPortId port, std::uint32_t group, std::chrono::milliseconds sent)
+{
+    dropExpired();
+    const auto found = m_memberships.find(keyOf(port, group));
+    if (found == m_memberships.end() || !found->second.igmpV1Report || *found->second.igmpV1Report >= sent)
+        return;
+    // The device would have kept the membership that the port's IGMPv1 report made at least as long as any
+    // IGMPv1 report of the group sent with it or before holds the group: none of them does.
+    forgetIgmpV1Reports(groupKeyOf(found->second.membership),
+                        *found->second.igmpV1Report + std::chrono::milliseconds(1));
+}
+
+void MembershipRecord::NoteLeaveMeasured(UtPortId port, std::uint32_t group, std::chrono::milliseconds sent)
+{
+    dropExpired();
+    const auto found = m_memberships.find(keyOf(port, group));
+    if (found == m_memberships.end())
+        return;
+    const GroupKey groupKey = groupKeyOf(found->second.membership);
+    m_memberships.erase(found);
+    forgetIgmpV1Reports(groupKey, sent);
+}
+
+void MembershipRecord::forgetIgmpV1Reports(const GroupKey &group, std::chrono::milliseconds before)
+{
+    for (auto &[key, held] : m_memberships) {
+        if (held.igmpV1Report && *held.igmpV1Report < before && groupKeyOf(held.membership) == group)
+            held.igmpV1Report.reset();
+    }
+    if (const auto hold = m_lastIgmpV1Report.find(group);
+        hold != m_lastIgmpV1Report.end() && hold->second < before)
+        m_lastIgmpV1Report.erase(hold);
 }
 
 void MembershipRecord::BeginManyGroupJoins()
@@ -358,6 +394,13 @@ void MembershipRecord::Restore(const Kept &kept)
         const std::chrono::milliseconds lastReport = TimeLineOf(group.LastReport);
         m_lastIgmpV1Report[{group.Vlan, group.Group}] = lastReport;
         noteTimeOut(lastReport);
+    }
+    // Which ports' reports hold a group was not kept: any whose membership of it was may have sent one, no
+    // later than the membership's last report and the group's last IGMPv1 report.
+    for (auto &[key, held] : m_memberships) {
+        if (const auto v1 = m_lastIgmpV1Report.find(groupKeyOf(held.membership));
+            v1 != m_lastIgmpV1Report.end())
+            held.igmpV1Report = std::min(held.membership.LastReport, v1->second);
     }
     dropExpired();
 }

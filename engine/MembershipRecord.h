@@ -16,6 +16,14 @@
 // ignored are sure to be held, never more than the trial showed (which of them, the record cannot tell,
 // so it counts the ones with the fewest memberships), and what is told of the others is an upper bound.
 //
+// What a Join/Leave trial measured overrides what the record inferred. A join measured shows that the
+// device held no membership of the group at the port before it went out: a conforming device keeps the
+// membership an IGMPv1 report made at least as long as any IGMPv1 report of the group sent with it or before
+// holds the group, so none of those holds it any more. A leave measured shows that the device no longer holds
+// the membership and took a leave of the group, so no IGMPv1 report of it before then holds it. Of a group
+// kept past a restart, each port whose membership of it was kept is taken as having sent an IGMPv1 report
+// as late as it may have.
+//
 // A report or leave whose start the chassis did not answer (the connection broke after the request) may or
 // may not have gone out: the membership it may have made or ended is held, as unsure.
 #pragma once
@@ -87,6 +95,14 @@ public:
     // at least as many distinct groups as that join reported.
     void NoteEveryGroupForwarded();
 
+    // A join of the port's group that went out at `sent` or later was measured: the device held no
+    // membership of the group there before, and no IGMPv1 report of the group that went out with the port's
+    // last one before `sent`, or before it, holds the group.
+    void NoteJoinMeasured(UtPortId port, std::uint32_t group, std::chrono::milliseconds sent);
+    // A leave of the port's group that went out at `sent` or later was measured: the device no longer holds
+    // the membership, and no IGMPv1 report of the group before `sent` holds it, as the device took a leave.
+    void NoteLeaveMeasured(UtPortId port, std::uint32_t group, std::chrono::milliseconds sent);
+
     // What follows drops the memberships that have timed out first.
     bool IsEmpty();
     // Every membership, by port, then group.
@@ -139,12 +155,17 @@ private:
         Membership membership;
         // The many-group join that last reported it; 0 for none.
         std::uint64_t manyGroupJoin = 0;
+        // When the port's last IGMPv1 report of the group that may hold it went out (kept past a restart:
+        // as late as it may have); none when no such report may.
+        std::optional<std::chrono::milliseconds> igmpV1Report;
     };
     static Key keyOf(UtPortId port, std::uint32_t group) { return {port.CID, port.BID, port.PID, group}; }
     static GroupKey groupKeyOf(const Membership &membership) { return {membership.Vlan(), membership.Group}; }
     void join(Membership membership);
     void leave(const Membership &membership, bool unanswered);
     bool heldByIgmpV1(const GroupKey &group) const;
+    // The IGMPv1 reports of the group that went out before `before` hold it no more.
+    void forgetIgmpV1Reports(const GroupKey &group, std::chrono::milliseconds before);
     // A membership or an IGMPv1 compatibility noted at `at` times out at `at` plus the interval.
     void noteTimeOut(std::chrono::milliseconds at);
     void dropExpired();

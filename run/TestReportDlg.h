@@ -301,10 +301,11 @@ private:
     };
     // Join/Leave: the delay of every receiving port into its result column, and their average; a delay
     // its capture could not have seen shows "n/a" and stays out of the average, and the reason that
-    // decided it is kept. `heldBeforeJoins`: the hosts whose membership of the group was held as their
-    // joins went out.
+    // decided it is kept; the record of memberships takes what was measured. `recordedHosts`: the hosts
+    // whose membership of the group the record held as their joins went out, or whose leaves it had the
+    // device ignore as they went out.
     UnmeasuredTrial printDelayTable(bool join, const DelayCapture::Steps &steps,
-                                    const std::vector<UtPortGroup> &heldBeforeJoins);
+                                    const std::vector<UtPortGroup> &recordedHosts);
     // Join/Leave: each reason of the trial's n/a readings is told in its log, with the ports it decided,
     // and kept for the run's end to tell.
     void tellUnmeasuredDelays(bool join, const UnmeasuredTrial &trial);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 using namespace std::chrono_literals;
 
@@ -47,8 +48,9 @@ std::uint32_t joinLeavePairGroup(const CIGMPTestPlan &plan, std::uint8_t pair)
 }
 
 // The hosts whose membership of their pair's group the record holds: the device forwards the group to them
-// before their joins go out.
-std::vector<UtPortGroup> joinLeaveHostsHeld(CIGMPTestPlan &plan)
+// before their joins go out. With `leavesIgnored`, only those whose group an IGMPv1 report holds: the device
+// ignores their leaves.
+std::vector<UtPortGroup> joinLeaveHostsHeld(CIGMPTestPlan &plan, bool leavesIgnored)
 {
     const std::vector<MembershipRecord::Membership> held = plan.Joined.Memberships();
     std::vector<UtPortGroup> hosts;
@@ -56,7 +58,8 @@ std::vector<UtPortGroup> joinLeaveHostsHeld(CIGMPTestPlan &plan)
         const UtPortRecord *record = g_Session.RecordOf(host);
         const std::uint32_t group = joinLeavePairGroup(plan, record ? record->HostPair : 0);
         if (std::any_of(held.begin(), held.end(), [&](const MembershipRecord::Membership &membership) {
-                return membership.Port == host.Id && membership.Group == group;
+                return membership.Port == host.Id && membership.Group == group &&
+                       !(leavesIgnored && plan.Joined.CanLeave(membership));
             }))
             hosts.emplace_back(host.Id, group);
     }
@@ -117,7 +120,7 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
                 return false;
             }
             statusText("* Join Group from Client Port...");
-            const std::vector<UtPortGroup> heldBeforeJoins = joinLeaveHostsHeld(plan);
+            const std::vector<UtPortGroup> heldBeforeJoins = joinLeaveHostsHeld(plan, false);
             steps.reportsSending = WaitClock::timeLine();
             if (!plan.SendTimestampedJoinsFromHosts())
                 return false;
@@ -176,6 +179,9 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
             }
             log(QStringLiteral("* Leave Group from all Client Ports...\n"));
             statusText("* Leave Group from all Client Ports...");
+            // Whether the device takes a leave is decided as it comes in: an IGMPv1 hold that ends while
+            // the capture runs still had the leaves ignored.
+            const std::vector<UtPortGroup> leavesIgnored = joinLeaveHostsHeld(plan, true);
             steps.reportsSending = WaitClock::timeLine();
             if (!plan.SendTimestampedLeavesFromHosts())
                 return false;
@@ -199,7 +205,7 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
             log(dashLine());
             log(QStringLiteral("* RxPort              Leave Delay                \n"));
             log(dashLine());
-            tellUnmeasuredDelays(false, printDelayTable(false, steps, {}));
+            tellUnmeasuredDelays(false, printDelayTable(false, steps, leavesIgnored));
             log(QStringLiteral("* Finish Leave Group Delay Test...\n"));
         }
         keeper.finish();
@@ -217,24 +223,25 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
     return true;
 }
 
-CTestReportDlg::UnmeasuredTrial
-CTestReportDlg::printDelayTable(bool join, const DelayCapture::Steps &steps,
-                                const std::vector<UtPortGroup> &heldBeforeJoins)
+CTestReportDlg::UnmeasuredTrial CTestReportDlg::printDelayTable(bool join, const DelayCapture::Steps &steps,
+                                                                const std::vector<UtPortGroup> &recordedHosts)
 {
     CIGMPTestPlan &plan = Plan();
     JoinLeavePageHooks *page = EngineHost::instance().joinLeavePage;
     const int column = join ? JoinLeavePageHooks::kJoinColumn : JoinLeavePageHooks::kLeaveColumn;
     const DelayCapture::Kept kept = join ? DelayCapture::Kept::FirstFrame : DelayCapture::Kept::LastFrame;
-    // The memberships as the device keeps them: whether it takes each host's leave.
-    const std::vector<MembershipRecord::Membership> held = plan.Joined.Memberships();
-    const auto leaveIgnored = [&](const UtPortId &port, std::uint32_t group) {
-        return std::any_of(held.begin(), held.end(), [&](const MembershipRecord::Membership &membership) {
-            return membership.Port == port && membership.Group == group && !plan.Joined.CanLeave(membership);
-        });
+    // Each host's reading, in the page's rows: the pair's heading row, then its hosts.
+    struct HostReading
+    {
+        int row = 0;
+        UtPortId id;
+        std::uint32_t group = 0;
+        UtDelayStamp stamp;
+        DelayCapture::Result reading;
     };
-    UnmeasuredTrial trial;
-    double sum = 0;
-    double count = 0;
+    std::vector<HostReading> readings;
+    // The groups of the delays measured: the device forwards them (a join) or takes their leaves (a leave).
+    std::set<std::uint32_t> groupsMeasured;
     int row = 0;
     for (const UtTestPort &source : plan.SourcePorts) {
         const UtPortRecord *sourceRecord = g_Session.RecordOf(source);
@@ -248,40 +255,57 @@ CTestReportDlg::printDelayTable(bool join, const DelayCapture::Steps &steps,
             const UtDelayStamp stamp = index >= 0 && std::size_t(index) < g_Session.DelayStamps.size()
                                            ? g_Session.DelayStamps[std::size_t(index)]
                                            : UtDelayStamp{};
-            const std::uint32_t tx = stamp.TxStamp;
-            const std::uint32_t rx = stamp.RxStamp;
-            const DelayCapture::Result reading = DelayCapture::read(kept, steps, tx, rx);
-            const bool measured = reading.reading == DelayCapture::Reading::Delay;
-            const double delay = double(reading.ticks) * 0.04 / 1000;
-            const UtPortId id{record.CID, record.BID, record.PID};
-            const QString port = portText(id);
-            QString cell;
-            if (measured) {
-                cell = QString::asprintf(join ? "%.2f ms " : "%.2f ms", delay);
-                sum += delay;
-                count += 1;
-                log(QStringLiteral("* ") + port +
-                    QString::asprintf("       --      %.2f ms ,TX : %X   ,  RX:  %X\n", delay, tx, rx));
-            } else {
-                const UtRecordedReport recorded{
-                    .IgmpV1 = plan.IgmpVersion == 1,
-                    .HeldBeforeJoin = std::find(heldBeforeJoins.begin(), heldBeforeJoins.end(),
-                                                UtPortGroup(id, group)) != heldBeforeJoins.end(),
-                    .LeaveIgnored = !join && leaveIgnored(id, group)};
-                const UtDelayReason reason = DelayReasonOf(kept, reading.reading, steps, recorded);
-                ++trial.delays.count(reason);
-                trial.ports[std::size_t(reason)] << port;
-                if (reason == UtDelayReason::ForwardedAhead || reason == UtDelayReason::LeaveIgnored)
-                    trial.delays.Held.emplace_back(id, group);
-                cell = QStringLiteral("n/a");
-                log(QStringLiteral("* ") + port +
-                    (join ? QStringLiteral("       --      n/a\n")
-                          : QString::asprintf("       --      n/a, ,TX : %X   ,  RX:  %X \n", tx, rx)));
-            }
-            if (page)
-                page->SetDelayCell(row, column, cell);
-            ++row;
+            const HostReading host{.row = row++,
+                                   .id = {record.CID, record.BID, record.PID},
+                                   .group = group,
+                                   .stamp = stamp,
+                                   .reading = DelayCapture::read(kept, steps, stamp.TxStamp, stamp.RxStamp)};
+            readings.push_back(host);
+            if (host.reading.reading != DelayCapture::Reading::Delay)
+                continue;
+            // The record keeps what was measured.
+            groupsMeasured.insert(group);
+            if (join)
+                plan.Joined.NoteJoinMeasured(host.id, group, steps.reportsSending);
+            else
+                plan.Joined.NoteLeaveMeasured(host.id, group, steps.reportsSending);
         }
+    }
+    UnmeasuredTrial trial;
+    double sum = 0;
+    double count = 0;
+    for (const HostReading &host : readings) {
+        const std::uint32_t tx = host.stamp.TxStamp;
+        const std::uint32_t rx = host.stamp.RxStamp;
+        const QString port = portText(host.id);
+        QString cell;
+        if (host.reading.reading == DelayCapture::Reading::Delay) {
+            const double delay = double(host.reading.ticks) * 0.04 / 1000;
+            cell = QString::asprintf(join ? "%.2f ms " : "%.2f ms", delay);
+            sum += delay;
+            count += 1;
+            log(QStringLiteral("* ") + port +
+                QString::asprintf("       --      %.2f ms ,TX : %X   ,  RX:  %X\n", delay, tx, rx));
+        } else {
+            const bool recorded = std::find(recordedHosts.begin(), recordedHosts.end(),
+                                            UtPortGroup(host.id, host.group)) != recordedHosts.end();
+            const UtDelayReason reason =
+                DelayReasonOf(kept, host.reading.reading, steps,
+                              {.IgmpV1 = plan.IgmpVersion == 1,
+                               .HeldBeforeJoin = join && recorded,
+                               .LeaveIgnored = !join && recorded,
+                               .GroupMeasured = groupsMeasured.contains(host.group)});
+            ++trial.delays.count(reason);
+            trial.ports[std::size_t(reason)] << port;
+            if (reason == UtDelayReason::ForwardedAhead || reason == UtDelayReason::LeaveIgnored)
+                trial.delays.Held.emplace_back(host.id, host.group);
+            cell = QStringLiteral("n/a");
+            log(QStringLiteral("* ") + port +
+                (join ? QStringLiteral("       --      n/a\n")
+                      : QString::asprintf("       --      n/a, ,TX : %X   ,  RX:  %X \n", tx, rx)));
+        }
+        if (page)
+            page->SetDelayCell(host.row, column, cell);
     }
     const char *name = join ? "Join" : "Leave";
     log(dashLine());
@@ -300,7 +324,7 @@ CTestReportDlg::printDelayTable(bool join, const DelayCapture::Steps &steps,
                                      .FirstOut = steps.reportsSending - plan.TrafficStartAsked,
                                      .LastOut = steps.reportsSent - plan.TrafficStartAsked,
                                      .Duration = plan.TestDuration};
-    if (trial.delays.count(UtDelayReason::DeviceSlower) != 0)
+    if (trial.delays.Slower() != 0)
         trial.delays.SlowerLeast = trial.delays.SlowerMost = DelayCapture::surelyRanAfterReports(steps);
     return trial;
 }

@@ -213,7 +213,7 @@ TEST_F(JoinLeaveDelayTest, AfterAnIgmpV1TestOnItsGroupsMeasuresNoJoin)
 // has no leave, and each leave's last frame is the traffic's own end, which tells no delay.
 TEST_F(JoinLeaveDelayTest, ElevenHostsReadOnlyWhatTheTrafficLetsThemMeasure)
 {
-    ASSERT_NO_FATAL_FAILURE(MainWindowSimulator::elevenHostsOnPairOne(app->TestPlan));
+    ASSERT_NO_FATAL_FAILURE(MainWindowSimulator::hostsOnPairOne(app->TestPlan, 11));
     CDlgJoinLeave &page = *view->JoinLeavePage;
     page.FillPairGrid();
     simulator.server->setMembershipDelays(1ms, 2ms);
@@ -256,7 +256,8 @@ TEST_F(JoinLeaveDelayTest, ElevenHostsReadOnlyWhatTheTrafficLetsThemMeasure)
 // Capture starts 380 ms slower than their pauses (a busy machine) send the joins of pair 1 (three test
 // ports) 2.44 s into a 2-second traffic: every join reads n/a, and the run's end says why, as the trial's log
 // did: the closing message under "Test Finished!" and the status line name the joins, when they went out
-// against the traffic's end and a duration that would measure. The leaves, on time, read the device's.
+// against the traffic's end, and the duration that sends joins this late within the traffic, 0.5-0.6 s
+// before its end. The leaves, on time, read the device's.
 TEST_F(JoinLeaveDelayTest, TellsWhenTheJoinsWentOutAfterTheTraffic)
 {
     CDlgJoinLeave &page = *view->JoinLeavePage;
@@ -270,13 +271,15 @@ TEST_F(JoinLeaveDelayTest, TellsWhenTheJoinsWentOutAfterTheTraffic)
     ASSERT_EQ(closing.size(), 1) << logText();
     static const QRegularExpression note(QStringLiteral(
         "^Join delay: the joins went out 2\\.4\\d s after the traffic started, after its 2 s had ended, and "
-        "read n/a\\. A Test Duration of 3 s would measure them\\.$"));
+        "read n/a\\. A Test Duration of 3 s sends joins this late 5[1-6]\\d ms before its traffic ends; a "
+        "device "
+        "slower than that needs a longer one\\.$"));
     const QStringList box = closing[0].split(u'\n');
     ASSERT_EQ(box.size(), 2) << closing[0].toStdString();
     EXPECT_EQ(box[0], "Test Finished!");
     EXPECT_TRUE(note.match(box[1]).hasMatch()) << box[1].toStdString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Joins n/a: sent 2\\.4\\d s into 2 s of traffic\\. A Test "
-                                                  "Duration of 3 s would measure\\.$"))
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Joins n/a: sent 2\\.4\\d s into 2 s of traffic\\. Test "
+                                                  "Duration 3 s sends them in time\\.$"))
                     .match(frame->StatusBar->PaneText(0))
                     .hasMatch())
         << frame->StatusBar->PaneText(0).toStdString();

@@ -1,7 +1,8 @@
 // Join/Leave runs from the main window against the chassis simulator in simulated time, one a reason that
 // a reading is n/a: each cell that reads n/a has its reason told with its port in the trial's log, and the
-// run's end (the closing message and the status line) tells each measurement's reasons, and a Test Duration
-// only where a longer one would measure, in either language.
+// run's end (the closing message and the status line) tells each measurement's reasons, every cause that
+// fits, and for reports sent after the traffic the duration that sends them within it, in either language.
+// What a run measured is what it says the device keeps.
 #include "MainWindowSimulator.h"
 #include "MainWindowTest.h"
 #include "app/LogDlg.h"
@@ -9,6 +10,7 @@
 #include "app/PairOnePages.h"
 #include "common/SlowCaptureStarts.h"
 #include "controls/widgets/NumEdit.h"
+#include "engine/EngineHost.h"
 #include "engine/LanguageText.h"
 #include "engine/MembershipRecord.h"
 #include "engine/MembershipsLeft.h"
@@ -66,6 +68,22 @@ int secondsUntil(const QString &clock)
     return seconds < -3600 ? seconds + 86400 : seconds;
 }
 
+// The group forwarded ahead of the joins, until when the record tells or, where it has let the memberships
+// go by the run's end, without a time: the trial's log tells the one, the run's end the other.
+Told forwardedAheadTold()
+{
+    const QString timed = textPattern("Note_Joins_Forwarded_Ahead", {kClock});
+    // Both notes end in the same full stop, kept outside the alternatives so that what follows is joined to
+    // it as the language joins sentences.
+    const QString stop = timed.right(2);
+    return {QStringLiteral("(?:%1|%2)%3")
+                .arg(timed.chopped(2), textPattern("Note_Joins_Forwarded_Ahead_Held").chopped(2), stop),
+            QStringLiteral("(?:%1|%2)")
+                .arg(textPattern("Stat_NA_Forwarded_Ahead", {kClock}),
+                     textPattern("Stat_NA_Forwarded_Ahead_Held")),
+            {}};
+}
+
 std::function<void(const QStringList &)> clockWithin(int fromSeconds, int toSeconds)
 {
     return [=](const QStringList &figures) {
@@ -85,6 +103,29 @@ std::function<void(const QStringList &)> numberWithin(int from, int to)
     };
 }
 
+// When, on the waits' time line, the last run's leaves went out: the status that announces them shows.
+class LeavesGoingOut
+{
+public:
+    LeavesGoingOut() : m_shown(EngineHost::instance().setStatusText)
+    {
+        EngineHost::instance().setStatusText = [this](const QString &text) {
+            if (text == QLatin1String("* Leave Group from all Client Ports..."))
+                at = WaitClock::timeLine();
+            if (m_shown)
+                m_shown(text);
+        };
+    }
+    ~LeavesGoingOut() { EngineHost::instance().setStatusText = m_shown; }
+    LeavesGoingOut(const LeavesGoingOut &) = delete;
+    LeavesGoingOut &operator=(const LeavesGoingOut &) = delete;
+
+    std::chrono::milliseconds at{0};
+
+private:
+    std::function<void(const QString &)> m_shown;
+};
+
 class JoinLeaveReasonsTest : public MainWindowTest, public testing::WithParamInterface<const char *>
 {
 protected:
@@ -101,10 +142,10 @@ protected:
         view->TestSelected[TestJoinLeave] = 1;
         page().DelayAfterJoin.Edit->setText("1");
     }
-    // Pair 1 takes the simulated chassis's other eleven ports as hosts as well.
-    void elevenHosts()
+    // Pair 1 takes `hosts` hosts of the simulated chassis's ports.
+    void hostsOnPairOne(std::size_t hosts)
     {
-        ASSERT_NO_FATAL_FAILURE(MainWindowSimulator::elevenHostsOnPairOne(app->TestPlan));
+        ASSERT_NO_FATAL_FAILURE(MainWindowSimulator::hostsOnPairOne(app->TestPlan, hosts));
         page().FillPairGrid();
     }
     void chooseVersion(int version)
@@ -122,10 +163,11 @@ protected:
         view->OnRunTest();
         const QStringList shown = prompter.messages().mid(messages);
         EXPECT_EQ(shown.size(), warned ? 2 : 1) << logText();
-        if (warned)
+        if (warned) {
             EXPECT_TRUE(shown.value(0).startsWith(
                 languageText("Note_Earlier_IgmpV1_Memberships").section(u'%', 0, 0)))
                 << shown.value(0).toStdString();
+        }
         return shown.value(shown.size() - 1);
     }
     // Each host's cell of a column.
@@ -136,41 +178,62 @@ protected:
             texts << page().ResultGrid->item(row, column)->text().trimmed();
         return texts;
     }
-    // The ports of the hosts, as the log writes them.
-    QString hostPorts()
+    // The ports of the hosts whose cell of a column reads n/a, as the log writes them.
+    QString naHostPorts(int column)
     {
+        const QStringList texts = cells(column);
         QStringList ports;
-        for (const UtTestPort &host : app->TestPlan.HostPorts)
-            ports << TestPlanSupport::portText(host.Id);
+        for (std::size_t host = 0; host < app->TestPlan.HostPorts.size(); ++host) {
+            if (texts.value(qsizetype(host)) == QLatin1String("n/a"))
+                ports << TestPlanSupport::portText(app->TestPlan.HostPorts[host].Id);
+        }
         return joinNames(ports);
     }
+    // Capture starts slowed alike so that the last join goes out `before` to `before` + 2 ms ahead of the
+    // 2 s traffic's end (three of them): where the joins go out unslowed, a run that sends them late tells.
+    void joinsJustBeforeTheTrafficEnds(std::optional<SlowCaptureStarts> &slow,
+                                       std::chrono::milliseconds before)
+    {
+        constexpr std::chrono::milliseconds kLate{380};
+        std::chrono::milliseconds unslowed{0};
+        {
+            const SlowCaptureStarts late(simulator.clock, app->TestPlan, kLate, {.joins = true});
+            run();
+            const UtReportsAfterTraffic &after = view->ReportDlg->Results.JoinsUnmeasured.AfterTraffic;
+            ASSERT_EQ(after.Trials, 1u) << logText();
+            unslowed = after.LastOut - 3 * kLate;
+        }
+        slow.emplace(simulator.clock, app->TestPlan, (2000ms - unslowed - before) / 3,
+                     SlowCaptureStarts::Measurements{.joins = true});
+    }
     CDlgJoinLeave &page() { return *view->JoinLeavePage; }
+    MembershipRecord &record() { return view->ReportDlg->Plan().Joined; }
     std::string logText() const { return view->LogDlg->text().toStdString(); }
 
     // The run's end and its log tell the reasons of the joins' n/a, then the leaves', each in one note: the
     // closing message under "Test Finished!", before what stays on the device; the status line in their
-    // phrases, with the duration `measuring` where the reports went out after the traffic; the log with the
-    // hosts that read them.
+    // phrases, with the duration that sends the reports within the traffic (`inTime`, as patterns) where they
+    // went out after it; the log with the hosts that read n/a.
     void expectTold(const QString &closing, const std::vector<Told> &joins, const std::vector<Told> &leaves,
-                    const QString &measuring = {})
+                    const QStringList &inTime = {})
     {
         const MembershipsLeft left = view->ReportDlg->Results.LeftOnDevice;
         QStringList notes{QRegularExpression::escape(languageText("Note_Test_Finished"))};
         QString status;
-        std::vector<const Told *> all;
+        std::vector<std::pair<const Told *, int>> all; // each with its column
         for (const bool join : {true, false}) {
             QStringList phrases;
             for (const Told &told : join ? joins : leaves) {
                 notes << told.note;
                 phrases << told.phrase;
-                all.push_back(&told);
+                all.emplace_back(&told, join ? CDlgJoinLeave::kJoinColumn : CDlgJoinLeave::kLeaveColumn);
             }
             if (!phrases.isEmpty())
                 status = joinSentences(
                     status, textPattern(join ? "Stat_Joins_NA" : "Stat_Leaves_NA", {joinNames(phrases)}));
         }
-        if (!measuring.isEmpty())
-            status = joinSentences(status, textPattern("Stat_Duration_Would_Measure", {measuring}));
+        if (!inTime.isEmpty())
+            status = joinSentences(status, textPattern("Stat_Duration_Reports_In_Time", inTime));
         const QStringList around = StatusWithMembershipsLeft(QStringLiteral("\x01"), left).split(u'\x01');
         status = QRegularExpression::escape(around.value(0)) + status +
                  QRegularExpression::escape(around.value(1));
@@ -180,17 +243,17 @@ protected:
         const QStringList box = closing.split(u'\n');
         ASSERT_EQ(box.size(), notes.size()) << closing.toStdString();
         const QStringList log = view->LogDlg->text().split(u'\n');
-        const QString ports =
-            QRegularExpression::escape(languageText("Log_Delays_NA_Ports").arg(hostPorts()));
         for (qsizetype line = 0; line < box.size(); ++line) {
             const QRegularExpressionMatch match =
                 QRegularExpression(u'^' + notes[line] + u'$').match(box[line]);
             ASSERT_TRUE(match.hasMatch()) << box[line].toStdString() << "\n  " << notes[line].toStdString();
             if (line == 0 || std::size_t(line) > all.size())
                 continue;
-            const Told &told = *all[std::size_t(line - 1)];
-            if (told.check)
-                told.check(match.capturedTexts().mid(1));
+            const auto [told, column] = all[std::size_t(line - 1)];
+            if (told->check)
+                told->check(match.capturedTexts().mid(1));
+            const QString ports =
+                QRegularExpression::escape(languageText("Log_Delays_NA_Ports").arg(naHostPorts(column)));
             const QRegularExpression logged(QStringLiteral("^\\* ") + joinSentences(notes[line], ports) +
                                             u'$');
             EXPECT_EQ(log.filter(logged).size(), 1) << logText() << "\n  " << logged.pattern().toStdString();
@@ -208,7 +271,9 @@ const QString kLeft = QStringLiteral("2.00 ms");
 const QStringList kEachNa{QStringLiteral("n/a"), QStringLiteral("n/a")};
 
 // A device whose leaves take 1,700 to 1,900 ms forwards past the 999 ms the leaves' capture runs after them
-// (a second of the 2 s traffic): every leave reads n/a, and a longer duration is what would measure them.
+// (a second of the 2 s traffic): every leave reads n/a. No leave of the group measured, so the run cannot
+// tell such a device from one that ignored the leaves (an IGMPv1 report it has no record of), and names
+// both.
 TEST_P(JoinLeaveReasonsTest, ASlowerDeviceThanTheTrafficLeft)
 {
     ASSERT_NO_FATAL_FAILURE(start({}));
@@ -218,10 +283,10 @@ TEST_P(JoinLeaveReasonsTest, ASlowerDeviceThanTheTrafficLeft)
         const QString closing = run();
         EXPECT_EQ(cells(CDlgJoinLeave::kJoinColumn), QStringList(2, kJoined)) << logText();
         EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), kEachNa) << logText();
-        expectTold(
-            closing, {},
-            {{textPattern("Note_Leaves_Device_Slower", {kNumber}),
-              textPattern("Stat_NA_Device_Slower", {kNumber}), numberWithin(900, int(leave.count()))}});
+        expectTold(closing, {},
+                   {{textPattern("Note_Leaves_Device_Slower_Or_Ignored", {kNumber}),
+                     textPattern("Stat_NA_Device_Slower_Or_Ignored", {kNumber}),
+                     numberWithin(900, int(leave.count()))}});
     }
 }
 
@@ -232,19 +297,19 @@ TEST_P(JoinLeaveReasonsTest, TheRealisticDeviceWithElevenHostsAtTheLeast)
     SimConfig config;
     ASSERT_TRUE(simDeviceProfile("realistic", config.device));
     ASSERT_NO_FATAL_FAILURE(start(config));
-    ASSERT_NO_FATAL_FAILURE(elevenHosts());
+    ASSERT_NO_FATAL_FAILURE(hostsOnPairOne(11));
     page().TestDuration.Edit->setText("3");
     const QString closing = run();
     for (const QString &joined : cells(CDlgJoinLeave::kJoinColumn))
         EXPECT_TRUE(joined.endsWith(QStringLiteral(" ms"))) << logText();
     EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), QStringList(11, QStringLiteral("n/a"))) << logText();
     expectTold(closing, {},
-               {{textPattern("Note_Leaves_Device_Slower", {kNumber}),
-                 textPattern("Stat_NA_Device_Slower", {kNumber}), numberWithin(1000, 2000)}});
+               {{textPattern("Note_Leaves_Device_Slower_Or_Ignored", {kNumber}),
+                 textPattern("Stat_NA_Device_Slower_Or_Ignored", {kNumber}), numberWithin(1000, 2000)}});
 }
 
 // Capture starts 380 ms slower than their pauses send the joins 2.4 s into 2 s of traffic: the least
-// duration that would measure them is named.
+// duration that sends joins as late within the traffic is named, with the 0.51-0.6 s they then leave of it.
 TEST_P(JoinLeaveReasonsTest, JoinsSentAfterTheTraffic)
 {
     ASSERT_NO_FATAL_FAILURE(start({}));
@@ -255,35 +320,49 @@ TEST_P(JoinLeaveReasonsTest, JoinsSentAfterTheTraffic)
     EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), QStringList(2, kLeft)) << logText();
     const QString out = QStringLiteral("2\\.4\\d");
     expectTold(closing,
-               {{textPattern("Note_Joins_After_Traffic", {out, "2", "3"}),
-                 textPattern("Stat_NA_After_Traffic", {out, "2"}),
-                 {}}},
-               {}, QStringLiteral("3"));
+               {{textPattern("Note_Joins_After_Traffic", {out, "2", "3", kNumber}),
+                 textPattern("Stat_NA_After_Traffic", {out, "2"}), numberWithin(510, 601)}},
+               {}, {QStringLiteral("3")});
 }
 
 // Joins that go out a few milliseconds before the traffic's earliest end, to a device that joins in 20 ms,
-// see no frame: the traffic ended before the device's delay, told with the few milliseconds it ran after
-// them.
+// see no frame: the traffic ended before the device's delay, or the device ignored the joins, told with the
+// few milliseconds it ran after them.
 TEST_P(JoinLeaveReasonsTest, JoinsSentJustBeforeTheTrafficEnds)
 {
     ASSERT_NO_FATAL_FAILURE(start({}));
     simulator.server->setMembershipDelays(20ms, 2ms);
-    // Where the joins go out without the capture starts slowed: a run that sends them late tells it.
-    constexpr std::chrono::milliseconds kLate{380};
-    std::chrono::milliseconds unslowed{0};
-    {
-        const SlowCaptureStarts slow(simulator.clock, app->TestPlan, kLate, {.joins = true});
-        run();
-        const UtReportsAfterTraffic &late = view->ReportDlg->Results.JoinsUnmeasured.AfterTraffic;
-        ASSERT_EQ(late.Trials, 1u) << logText();
-        unslowed = late.LastOut - 3 * kLate;
-    }
-    // Three capture starts, each slowed alike, put the last join 4 to 6 ms before the 2 s end.
-    const std::chrono::milliseconds slower = (2000ms - unslowed - 4ms) / 3;
-    const SlowCaptureStarts slow(simulator.clock, app->TestPlan, slower, {.joins = true});
+    std::optional<SlowCaptureStarts> slow;
+    ASSERT_NO_FATAL_FAILURE(joinsJustBeforeTheTrafficEnds(slow, 4ms));
     const QString closing = run();
     EXPECT_EQ(cells(CDlgJoinLeave::kJoinColumn), kEachNa) << logText();
     EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), QStringList(2, kLeft)) << logText();
+    expectTold(closing,
+               {{textPattern("Note_Joins_Device_Slower_Or_Ignored", {kNumber}),
+                 textPattern("Stat_NA_Device_Slower_Or_Ignored", {kNumber}), numberWithin(1, 20)}},
+               {});
+}
+
+// The same joins to a device whose join delay falls between what the traffic ran after the one and after
+// the other, which went out a little later: the device forwards the group to the first in time, and so
+// forwards that group; the second's n/a is told as a slower device alone. (The delay is found by halving:
+// every run's timing is the same.)
+TEST_P(JoinLeaveReasonsTest, OnlyASlowerDeviceWhereAnotherJoinOfTheGroupMeasured)
+{
+    ASSERT_NO_FATAL_FAILURE(start({}));
+    std::optional<SlowCaptureStarts> slow;
+    ASSERT_NO_FATAL_FAILURE(joinsJustBeforeTheTrafficEnds(slow, 4ms));
+    std::chrono::nanoseconds measured = 1ms;
+    std::chrono::nanoseconds unmeasured = 20ms;
+    QString closing;
+    for (int halving = 0; halving < 24 && cells(CDlgJoinLeave::kJoinColumn).count(QStringLiteral("n/a")) != 1;
+         ++halving) {
+        const std::chrono::nanoseconds delay = (measured + unmeasured) / 2;
+        simulator.server->setMembershipDelays(delay, 2ms);
+        closing = run();
+        (cells(CDlgJoinLeave::kJoinColumn).contains(QStringLiteral("n/a")) ? unmeasured : measured) = delay;
+    }
+    ASSERT_EQ(cells(CDlgJoinLeave::kJoinColumn).count(QStringLiteral("n/a")), 1) << logText();
     expectTold(closing,
                {{textPattern("Note_Joins_Device_Slower", {kNumber}),
                  textPattern("Stat_NA_Device_Slower", {kNumber}), numberWithin(1, 20)}},
@@ -302,8 +381,8 @@ TEST_P(JoinLeaveReasonsTest, IgmpV1HasNoLeave)
     expectTold(closing, {}, {{textPattern("Note_Leaves_IgmpV1"), textPattern("Stat_NA_IgmpV1"), {}}});
 }
 
-// Joins sent after the traffic and an IGMPv1 run's leaves: the status line names the duration that would
-// measure the joins with them; no duration would measure the leaves.
+// Joins sent after the traffic and an IGMPv1 run's leaves: the status line names the duration that sends
+// the joins within the traffic with them; no duration would measure the leaves.
 TEST_P(JoinLeaveReasonsTest, JoinsSentAfterTheTrafficAndIgmpV1Leaves)
 {
     ASSERT_NO_FATAL_FAILURE(start({}));
@@ -315,9 +394,8 @@ TEST_P(JoinLeaveReasonsTest, JoinsSentAfterTheTrafficAndIgmpV1Leaves)
     EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), kEachNa) << logText();
     const QString out = QStringLiteral("2\\.4\\d");
     expectTold(closing,
-               {{textPattern("Note_Joins_After_Traffic", {out, "2", "3"}),
-                 textPattern("Stat_NA_After_Traffic_Measuring", {"3"}),
-                 {}}},
+               {{textPattern("Note_Joins_After_Traffic", {out, "2", "3", kNumber}),
+                 textPattern("Stat_NA_After_Traffic_In_Time", {"3"}), numberWithin(510, 601)}},
                {{textPattern("Note_Leaves_IgmpV1"), textPattern("Stat_NA_IgmpV1"), {}}});
 }
 
@@ -362,27 +440,222 @@ TEST_P(JoinLeaveReasonsTest, MembershipsOfAnEarlierIgmpV1Run)
     }
 }
 
-// Both measurements late, the leaves later: the closing message names the duration that measures each, the
-// status line the one that measures both.
+// Both measurements late: the closing message names the duration that sends each within its traffic, the
+// status line the larger, which sends both: the leaves' where they go out later into their traffic (joins
+// 2.44 s, 3 s; leaves 3.3 s, 4 s), the joins' where they do (joins 4.3 s, 5 s).
 TEST_P(JoinLeaveReasonsTest, BothMeasurementsSentAfterTheTraffic)
 {
     ASSERT_NO_FATAL_FAILURE(start({}));
     simulator.server->setMembershipDelays(1ms, 2ms);
-    const SlowCaptureStarts slowJoins(simulator.clock, app->TestPlan, 380ms, {.joins = true});
-    const SlowCaptureStarts slowLeaves(simulator.clock, app->TestPlan, 1000ms, {.leaves = true});
-    const QString closing = run();
+    struct Case
+    {
+        std::chrono::milliseconds slowerJoins;
+        QString joinsOut;
+        const char *joinsDuration;
+        const char *statusDuration;
+    };
+    for (const Case &c : {Case{380ms, QStringLiteral("2\\.4\\d"), "3", "4"},
+                          Case{1000ms, QStringLiteral("4\\.3\\d"), "5", "5"}}) {
+        SCOPED_TRACE(c.slowerJoins.count());
+        const SlowCaptureStarts slowJoins(simulator.clock, app->TestPlan, c.slowerJoins, {.joins = true});
+        const SlowCaptureStarts slowLeaves(simulator.clock, app->TestPlan, 1000ms, {.leaves = true});
+        const QString closing = run();
+        EXPECT_EQ(cells(CDlgJoinLeave::kJoinColumn), kEachNa) << logText();
+        EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), kEachNa) << logText();
+        const QString leavesOut = QStringLiteral("3\\.3\\d");
+        expectTold(closing,
+                   {{textPattern("Note_Joins_After_Traffic", {c.joinsOut, "2", c.joinsDuration, kNumber}),
+                     textPattern("Stat_NA_After_Traffic_Brief"), numberWithin(510, 701)}},
+                   {{textPattern("Note_Leaves_After_Traffic", {leavesOut, "2", "4", kNumber}),
+                     textPattern("Stat_NA_After_Traffic_Brief"), numberWithin(610, 701)}},
+                   {QString::fromLatin1(c.statusDuration)});
+    }
+}
+
+// An IGMPv1 run's reports hold the group for 260 s. An IGMPv2 run whose leaves go out half a second before
+// that hold ends sees it end while their capture runs: the device ignored the leaves as they came in, and
+// the run says so (the hold over by its end), not that a slower device or a longer duration is to blame.
+TEST_P(JoinLeaveReasonsTest, AnIgmpV1HoldEndingWhileTheLeavesAreCaptured)
+{
+    ASSERT_NO_FATAL_FAILURE(start({}));
+    simulator.server->setMembershipDelays(1ms, 2ms);
+    ASSERT_NO_FATAL_FAILURE(chooseVersion(1));
+    const LeavesGoingOut leaves;
+    const std::chrono::milliseconds firstStart = WaitClock::timeLine();
+    run();
+    const std::chrono::milliseconds leavesAfterStart = leaves.at - firstStart;
+    std::chrono::milliseconds holdEnd{0};
+    for (const MembershipRecord::Membership &membership : record().Memberships())
+        holdEnd =
+            std::max(holdEnd, record().LeavesIgnoredUntil(membership.Port, membership.Group).value_or(0ms));
+    ASSERT_GT(holdEnd, leaves.at) << logText();
+    simulator.clock.passOutsideWaits(holdEnd - 500ms - leavesAfterStart - WaitClock::timeLine());
+    ASSERT_NO_FATAL_FAILURE(chooseVersion(2));
+    const QString closing = run(true);
+    // The leaves' capture runs a second after them.
+    EXPECT_LT(leaves.at, holdEnd) << logText();
+    EXPECT_GT(leaves.at + 1s, holdEnd) << logText();
     EXPECT_EQ(cells(CDlgJoinLeave::kJoinColumn), kEachNa) << logText();
     EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), kEachNa) << logText();
-    const QString joinsOut = QStringLiteral("2\\.4\\d");
-    const QString leavesOut = QStringLiteral("3\\.3\\d");
-    expectTold(closing,
-               {{textPattern("Note_Joins_After_Traffic", {joinsOut, "2", "3"}),
-                 textPattern("Stat_NA_After_Traffic_Brief"),
-                 {}}},
-               {{textPattern("Note_Leaves_After_Traffic", {leavesOut, "2", "4"}),
-                 textPattern("Stat_NA_After_Traffic_Brief"),
-                 {}}},
-               QStringLiteral("4"));
+    expectTold(closing, {forwardedAheadTold()},
+               {{textPattern("Note_Leaves_Ignored_Held"), textPattern("Stat_NA_Leaves_Ignored_Held"), {}}});
+}
+
+// As the run: 18 hosts on 19 ports, capture starts 120 ms slower than their pauses, a device whose
+// leaves take 1,900 ms. At the least duration, 4 s, the leaves go out 4.18 s into their traffic, after it:
+// the run names 5 s, which sends leaves this late 0.8 s before the traffic ends, and that a slower device
+// needs more. Run again at 5 s the leaves go out within the traffic that long before its end: this device
+// is slower, and is told so with the same span, while one whose leaves take 2 ms measures at every port.
+TEST_P(JoinLeaveReasonsTest, TheDurationNamedForLateLeaves)
+{
+    SimConfig config;
+    config.modules = {{2, 53, 4}, {3, 55, 4}, {4, 88, 4}, {5, 53, 4}, {6, 55, 4}};
+    ASSERT_NO_FATAL_FAILURE(start(config));
+    ASSERT_NO_FATAL_FAILURE(hostsOnPairOne(18));
+    simulator.server->setMembershipDelays(1ms, 1900ms);
+    page().TestDuration.Edit->setText("4");
+    const SlowCaptureStarts slow(simulator.clock, app->TestPlan, 120ms, {.leaves = true});
+    const QStringList joined(18, kJoined);
+    const QStringList eachNa(18, QStringLiteral("n/a"));
+    const QString firstClosing = run();
+    EXPECT_EQ(cells(CDlgJoinLeave::kJoinColumn), joined) << logText();
+    EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), eachNa) << logText();
+    int beforeEnd = 0;
+    const auto namedDuration = [&beforeEnd](const QStringList &figures) {
+        ASSERT_EQ(figures.size(), 2);
+        EXPECT_EQ(figures[0], QStringLiteral("5"));
+        beforeEnd = figures[1].toInt();
+        EXPECT_GT(beforeEnd, 800);
+        EXPECT_LE(beforeEnd, 820);
+    };
+    ASSERT_NO_FATAL_FAILURE(expectTold(
+        firstClosing, {},
+        {{textPattern("Note_Leaves_After_Traffic", {QStringLiteral("4\\.1\\d"), "4", kNumber, kNumber}),
+          textPattern("Stat_NA_After_Traffic", {QStringLiteral("4\\.1\\d"), "4"}), namedDuration}},
+        {QStringLiteral("5")}));
+    ASSERT_GT(beforeEnd, 0);
+
+    page().TestDuration.Edit->setText("5");
+    simulator.server->setMembershipDelays(1ms, 2ms);
+    EXPECT_EQ(run(), languageText("Note_Test_Finished"));
+    EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), QStringList(18, kLeft)) << logText();
+    simulator.server->setMembershipDelays(1ms, 1900ms);
+    const QString closing = run();
+    EXPECT_EQ(cells(CDlgJoinLeave::kJoinColumn), joined) << logText();
+    EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), eachNa) << logText();
+    // The span the traffic surely ran after the leaves is short of the one named by the clock's step.
+    expectTold(closing, {},
+               {{textPattern("Note_Leaves_Device_Slower_Or_Ignored", {kNumber}),
+                 textPattern("Stat_NA_Device_Slower_Or_Ignored", {kNumber}),
+                 numberWithin(beforeEnd - 2, beforeEnd + 1)}});
+}
+
+// A device whose group table is full ignores every join: no frame comes, which the run cannot tell from a
+// device slower than the traffic after the joins, and names both, in the closing message and on the status
+// line, with the leaves measured too (no frame of the group came to them) or not.
+TEST_P(JoinLeaveReasonsTest, AFullGroupTable)
+{
+    SimConfig config;
+    config.device.groupTableSize = 0;
+    ASSERT_NO_FATAL_FAILURE(start(config));
+    for (const bool leavesToo : {true, false}) {
+        SCOPED_TRACE(leavesToo);
+        page().MeasureLeaveCheck->setChecked(leavesToo);
+        const QString closing = run();
+        EXPECT_EQ(cells(CDlgJoinLeave::kJoinColumn), kEachNa) << logText();
+        const Told joins{textPattern("Note_Joins_Device_Slower_Or_Ignored", {kNumber}),
+                         leavesToo ? textPattern("Stat_NA_Device_Slower_Or_Ignored_Brief")
+                                   : textPattern("Stat_NA_Device_Slower_Or_Ignored", {kNumber}),
+                         numberWithin(600, 700)};
+        std::vector<Told> leaves;
+        if (leavesToo)
+            leaves.push_back({textPattern("Note_Leaves_No_Frame"), textPattern("Stat_NA_No_Frame"), {}});
+        expectTold(closing, {joins}, leaves);
+    }
+}
+
+// An IGMPv1 run's reports hold the group on the device, but the program has lost its record of them (as when
+// its file was replaced): an IGMPv2 run finds the group forwarded ahead of its joins, and the device ignores
+// its leaves and still forwards as the traffic ends. The run cannot tell that from a device slower than the
+// traffic after the leaves, and names both, with the joins measured too or not.
+TEST_P(JoinLeaveReasonsTest, LeavesIgnoredUnderAnUnrecordedIgmpV1Report)
+{
+    ASSERT_NO_FATAL_FAILURE(start({}));
+    simulator.server->setMembershipDelays(1ms, 2ms);
+    for (const bool joinsToo : {true, false}) {
+        SCOPED_TRACE(joinsToo);
+        ASSERT_NO_FATAL_FAILURE(chooseVersion(1));
+        page().MeasureJoinCheck->setChecked(true);
+        run();
+        record() = MembershipRecord();
+        ASSERT_NO_FATAL_FAILURE(chooseVersion(2));
+        page().MeasureJoinCheck->setChecked(joinsToo);
+        const QString closing = run();
+        EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), kEachNa) << logText();
+        std::vector<Told> joins;
+        if (joinsToo)
+            joins.push_back(forwardedAheadTold());
+        expectTold(closing, joins,
+                   {{textPattern("Note_Leaves_Device_Slower_Or_Ignored", {kNumber}),
+                     joinsToo ? textPattern("Stat_NA_Device_Slower_Or_Ignored_Brief")
+                              : textPattern("Stat_NA_Device_Slower_Or_Ignored", {kNumber}),
+                     numberWithin(900, 1000)}});
+    }
+}
+
+// The record keeps an IGMPv1 run's memberships to their time-out, but the device starts afresh, its
+// memberships gone (as when the chassis server restarts with the program). A run on the group is warned of
+// them, yet its joins measure, so no IGMPv1 report of the earlier run holds the group: at IGMPv2 its leaves
+// measure, or, from a device slower than the traffic after them, are not told as ignored. Its leaves
+// measured alone show that as well. The run names as staying nothing it saw leave: nothing at IGMPv2, and
+// at IGMPv1 the memberships its own reports made, which no leave ends.
+TEST_P(JoinLeaveReasonsTest, ADeviceThatStartsAfresh)
+{
+    ASSERT_NO_FATAL_FAILURE(start({}));
+    struct Case
+    {
+        int version;
+        std::chrono::milliseconds leave;
+        bool joins;
+    };
+    for (const Case c :
+         {Case{2, 2ms, true}, Case{2, 1900ms, true}, Case{2, 2ms, false}, Case{1, 2ms, true}}) {
+        SCOPED_TRACE(testing::Message() << "IGMPv" << c.version << ", leaves in " << c.leave.count() << " ms"
+                                        << (c.joins ? "" : ", measured alone"));
+        simulator.server->setMembershipDelays(1ms, 2ms);
+        ASSERT_NO_FATAL_FAILURE(chooseVersion(1));
+        page().MeasureJoinCheck->setChecked(true);
+        run();
+        const MembershipsLeft kept = view->ReportDlg->Results.LeftOnDevice;
+        ASSERT_GT(kept.WithoutLeave, 0u) << logText();
+        simulator.server->advanceTime(MembershipRecord::kMembershipInterval + 1s);
+        simulator.server->setMembershipDelays(1ms, c.leave);
+        ASSERT_NO_FATAL_FAILURE(chooseVersion(c.version));
+        page().MeasureJoinCheck->setChecked(c.joins);
+        const QString closing = run(true);
+        if (c.joins) {
+            EXPECT_EQ(cells(CDlgJoinLeave::kJoinColumn), QStringList(2, kJoined)) << logText();
+        }
+        const MembershipsLeft &left = view->ReportDlg->Results.LeftOnDevice;
+        if (c.version == 1) {
+            EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), kEachNa) << logText();
+            expectTold(closing, {}, {{textPattern("Note_Leaves_IgmpV1"), textPattern("Stat_NA_IgmpV1"), {}}});
+            EXPECT_EQ(left.Ports, kept.Ports);
+            EXPECT_EQ(left.WithoutLeave, kept.WithoutLeave);
+            EXPECT_EQ(left.Count, left.WithoutLeave);
+            continue;
+        }
+        EXPECT_TRUE(left.IsEmpty()) << MembershipsLeftText(left).toStdString();
+        if (c.leave == 2ms) {
+            EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), QStringList(2, kLeft)) << logText();
+            EXPECT_EQ(closing, languageText("Note_Test_Finished")) << logText();
+            continue;
+        }
+        EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), kEachNa) << logText();
+        expectTold(closing, {},
+                   {{textPattern("Note_Leaves_Device_Slower_Or_Ignored", {kNumber}),
+                     textPattern("Stat_NA_Device_Slower_Or_Ignored", {kNumber}), numberWithin(900, 1000)}});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, JoinLeaveReasonsTest, testing::Values("LangEng.lng", "LangChs.lng"),

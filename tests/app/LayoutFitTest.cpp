@@ -501,8 +501,9 @@ TEST_P(LayoutFitTest, CapacityAndJoinLeaveResultGridsShowTheirTextsWhole)
 // The status line a run ends with shows whole at the window's default size, followed by the short form of
 // what stays joined on the device: every end a run is told with (a loss, after a test's last measurement or
 // not, a Stop, a failed step, a loss in the closing clean-up, finished, finished with Join/Leave reports out
-// after their traffic, or with other reasons of readings that are n/a), each test named, with a count of
-// five digits, exact or an upper bound, with IGMPv1 memberships among them or not.
+// after their traffic, or with other reasons of readings that are n/a, a device slower or one that may have
+// ignored the reports among them), each test named, with a count of five digits, exact or an upper bound,
+// with IGMPv1 memberships among them or not.
 TEST_P(LayoutFitTest, RunEndStatusWithWhatStaysJoinedShowsWhole)
 {
     ASSERT_EQ(frame->size(), frame->minimumSize());
@@ -510,27 +511,34 @@ TEST_P(LayoutFitTest, RunEndStatusWithWhatStaysJoinedShowsWhole)
     ends << languageText("Stat_Connection_Lost") << languageText("Stat_Test_Stopped")
          << languageText("Note_Finished_Connection_Lost") << languageText("Stat_Finshed");
     // Join/Leave readings of n/a, at the page's longest duration: reports out after their traffic (the
-    // joins', the leaves', both), a device slower than the traffic after them, memberships held ahead of the
+    // joins', the leaves', both, and the duration that sends them within the traffic), a device
+    // slower than the traffic after them or one that may have ignored them, memberships held ahead of the
     // joins and leaves ignored or none in IGMPv1.
     const auto joins = [](const QString &phrase) { return languageText("Stat_Joins_NA").arg(phrase); };
     const auto leaves = [](const QString &phrase) { return languageText("Stat_Leaves_NA").arg(phrase); };
     const QString late =
         languageText("Stat_NA_After_Traffic").arg(QStringLiteral("299.98-300.01"), QStringLiteral("300"));
-    const QString measuring = languageText("Stat_Duration_Would_Measure").arg(301);
+    const QString inTime = languageText("Stat_Duration_Reports_In_Time").arg(301);
     const QString clock = QStringLiteral("23:59:59");
     const QString held = languageText("Stat_NA_Forwarded_Ahead").arg(clock);
     const QString slower = languageText("Stat_NA_Device_Slower").arg(QStringLiteral("298999-299999"));
+    const QString slowerOrIgnored =
+        languageText("Stat_NA_Device_Slower_Or_Ignored").arg(QStringLiteral("298999-299999"));
     const QString lateBrief = languageText("Stat_NA_After_Traffic_Brief");
     const QString slowerBrief = languageText("Stat_NA_Device_Slower_Brief");
-    const QString lateMeasuring = languageText("Stat_NA_After_Traffic_Measuring").arg(301);
-    ends << joinSentences(joins(late), measuring) << joinSentences(leaves(late), measuring) << joins(slower)
-         << leaves(slower) << joinSentences(joinSentences(joins(lateBrief), leaves(lateBrief)), measuring)
-         << joinSentences(joinSentences(joins(lateBrief), leaves(slowerBrief)), measuring)
+    const QString slowerOrIgnoredBrief = languageText("Stat_NA_Device_Slower_Or_Ignored_Brief");
+    const QString lateInTime = languageText("Stat_NA_After_Traffic_In_Time").arg(301);
+    ends << joinSentences(joins(late), inTime) << joinSentences(leaves(late), inTime) << joins(slower)
+         << leaves(slower) << joins(slowerOrIgnored) << leaves(slowerOrIgnored)
+         << joinSentences(joinSentences(joins(lateBrief), leaves(lateBrief)), inTime)
+         << joinSentences(joinSentences(joins(lateBrief), leaves(slowerBrief)), inTime)
          << joinSentences(joins(slowerBrief), leaves(slowerBrief))
+         << joinSentences(joins(slowerOrIgnoredBrief), leaves(slowerOrIgnoredBrief))
+         << joinSentences(joins(lateInTime), leaves(slowerOrIgnoredBrief))
          << joinSentences(joins(held), leaves(languageText("Stat_NA_Leaves_Ignored").arg(clock)))
          << joinSentences(joins(held), leaves(languageText("Stat_NA_IgmpV1")))
-         << joinSentences(joins(lateMeasuring), leaves(languageText("Stat_NA_IgmpV1")))
-         << joinSentences(joins(held), leaves(lateMeasuring));
+         << joinSentences(joins(lateInTime), leaves(languageText("Stat_NA_IgmpV1")))
+         << joinSentences(joins(held), leaves(lateInTime));
     for (const char *test : {"Tree_Mix_Class", "Tree_Aggregate_Group", "Tree_Scaled_Group", "Tree_Latency",
                              "Tree_Capacity", "Tree_Join_Leave", "Tree_Source_Filter"}) {
         for (const char *end :

@@ -35,17 +35,24 @@ struct MainWindowSimulator
         plan.TestPairs[0] = pairOf({.hosts = 2});
     }
 
-    // Pair 1 takes the simulated chassis's other eleven ports as hosts as well; the pages then fill their
-    // pair grids anew.
-    static void elevenHostsOnPairOne(CIGMPTestPlan &plan)
+    // Pair 1 takes `hosts` hosts: its two and the port records after them, each of their cards locked; the
+    // pages then fill their pair grids anew.
+    static void hostsOnPairOne(CIGMPTestPlan &plan, std::size_t hosts)
     {
-        for (std::size_t record = 3; record < g_Session.Ports.size(); ++record) {
-            g_Session.Ports[record].HostPair = 1;
-            g_Session.Ports[record].StreamNumber = 101;
+        ASSERT_LT(hosts, g_Session.Ports.size());
+        // Four cards to a word of the mask, one byte each from card 2 on.
+        UtPortSet lock{1, {0, 0, 0, 0}};
+        for (std::size_t record = 0; record <= hosts; ++record) {
+            UtPortRecord &port = g_Session.Ports[record];
+            if (record > 2) {
+                port.HostPair = 1;
+                port.StreamNumber = 101;
+            }
+            const std::size_t card = port.BID - 2u;
+            lock.Mask[card / 4] |= 0x0Fu << (8 * (card % 4));
         }
-        ASSERT_EQ(g_Session.Ports.size(), 12u);
-        ASSERT_NE(Kv_LockPortStatus({1, {0x0F0F0F, 0, 0, 0}}), 0) << "cards 2 to 4";
-        plan.TestPairs[0].num_of_destmember = 11;
+        ASSERT_NE(Kv_LockPortStatus(lock), 0);
+        plan.TestPairs[0].num_of_destmember = std::uint8_t(hosts);
     }
 
     // Closes the frame while the simulator still answers, then stops it.

@@ -4,6 +4,7 @@
 // the groups an IGMPv1 report holds, the membership time-out, and what the many-group joins may not have
 // made.
 #include "TestPlanFixture.h"
+#include "engine/WaitClock.h"
 
 #include <cstring>
 #include <functional>
@@ -315,6 +316,13 @@ enum class Sent
     V2Leave,
     V3NoSource,      // IGMPv3 CHANGE_TO_INCLUDE of no source: a leave
     V3ExcludeSource, // IGMPv3 EXCLUDE of 10.0.0.3, from the Source Filter host (2,2)
+    // A Join/Leave trial's report whose delay it measured: the device forwarded the group to the port only
+    // after the report, or stopped after the leave.
+    V1ReportMeasured,
+    V2ReportMeasured,
+    V2LeaveMeasured,
+    // The program restarts: the record is kept past its end and read back.
+    Restart,
 };
 
 struct HeldStep
@@ -340,7 +348,11 @@ struct HeldCase
 // A group an IGMPv1 report holds takes no leave of any port (an IGMPv2 leave, an IGMPv3 record of no
 // source) for the membership interval after that report, and reads an IGMPv3 EXCLUDE record as excluding
 // no source; another VLAN's group is another group, an untagged port's VLAN is 1. A membership lasts 260 s
-// after its last report, and the record drops it when read.
+// after its last report, and the record drops it when read. A join measured shows that no IGMPv1 report of
+// the group sent with the port's last one or before holds it any more (a later one of another port still
+// may; of a group kept past a restart, each port whose membership was kept may have sent one as late as its
+// last report and the group's last IGMPv1 report), a leave measured that none before it does and that the
+// membership has ended.
 TEST_F(MembershipRecordTest, GroupsAnIgmpV1ReportHoldsAndTheTimeOut)
 {
     using enum Sent;
@@ -408,17 +420,97 @@ TEST_F(MembershipRecordTest, GroupsAnIgmpV1ReportHoldsAndTheTimeOut)
          {"2,2 239.1.1.1 v2"},
          0},
         {"260 s after the last report", 0, {{0, 1, V2Report}, {100, 1, V2Report}}, 360, {}, 0},
+        {"a join measured at the port of an earlier IGMPv1 report",
+         0,
+         {{0, 1, V1Report}, {100, 1, V2ReportMeasured}, {110, 1, V2Leave}},
+         120,
+         {},
+         0},
+        {"a join measured at another port than the IGMPv1 report's",
+         0,
+         {{0, 1, V1Report}, {100, 2, V2ReportMeasured}, {110, 2, V2Leave}},
+         120,
+         {"2,2 239.1.1.1 v1", "2,3 239.1.1.1 v2"},
+         2},
+        {"a join measured at the port of an IGMPv1 report after another port's",
+         0,
+         {{0, 2, V1Report},
+          {5, 1, V1Report},
+          {100, 1, V2ReportMeasured},
+          {110, 1, V2Leave},
+          {111, 2, V2Leave}},
+         120,
+         {},
+         0},
+        {"a join measured at the port of an IGMPv1 report before another port's",
+         0,
+         {{0, 1, V1Report}, {5, 2, V1Report}, {100, 1, V2ReportMeasured}, {110, 1, V2Leave}},
+         120,
+         {"2,2 239.1.1.1 v2", "2,3 239.1.1.1 v1"},
+         2},
+        {"an IGMPv1 report whose own join was measured",
+         0,
+         {{0, 1, V1Report}, {100, 1, V1ReportMeasured}, {110, 1, V2Leave}},
+         120,
+         {"2,2 239.1.1.1 v1"},
+         1},
+        {"a leave measured while IGMPv1 reports of two ports held the group",
+         0,
+         {{0, 1, V1Report},
+          {5, 2, V1Report},
+          {100, 2, V2Report},
+          {110, 1, V2LeaveMeasured},
+          {111, 2, V2Leave}},
+         120,
+         {},
+         0},
+        {"after a restart, a join measured at the port of the group's last IGMPv1 report",
+         0,
+         {{0, 2, V1Report},
+          {5, 1, V1Report},
+          {10, 1, Restart},
+          {100, 1, V2ReportMeasured},
+          {110, 1, V2Leave},
+          {111, 2, V2Leave}},
+         120,
+         {},
+         0},
+        {"after a restart, a join measured at the port of an IGMPv1 report before the group's last",
+         0,
+         {{0, 1, V1Report},
+          {5, 2, V1Report},
+          {10, 1, Restart},
+          {100, 1, V2ReportMeasured},
+          {110, 1, V2Leave}},
+         120,
+         {"2,2 239.1.1.1 v2", "2,3 239.1.1.1 v1"},
+         2},
+        {"after a restart, a join measured at a port whose IGMPv2 report followed the group's last IGMPv1 "
+         "one",
+         0,
+         {{0, 1, V1Report},
+          {5, 2, V1Report},
+          {6, 1, V2Report},
+          {10, 1, Restart},
+          {100, 1, V2ReportMeasured},
+          {110, 1, V2Leave}},
+         120,
+         {"2,3 239.1.1.1 v1"},
+         0},
     };
     const auto sentFrame = [this](Sent sent, uint8_t portIndex) {
         plan.TestType = TestMixClass;
         switch (sent) {
         case V1Report:
+        case V1ReportMeasured:
             plan.IgmpVersion = 1;
             return igmpFrame(0, portIndex);
         case V2Report:
+        case V2ReportMeasured:
             plan.IgmpVersion = 2;
             return igmpFrame(0, portIndex);
         case V2Leave:
+        case V2LeaveMeasured:
             plan.IgmpVersion = 2;
             return igmpFrame(1, portIndex);
         case V3NoSource:
@@ -429,6 +521,8 @@ TEST_F(MembershipRecordTest, GroupsAnIgmpV1ReportHoldsAndTheTimeOut)
             plan.TestType = TestSourceFilter;
             filterHosts = {{"(  1, 2,2) - QM-M13", {{"239.1.1.1", 2, {"10.0.0.3"}}}}};
             return igmpFrame(0, portIndex);
+        case Restart:
+            break;
         }
         return std::vector<uint8_t>();
     };
@@ -440,7 +534,19 @@ TEST_F(MembershipRecordTest, GroupsAnIgmpV1ReportHoldsAndTheTimeOut)
         const std::chrono::milliseconds base = clock.now();
         for (const HeldStep &step : c.steps) {
             advanceTo(base, std::chrono::seconds(step.second));
+            if (step.sent == Restart) {
+                const MembershipRecord::Kept kept = record.Keep();
+                record = MembershipRecord();
+                record.Restore(kept);
+                continue;
+            }
+            const std::chrono::milliseconds sentAt = WaitClock::timeLine();
             note(record, step.portIndex, sentFrame(step.sent, step.portIndex));
+            const UtPortId port = g_Session.Ports[step.portIndex].Id();
+            if (step.sent == V1ReportMeasured || step.sent == V2ReportMeasured)
+                record.NoteJoinMeasured(port, 0xEF010101, sentAt);
+            else if (step.sent == V2LeaveMeasured)
+                record.NoteLeaveMeasured(port, 0xEF010101, sentAt);
         }
         advanceTo(base, std::chrono::seconds(c.readAt));
         EXPECT_EQ(described(record).join(u'|').toStdString(), c.held.join(u'|').toStdString());
