@@ -8,11 +8,13 @@
 // and the file is then never written over, so that nothing it holds is lost.
 #pragma once
 
+#include "engine/IGMPTestPlan.h"
 #include "engine/MembershipRecord.h"
 #include "engine/Session.h"
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <map>
 
 // What the file keeps, by chassis (ChassisIdentity).
@@ -34,12 +36,22 @@ struct MembershipFileFault
     explicit operator bool() const { return kind != Kind::None; }
 };
 
-// Largest file read.
-constexpr qint64 kMaxMembershipFileSize = 16 * 1024 * 1024;
+// A run of the largest layout leaves at most a membership of every port in each group of its pair and,
+// at IGMPv1, each of these groups in each port's own VLAN: 2 x 640 x 8,000 entries, about 10 million (the
+// Source Filter page's ten groups a port aside). The file holds twice that, for what earlier runs and other
+// chassis left; the program writes no more, and a file that holds more is refused.
+constexpr qint64 kMaxMembershipFileEntries = 4 * qint64(kMaxTestPorts) * kMaxGroupCount;
+// Largest file read: that many entries take about 14 bytes each where every group of a port's line has a
+// last report of its own (the largest layout's file is a few megabytes), well within it. The program
+// writes no larger file.
+constexpr qint64 kMaxMembershipFileSize = 256 * 1024 * 1024;
 
-// The file's bytes read into `kept` (emptied first), or the fault that keeps them from being taken (`kept`
-// then empty).
-MembershipFileFault ReadMembershipFile(const QByteArray &bytes, KeptMembershipsByChassis &kept);
+// What the file's bytes keep for the chassis that `takes` picks (every chassis when none) read into `kept`
+// (emptied first), or the fault that keeps them from being taken (`kept` then empty): every line is read
+// whatever its chassis.
+using MembershipFileChassisPick = std::function<bool(const QString &chassis)>;
+MembershipFileFault ReadMembershipFile(const QByteArray &bytes, KeptMembershipsByChassis &kept,
+                                       const MembershipFileChassisPick &takes = {});
 // The file that holds `kept`, as ReadMembershipFile reads it back.
 QByteArray MembershipFileBytes(const KeptMembershipsByChassis &kept);
 
