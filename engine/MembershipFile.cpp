@@ -500,8 +500,9 @@ QByteArray MembershipFileBytes(const KeptMembershipsByChassis &kept)
     QByteArray bytes =
         QByteArray(kMembershipFileHeader) + kMembershipFileSection + '\n' + kMembershipFileFormat + '\n';
     qint64 memberships = 0;
-    for (const auto &[chassis, held] : kept) {
+    for (const auto &[name, held] : kept) {
         using Line = std::span<const MembershipRecord::Membership>;
+        const QByteArray chassis = name.toLatin1();
         membershipFileLines(held.Memberships, kMembershipKey, memberships, bytes, [&chassis](Line line) {
             const MembershipRecord::Membership &membership = line.front();
             QByteArrayList sources;
@@ -513,7 +514,7 @@ QByteArray MembershipFileBytes(const KeptMembershipsByChassis &kept)
             if (membership.Unconfirmed)
                 flags << kUnconfirmedFlag;
             const QByteArrayList fields = {
-                chassis.toLatin1(),
+                chassis,
                 QByteArray::number(membership.Port.CID) + '/' + QByteArray::number(membership.Port.BID) +
                     '/' + QByteArray::number(membership.Port.PID),
                 membership.Tagged ? QByteArray::number(membership.TagControl) : QByteArray("-"),
@@ -529,10 +530,11 @@ QByteArray MembershipFileBytes(const KeptMembershipsByChassis &kept)
         });
     }
     qint64 igmpV1Groups = 0;
-    for (const auto &[chassis, held] : kept) {
+    for (const auto &[name, held] : kept) {
         using Line = std::span<const MembershipRecord::IgmpV1Group>;
+        const QByteArray chassis = name.toLatin1();
         membershipFileLines(held.IgmpV1Groups, kIgmpV1GroupKey, igmpV1Groups, bytes, [&chassis](Line line) {
-            return QByteArrayList{chassis.toLatin1(), QByteArray::number(line.front().Vlan),
+            return QByteArrayList{chassis, QByteArray::number(line.front().Vlan),
                                   membershipFileGroupsText(line), membershipFileLastReportsText(line)}
                 .join(' ');
         });
