@@ -1,8 +1,9 @@
 // The memberships file (Memberships.ini) over what runs of the largest layout the pages accept leave on the
 // device (tests/common/LargestKeptMemberships.h): the program's save at a run's end (SaveKeptMemberships,
-// which reads the file there first) and its read before a run after a restart (ReadKeptMemberships into a
-// new record), each timed, with the file's size and the peak memory each takes beyond the record it saves
-// or fills.
+// which reads the file there first and takes what the record keeps) and its read before a run after a
+// restart (ReadKeptMemberships into a new record), each timed with the peak memory it takes beyond the
+// record it saves (the new record it fills included), and the file's size; and, of these, the file's own
+// part: its bytes made of what is kept (MembershipFileBytes) and read back (ReadMembershipFile).
 #include "BenchMemory.h"
 
 #include "common/LargestKeptMemberships.h"
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <optional>
 #include <string>
 
 namespace {
@@ -37,19 +39,19 @@ const KeptLayout kKeptLayouts[] = {
     {"SourceFilter", LargestKeptMemberships::sourceFilter},
 };
 
-// A record of the layout's memberships, made now.
-MembershipRecord recordOf(const KeptLayout &layout)
+KeptMembershipsByChassis keptOf(const KeptLayout &layout)
 {
-    MembershipRecord record;
-    record.Restore(layout.kept(MembershipRecord::ClockTimeOf(WaitClock::timeLine())));
-    record.Chassis = kBenchChassis;
-    return record;
+    KeptMembershipsByChassis kept;
+    kept[kBenchChassis] = layout.kept(MembershipRecord::ClockTimeOf(WaitClock::timeLine()));
+    return kept;
 }
 
 // A run's end keeps what the record holds: the file there read, then written anew.
 void BM_MembershipFileSave(benchmark::State &state, const KeptLayout *layout, const QString &path)
 {
-    MembershipRecord record = recordOf(*layout);
+    MembershipRecord record;
+    record.Restore(keptOf(*layout)[kBenchChassis]);
+    record.Chassis = kBenchChassis;
     const PeakMemory peak;
     for (auto _ : state) {
         if (!SaveKeptMemberships(path, record).isEmpty())
@@ -59,24 +61,47 @@ void BM_MembershipFileSave(benchmark::State &state, const KeptLayout *layout, co
     state.counters["file_MB"] = double(QFileInfo(path).size()) / (1024 * 1024);
 }
 
-// The first run after a restart reads the file into its new record.
+// The first run after a restart reads the file into its new record (the record the read before it filled
+// is let go untimed).
 void BM_MembershipFileRead(benchmark::State &state, const KeptLayout *layout, const QString &path)
 {
     {
-        MembershipRecord record = recordOf(*layout);
+        MembershipRecord record;
+        record.Restore(keptOf(*layout)[kBenchChassis]);
+        record.Chassis = kBenchChassis;
         if (!SaveKeptMemberships(path, record).isEmpty())
             state.SkipWithError("not saved");
     }
-    std::size_t memberships = 0;
+    std::optional<MembershipRecord> restarted;
     const PeakMemory peak;
     for (auto _ : state) {
-        MembershipRecord restarted;
-        if (!ReadKeptMemberships(path, kBenchChassis, restarted).isEmpty())
+        state.PauseTiming();
+        restarted.emplace();
+        state.ResumeTiming();
+        if (!ReadKeptMemberships(path, kBenchChassis, *restarted).isEmpty())
             state.SkipWithError("not read");
-        memberships = restarted.Left().Count;
     }
     state.counters["peak_MB"] = peak.megabytes();
-    state.counters["memberships"] = double(memberships);
+    state.counters["memberships"] = double(restarted->Memberships().size());
+}
+
+// The file's bytes made of what is kept.
+void BM_MembershipFileBytes(benchmark::State &state, const KeptLayout *layout)
+{
+    const KeptMembershipsByChassis kept = keptOf(*layout);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MembershipFileBytes(kept));
+}
+
+// The file's bytes read back into what is kept.
+void BM_MembershipFileParse(benchmark::State &state, const KeptLayout *layout)
+{
+    const QByteArray bytes = MembershipFileBytes(keptOf(*layout));
+    for (auto _ : state) {
+        KeptMembershipsByChassis kept;
+        if (ReadMembershipFile(bytes, kept))
+            state.SkipWithError("not read");
+    }
 }
 
 } // namespace
@@ -88,12 +113,21 @@ int main(int argc, char *argv[])
     const QTemporaryDir folder;
     for (const KeptLayout &layout : kKeptLayouts) {
         const QString path = folder.filePath(QString::fromLatin1(layout.name) + QStringLiteral(".ini"));
-        benchmark::RegisterBenchmark((std::string("BM_MembershipFileSave/") + layout.name).c_str(),
-                                     BM_MembershipFileSave, &layout, path)
+        const auto named = [&layout](const char *benchmark) {
+            return std::string(benchmark) + "/" + layout.name;
+        };
+        benchmark::RegisterBenchmark(named("BM_MembershipFileSave").c_str(), BM_MembershipFileSave, &layout,
+                                     path)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
-        benchmark::RegisterBenchmark((std::string("BM_MembershipFileRead/") + layout.name).c_str(),
-                                     BM_MembershipFileRead, &layout, path)
+        benchmark::RegisterBenchmark(named("BM_MembershipFileRead").c_str(), BM_MembershipFileRead, &layout,
+                                     path)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+        benchmark::RegisterBenchmark(named("BM_MembershipFileBytes").c_str(), BM_MembershipFileBytes, &layout)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+        benchmark::RegisterBenchmark(named("BM_MembershipFileParse").c_str(), BM_MembershipFileParse, &layout)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
     }
