@@ -38,18 +38,33 @@ constexpr const char *kUnconfirmedFlag = "unconfirmed";
 constexpr qint64 kMembershipFileMaxTime = qint64(1) << 53;
 constexpr std::uint32_t kMembershipFileLastGroup = 0xEFFFFFFF; // 239.255.255.255
 
-// The pieces of `text` between the separators.
-QList<QByteArrayView> membershipFileSplit(QByteArrayView text, char separator)
+// The pieces of `text` between the separators, when there are as many as `pieces` holds.
+bool membershipFileFields(QByteArrayView text, char separator, std::span<QByteArrayView> pieces)
 {
-    QList<QByteArrayView> pieces;
     qsizetype start = 0;
-    for (qsizetype at = 0; at <= text.size(); ++at) {
-        if (at == text.size() || text[at] == separator) {
-            pieces << text.sliced(start, at - start);
-            start = at + 1;
-        }
+    for (QByteArrayView &piece : pieces) {
+        const bool last = &piece == &pieces.back();
+        const qsizetype end = last ? text.size() : text.indexOf(separator, start);
+        if (end < 0)
+            return false;
+        piece = text.sliced(start, end - start);
+        start = end + 1;
     }
-    return pieces;
+    return !pieces.back().contains(separator);
+}
+
+// Each piece of `text` between the separators in turn to `take`, until it takes none: false then. A list
+// of any length is read so without holding its pieces.
+template <typename Take> bool membershipFileEach(QByteArrayView text, char separator, Take take)
+{
+    for (qsizetype start = 0;;) {
+        const qsizetype end = text.indexOf(separator, start);
+        if (!take(text.sliced(start, (end < 0 ? text.size() : end) - start)))
+            return false;
+        if (end < 0)
+            return true;
+        start = end + 1;
+    }
 }
 
 // A decimal number as the file writes it: digits only, no leading zero, at most `max`.
@@ -69,8 +84,8 @@ bool membershipFileNumber(QByteArrayView text, qint64 max, qint64 &value)
 // A dotted IPv4 address as the file writes it.
 bool membershipFileAddress(QByteArrayView text, std::uint32_t &address)
 {
-    const QList<QByteArrayView> parts = membershipFileSplit(text, '.');
-    if (parts.size() != 4)
+    QByteArrayView parts[4];
+    if (!membershipFileFields(text, '.', parts))
         return false;
     address = 0;
     for (const QByteArrayView part : parts) {
@@ -142,6 +157,13 @@ bool membershipFileLineChassis(QByteArrayView text, QByteArray &known, Membershi
     return true;
 }
 
+// What a membership weighs against the most entries a file holds: itself, and each of its sources, which
+// each of its groups holds again.
+qint64 membershipFileWeight(const MembershipRecord::Membership &membership)
+{
+    return 1 + qint64(membership.Sources.size());
+}
+
 // "Membership<n>=" or "IgmpV1Group<n>=" with n the next number of its kind: the value after it.
 bool membershipFileKey(QByteArrayView line, const char *key, qint64 number, QByteArrayView &value)
 {
@@ -185,7 +207,7 @@ bool membershipFileLastReports(QByteArrayView text, bool runs, MembershipFileLin
     line.lastReports.clear();
     const qint64 groups = line.groups();
     qint64 counted = 0;
-    for (const QByteArrayView item : runs ? membershipFileSplit(text, ',') : QList<QByteArrayView>{text}) {
+    const auto take = [&](QByteArrayView item) {
         const qsizetype star = runs ? item.indexOf('*') : -1;
         std::chrono::milliseconds time{0};
         qint64 count = 1;
@@ -195,8 +217,9 @@ bool membershipFileLastReports(QByteArrayView text, bool runs, MembershipFileLin
             return false;
         counted += count;
         line.lastReports.emplace_back(time, count);
-    }
-    return counted == groups;
+        return true;
+    };
+    return (runs ? membershipFileEach(text, ',', take) : take(text)) && counted == groups;
 }
 
 // The run of groups of a line among those taken so far of its port or VLAN: false when it names one of
@@ -227,12 +250,13 @@ void membershipFileExpand(const MembershipFileLine &line, Entry entry, std::vect
 bool membershipFileMembership(QByteArrayView value, bool runs, QByteArray &knownChassis,
                               MembershipFileLine &line, MembershipRecord::Membership &membership)
 {
-    const QList<QByteArrayView> fields = membershipFileSplit(value, ' ');
-    if (fields.size() != 9 || !membershipFileLineChassis(fields[0], knownChassis, line))
+    QByteArrayView fields[9];
+    if (!membershipFileFields(value, ' ', fields) ||
+        !membershipFileLineChassis(fields[0], knownChassis, line))
         return false;
-    const QList<QByteArrayView> port = membershipFileSplit(fields[1], '/');
+    QByteArrayView port[3];
     qint64 number[3] = {};
-    if (port.size() != 3 || !membershipFileNumber(port[0], 0xFFFF, number[0]) ||
+    if (!membershipFileFields(fields[1], '/', port) || !membershipFileNumber(port[0], 0xFFFF, number[0]) ||
         !membershipFileNumber(port[1], 0xFF, number[1]) || !membershipFileNumber(port[2], 0xFF, number[2]))
         return false;
     membership.Port = {std::uint16_t(number[0]), std::uint8_t(number[1]), std::uint8_t(number[2])};
@@ -254,42 +278,42 @@ bool membershipFileMembership(QByteArrayView value, bool runs, QByteArray &known
         if (fields[5] != "include" && fields[5] != "exclude")
             return false;
         membership.Include = fields[5] == "include";
-        if (fields[6] != "-") {
-            for (const QByteArrayView source : membershipFileSplit(fields[6], ',')) {
+        // In ascending order, each once, as the record keeps them.
+        if (fields[6] != "-" && !membershipFileEach(fields[6], ',', [&membership](QByteArrayView source) {
                 std::uint32_t address = 0;
-                // In ascending order, each once, as the record keeps them.
                 if (!membershipFileAddress(source, address) ||
-                    (!membership.Sources.empty() && address <= membership.Sources.back()))
+                    (!membership.Sources.empty() && address <= membership.Sources.back()) ||
+                    qint64(membership.Sources.size()) >= kMaxMembershipFileEntries)
                     return false;
                 membership.Sources.push_back(address);
-            }
-        }
+                return true;
+            }))
+            return false;
         // A record that admits no source is a leave: it holds no membership.
         if (membership.Include && membership.Sources.empty())
             return false;
     }
     if (!membershipFileLastReports(fields[7], runs, line))
         return false;
-    if (fields[8] != "-") {
-        const QList<QByteArrayView> flags = membershipFileSplit(fields[8], ',');
-        // The flags in their order, each once.
-        qsizetype next = 0;
-        membership.ManyGroupJoin = next < flags.size() && flags[next] == kManyGroupFlag;
-        next += membership.ManyGroupJoin ? 1 : 0;
-        membership.Unconfirmed = next < flags.size() && flags[next] == kUnconfirmedFlag;
-        next += membership.Unconfirmed ? 1 : 0;
-        if (next == 0 || next != flags.size())
-            return false;
-    }
-    return true;
+    // The flags in their order, each once.
+    return fields[8] == "-" || membershipFileEach(fields[8], ',', [&membership](QByteArrayView flag) {
+               if (flag == kManyGroupFlag && !membership.ManyGroupJoin && !membership.Unconfirmed)
+                   membership.ManyGroupJoin = true;
+               else if (flag == kUnconfirmedFlag && !membership.Unconfirmed)
+                   membership.Unconfirmed = true;
+               else
+                   return false;
+               return true;
+           });
 }
 
 // chassis VLAN groups last-reports
 bool membershipFileIgmpV1Group(QByteArrayView value, bool runs, QByteArray &knownChassis,
                                MembershipFileLine &line, MembershipRecord::IgmpV1Group &group)
 {
-    const QList<QByteArrayView> fields = membershipFileSplit(value, ' ');
-    if (fields.size() != 4 || !membershipFileLineChassis(fields[0], knownChassis, line))
+    QByteArrayView fields[4];
+    if (!membershipFileFields(value, ' ', fields) ||
+        !membershipFileLineChassis(fields[0], knownChassis, line))
         return false;
     qint64 vlan = 0;
     if (!membershipFileNumber(fields[1], 4095, vlan) || vlan == 0)
@@ -407,10 +431,6 @@ MembershipFileFault ReadMembershipFile(const QByteArray &bytes, KeptMembershipsB
                                        const MembershipFileChassisPick &takes)
 {
     kept.clear();
-    QList<QByteArrayView> lines = membershipFileSplit(bytes, '\n');
-    // The last line ends in a line feed: nothing follows it.
-    if (!lines.isEmpty() && lines.back().isEmpty())
-        lines.removeLast();
     enum class Expect
     {
         Section,
@@ -434,10 +454,17 @@ MembershipFileFault ReadMembershipFile(const QByteArray &bytes, KeptMembershipsB
         const QString chassis = QString::fromLatin1(line.chassis);
         return !takes || takes(chassis) ? &kept[chassis] : nullptr;
     };
-    for (qsizetype at = 0; at < lines.size(); ++at) {
-        const QByteArrayView text = lines[at];
+    // The last line ends in a line feed: nothing follows it.
+    qsizetype number = 0;
+    for (qsizetype start = 0; start < bytes.size();) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        const QByteArrayView text = QByteArrayView(bytes).sliced(start, end - start);
+        start = end + 1;
+        ++number;
         const MembershipFileFault bad = expect == Expect::Entries
-                                            ? MembershipFileFault{MembershipFileFault::Kind::BadLine, at + 1}
+                                            ? MembershipFileFault{MembershipFileFault::Kind::BadLine, number}
                                             : MembershipFileFault{MembershipFileFault::Kind::Foreign, 0};
         if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; })) {
             kept.clear();
@@ -463,11 +490,11 @@ MembershipFileFault ReadMembershipFile(const QByteArray &bytes, KeptMembershipsB
             MembershipRecord::Membership membership;
             const UtPortId &port = membership.Port;
             taken = membershipFileMembership(value, runs, knownChassis, line, membership) &&
-                    line.groups() <= kMaxMembershipFileEntries - entries &&
+                    line.groups() * membershipFileWeight(membership) <= kMaxMembershipFileEntries - entries &&
                     membershipFileNewRun(portGroups[{line.chassis, port.CID, port.BID, port.PID}], line);
             if (taken) {
                 ++memberships;
-                entries += line.groups();
+                entries += line.groups() * membershipFileWeight(membership);
                 if (MembershipRecord::Kept *taking = keptOf(line))
                     membershipFileExpand(line, std::move(membership), taking->Memberships);
             }
@@ -590,8 +617,11 @@ QString SaveKeptMemberships(const QString &path, MembershipRecord &record)
         return QString();
     // A file the reader would refuse for its size is not written.
     qint64 entries = 0;
-    for (const auto &[chassis, held] : kept)
-        entries += qint64(held.Memberships.size() + held.IgmpV1Groups.size());
+    for (const auto &[chassis, held] : kept) {
+        for (const MembershipRecord::Membership &membership : held.Memberships)
+            entries += membershipFileWeight(membership);
+        entries += qint64(held.IgmpV1Groups.size());
+    }
     const QByteArray bytes = entries <= kMaxMembershipFileEntries ? MembershipFileBytes(kept) : QByteArray();
     const SaveResult saved = entries > kMaxMembershipFileEntries || bytes.size() > kMaxMembershipFileSize
                                  ? SaveResult{EFBIG}

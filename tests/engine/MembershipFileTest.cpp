@@ -262,8 +262,11 @@ TEST_F(MembershipFileTest, RefusesEveryLineItWouldNotWrite)
          Kind::BadLine, 5},
         {runs + v1Run("239.1.1.1-239.1.1.3", "1765749600000*3") + v1Run("239.1.1.2", "1765749600000", 2),
          Kind::BadLine, 5},
-        // More memberships than the program writes.
+        // More memberships than the program writes, each source of a membership counting as one more.
         {runs + run("224.0.0.0-239.255.255.255", "1765749600000*268435456"), Kind::BadLine, 4},
+        {runs + "Membership1=CS1001@00A0B1C2D3E4 1/2/1 - 224.0.0.0-224.156.64.0 3 exclude 10.0.0.1 "
+                "1765749600000*10240001 -\n",
+         Kind::BadLine, 4},
         {head + "Membership1=CS1001@00A0B1C2D3E4 1/2 - 239.1.1.1 1 - - 1765749600000 -\n", Kind::BadLine, 4},
         {head + "Membership1=CS1001@00A0B1C2D3E4 1/256/1 - 239.1.1.1 1 - - 1765749600000 -\n", Kind::BadLine,
          4},
