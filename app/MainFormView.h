@@ -368,8 +368,9 @@ private:
     void tellRunEnd();
     // What the record still holds once the run has left all it could (the chassis lost, a leave refused, or
     // a group an IGMPv1 report holds): it stays on the device until its membership time-out drops it. Kept
-    // in the result set for the reports.
-    MembershipsLeft membershipsLeftOnDevice();
+    // in the result set for the reports, and in the file past the program's end: `notKept` is the text of
+    // why that file was not written, else empty.
+    MembershipsLeft membershipsLeftOnDevice(QString &notKept);
     // Before the first test, what earlier runs left on the device and the record still holds is left while
     // the chassis answers; a leave it refuses fails the run before its first test.
     void leaveWhatEarlierRunsLeft();

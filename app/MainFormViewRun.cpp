@@ -137,8 +137,9 @@ QString readKeptMemberships(MembershipRecord &record)
 }
 
 // The warning of memberships that an earlier IGMPv1 run left on the device in the groups of the ticked
-// Join/Leave test's pairs: the device ignores their leaves, and as the groups already reach their ports, the
-// joins and leaves there read n/a until they time out. Empty when there are none.
+// Join/Leave test's pairs: unless the device has started afresh since, it ignores their leaves, and as the
+// groups already reach their ports, the joins and leaves there may read n/a until they time out. Empty when
+// there are none.
 QString earlierIgmpV1MembershipsWarning(MembershipRecord &record, const CIGMPTestPlan &plan,
                                         const CDlgJoinLeave &page)
 {
@@ -163,8 +164,11 @@ QString earlierIgmpV1MembershipsWarning(MembershipRecord &record, const CIGMPTes
     }
     if (ports.isEmpty())
         return QString();
+    // The minute told is never before the time-out: one within a minute is told as that minute's end.
+    constexpr qint64 kMinute = 60'000;
+    const qint64 timeOut = MembershipRecord::ClockTimeOf(heldUntil).count();
     const QDateTime until =
-        QDateTime::fromMSecsSinceEpoch(MembershipRecord::ClockTimeOf(heldUntil).count()).toLocalTime();
+        QDateTime::fromMSecsSinceEpoch((timeOut + kMinute - 1) / kMinute * kMinute).toLocalTime();
     return languageText("Note_Earlier_IgmpV1_Memberships")
         .arg(ports.join(QStringLiteral(", ")), until.toString(QStringLiteral("HH:mm")));
 }
@@ -544,8 +548,14 @@ void CMainFormView::tellRunEnd()
     };
     if (Run.End != RunEnd::Finished)
         logTestsNotRun();
-    const MembershipsLeft left = membershipsLeftOnDevice();
+    QString notKept;
+    const MembershipsLeft left = membershipsLeftOnDevice(notKept);
     const QString leftOnDevice = MembershipsLeftText(left);
+    // What stays on the device, and, when the file that keeps it past the program's end was not written,
+    // that a restart will not know of it and why.
+    const QString whatStays = notKept.isEmpty() || leftOnDevice.isEmpty()
+                                  ? leftOnDevice
+                                  : leftOnDevice + QLatin1Char('\n') + notKept;
     // The steps that failed, as the closing message and the reports name them.
     const QString failedStep =
         Run.FailedStepKey.isEmpty() ? QString() : EngineHost::instance().text(Run.FailedStepKey);
@@ -559,6 +569,8 @@ void CMainFormView::tellRunEnd()
     }
     if (!leftOnDevice.isEmpty())
         logLine(leftOnDevice);
+    if (!notKept.isEmpty())
+        logLine(notKept);
     QString closingMessage;
     // What the status line says of the run's end; empty where it already says it.
     QString status;
@@ -637,12 +649,12 @@ void CMainFormView::tellRunEnd()
     // The status line ends with how many memberships stay on the device, as the log and the closing
     // message do with the whole of it.
     if (!status.isEmpty())
-        EngineHost::instance().showStatusText(StatusWithMembershipsLeft(status, left));
+        EngineHost::instance().showStatusText(StatusWithMembershipsLeft(status, left, notKept.isEmpty()));
     // A run that ended otherwise names after its end the step of ending it that failed.
     if (Run.End != RunEnd::Finished && !endFailure.isEmpty())
         closingMessage += QLatin1Char('\n') + endFailure;
-    if (!closingMessage.isEmpty() && !leftOnDevice.isEmpty())
-        closingMessage += QLatin1Char('\n') + leftOnDevice;
+    if (!closingMessage.isEmpty() && !whatStays.isEmpty())
+        closingMessage += QLatin1Char('\n') + whatStays;
     if (Run.ChassisLost && g_MainFrame)
         g_MainFrame->OnConnectionLost();
     // A Stop given while the run ended is over by now: its wait dialog goes before the closing message.
@@ -653,15 +665,13 @@ void CMainFormView::tellRunEnd()
                                                            : MB_OK);
 }
 
-MembershipsLeft CMainFormView::membershipsLeftOnDevice()
+MembershipsLeft CMainFormView::membershipsLeftOnDevice(QString &notKept)
 {
     MembershipRecord &joined = ReportDlg->Plan().Joined;
     ReportDlg->Results.LeftOnDevice = joined.Left();
     // What stays is kept past the program's end for the chassis the run read it of.
-    if (const QString path = keptMembershipsPath(); !path.isEmpty() && !joined.Chassis.isEmpty()) {
-        if (const QString unsaved = SaveKeptMemberships(path, joined); !unsaved.isEmpty())
-            AppendLog(this, QStringLiteral("* ") + unsaved + QLatin1Char('\n'));
-    }
+    const QString path = keptMembershipsPath();
+    notKept = path.isEmpty() || joined.Chassis.isEmpty() ? QString() : SaveKeptMemberships(path, joined);
     return ReportDlg->Results.LeftOnDevice;
 }
 

@@ -9,37 +9,62 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <algorithm>
-#include <limits>
-#include <set>
+#include <cerrno>
+#include <charconv>
+#include <iterator>
+#include <map>
+#include <span>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace {
 
 constexpr const char *kMembershipFileHeader =
     "; What runs of the program left joined on the device under test of each chassis, kept until the\n"
     "; device's membership time-out drops it. Written by the program, which refuses any line it would\n"
-    "; not write. Times in milliseconds since 1970 UTC.\n";
+    "; not write. A line holds a run of consecutive groups (first-last) alike but for their last reports,\n"
+    "; given in the groups' order: each time once for the groups that share it (time*groups). Times in\n"
+    "; milliseconds since 1970 UTC.\n";
 constexpr const char *kMembershipFileSection = "[Memberships]";
-constexpr const char *kMembershipFileFormat = "Format=1";
+// Format 1 holds one group a line; format 2, which the program writes, a run of them.
+constexpr const char *kMembershipFileFormatOfGroups = "Format=1";
+constexpr const char *kMembershipFileFormat = "Format=2";
 constexpr const char *kMembershipKey = "Membership";
 constexpr const char *kIgmpV1GroupKey = "IgmpV1Group";
 constexpr const char *kManyGroupFlag = "many-group";
 constexpr const char *kUnconfirmedFlag = "unconfirmed";
 // The largest time taken: far beyond any clock's, and exact in every integer type the fields pass through.
 constexpr qint64 kMembershipFileMaxTime = qint64(1) << 53;
+constexpr std::uint32_t kMembershipFileLastGroup = 0xEFFFFFFF; // 239.255.255.255
 
-// The pieces of `text` between the separators.
-QList<QByteArrayView> membershipFileSplit(QByteArrayView text, char separator)
+// The pieces of `text` between the separators, when there are as many as `pieces` holds.
+bool membershipFileFields(QByteArrayView text, char separator, std::span<QByteArrayView> pieces)
 {
-    QList<QByteArrayView> pieces;
     qsizetype start = 0;
-    for (qsizetype at = 0; at <= text.size(); ++at) {
-        if (at == text.size() || text[at] == separator) {
-            pieces << text.sliced(start, at - start);
-            start = at + 1;
-        }
+    for (QByteArrayView &piece : pieces) {
+        const bool last = &piece == &pieces.back();
+        const qsizetype end = last ? text.size() : text.indexOf(separator, start);
+        if (end < 0)
+            return false;
+        piece = text.sliced(start, end - start);
+        start = end + 1;
     }
-    return pieces;
+    return !pieces.back().contains(separator);
+}
+
+// Each piece of `text` between the separators in turn to `take`, until it takes none: false then. A list
+// of any length is read so without holding its pieces.
+template <typename Take> bool membershipFileEach(QByteArrayView text, char separator, Take take)
+{
+    for (qsizetype start = 0;;) {
+        const qsizetype end = text.indexOf(separator, start);
+        if (!take(text.sliced(start, (end < 0 ? text.size() : end) - start)))
+            return false;
+        if (end < 0)
+            return true;
+        start = end + 1;
+    }
 }
 
 // A decimal number as the file writes it: digits only, no leading zero, at most `max`.
@@ -59,8 +84,8 @@ bool membershipFileNumber(QByteArrayView text, qint64 max, qint64 &value)
 // A dotted IPv4 address as the file writes it.
 bool membershipFileAddress(QByteArrayView text, std::uint32_t &address)
 {
-    const QList<QByteArrayView> parts = membershipFileSplit(text, '.');
-    if (parts.size() != 4)
+    QByteArrayView parts[4];
+    if (!membershipFileFields(text, '.', parts))
         return false;
     address = 0;
     for (const QByteArrayView part : parts) {
@@ -83,13 +108,60 @@ bool membershipFileMulticast(std::uint32_t group)
     return (group >> 28) == 0xE;
 }
 
-// A chassis identity as ChassisIdentity makes it: percent-encoded text and '@'.
+// What one line of the file holds: a run of consecutive groups alike but for their last reports.
+struct MembershipFileLine
+{
+    QByteArray chassis;
+    std::uint32_t firstGroup = 0;
+    std::uint32_t lastGroup = 0;
+    // The last reports in the groups' order, each with how many groups share it.
+    std::vector<std::pair<std::chrono::milliseconds, qint64>> lastReports;
+
+    qint64 groups() const { return qint64(lastGroup) - firstGroup + 1; }
+};
+
+bool membershipFileHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+// A chassis identity as ChassisIdentity makes it: the serial number (trimmed, no longer than its record
+// holds) percent-encoded as QUrl encodes it, '@' and the MAC address in twelve upper-case hex digits; no
+// serial number only with a known MAC address.
 bool membershipFileChassis(QByteArrayView text)
 {
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '%' ||
-               c == '.' || c == '_' || c == '-' || c == '~' || c == '@';
-    });
+    const qsizetype at = text.indexOf('@');
+    if (at < 0)
+        return false;
+    const QByteArrayView encoded = text.first(at);
+    const QByteArrayView mac = text.sliced(at + 1);
+    if (mac.size() != 12 || !std::all_of(mac.begin(), mac.end(), membershipFileHexDigit))
+        return false;
+    const QString serial = QString::fromUtf8(QByteArray::fromPercentEncoding(encoded.toByteArray()));
+    if (serial.size() > qsizetype(sizeof(UtEepromRecord::SerialNumber)) || serial.contains(QChar(0)) ||
+        serial != serial.trimmed() || QUrl::toPercentEncoding(serial) != encoded)
+        return false;
+    return !serial.isEmpty() || mac != "000000000000";
+}
+
+// The chassis of a line, one that ChassisIdentity makes. `known` is the last found so, which the lines
+// after it mostly name again.
+bool membershipFileLineChassis(QByteArrayView text, QByteArray &known, MembershipFileLine &line)
+{
+    line.chassis = text.toByteArray();
+    if (!known.isEmpty() && line.chassis == known)
+        return true;
+    if (!membershipFileChassis(text))
+        return false;
+    known = line.chassis;
+    return true;
+}
+
+// What a membership weighs against the most entries a file holds: itself, and each of its sources, which
+// each of its groups holds again.
+qint64 membershipFileWeight(const MembershipRecord::Membership &membership)
+{
+    return 1 + qint64(membership.Sources.size());
 }
 
 // "Membership<n>=" or "IgmpV1Group<n>=" with n the next number of its kind: the value after it.
@@ -111,17 +183,80 @@ bool membershipFileTime(QByteArrayView text, std::chrono::milliseconds &time)
     return true;
 }
 
-// chassis port tag group version filter sources last-report flags
-bool membershipFileMembership(QByteArrayView value, QByteArray &chassis,
-                              MembershipRecord::Membership &membership)
+// The groups of a line: one, or where the format holds runs, "first-last" with the last above the first.
+bool membershipFileGroups(QByteArrayView text, bool runs, MembershipFileLine &line)
 {
-    const QList<QByteArrayView> fields = membershipFileSplit(value, ' ');
-    if (fields.size() != 9 || !membershipFileChassis(fields[0]))
+    const qsizetype dash = runs ? text.indexOf('-') : -1;
+    if (dash < 0) {
+        const bool group =
+            membershipFileAddress(text, line.firstGroup) && membershipFileMulticast(line.firstGroup);
+        line.lastGroup = line.firstGroup;
+        return group;
+    }
+    return membershipFileAddress(text.first(dash), line.firstGroup) &&
+           membershipFileAddress(text.sliced(dash + 1), line.lastGroup) &&
+           membershipFileMulticast(line.firstGroup) && membershipFileMulticast(line.lastGroup) &&
+           line.lastGroup > line.firstGroup;
+}
+
+// The last reports of a line's groups in their order: one time, or where the format holds runs, times
+// separated by commas, each "time" for one group or "time*n" for n groups (2 or more) that share it, each
+// other than the one before it; as many groups in all as the line has.
+bool membershipFileLastReports(QByteArrayView text, bool runs, MembershipFileLine &line)
+{
+    line.lastReports.clear();
+    const qint64 groups = line.groups();
+    qint64 counted = 0;
+    const auto take = [&](QByteArrayView item) {
+        const qsizetype star = runs ? item.indexOf('*') : -1;
+        std::chrono::milliseconds time{0};
+        qint64 count = 1;
+        if (!membershipFileTime(star < 0 ? item : item.first(star), time) ||
+            (star >= 0 && (!membershipFileNumber(item.sliced(star + 1), groups, count) || count < 2)) ||
+            (!line.lastReports.empty() && line.lastReports.back().first == time) || count > groups - counted)
+            return false;
+        counted += count;
+        line.lastReports.emplace_back(time, count);
+        return true;
+    };
+    return (runs ? membershipFileEach(text, ',', take) : take(text)) && counted == groups;
+}
+
+// The run of groups of a line among those taken so far of its port or VLAN: false when it names one of
+// them again.
+bool membershipFileNewRun(std::map<std::uint32_t, std::uint32_t> &taken, const MembershipFileLine &line)
+{
+    const auto after = taken.upper_bound(line.lastGroup);
+    if (after != taken.begin() && std::prev(after)->second >= line.firstGroup)
         return false;
-    chassis = fields[0].toByteArray();
-    const QList<QByteArrayView> port = membershipFileSplit(fields[1], '/');
+    taken.emplace_hint(after, line.firstGroup, line.lastGroup);
+    return true;
+}
+
+// Each group of the line in turn with its last report, as `entry` (its other fields those of every group
+// of the line) appended to `entries`.
+template <typename Entry>
+void membershipFileExpand(const MembershipFileLine &line, Entry entry, std::vector<Entry> &entries)
+{
+    entry.Group = line.firstGroup;
+    for (const auto &[time, count] : line.lastReports) {
+        entry.LastReport = time;
+        for (qint64 n = 0; n < count; ++n, ++entry.Group)
+            entries.push_back(entry);
+    }
+}
+
+// chassis port tag groups version filter sources last-reports flags
+bool membershipFileMembership(QByteArrayView value, bool runs, QByteArray &knownChassis,
+                              MembershipFileLine &line, MembershipRecord::Membership &membership)
+{
+    QByteArrayView fields[9];
+    if (!membershipFileFields(value, ' ', fields) ||
+        !membershipFileLineChassis(fields[0], knownChassis, line))
+        return false;
+    QByteArrayView port[3];
     qint64 number[3] = {};
-    if (port.size() != 3 || !membershipFileNumber(port[0], 0xFFFF, number[0]) ||
+    if (!membershipFileFields(fields[1], '/', port) || !membershipFileNumber(port[0], 0xFFFF, number[0]) ||
         !membershipFileNumber(port[1], 0xFF, number[1]) || !membershipFileNumber(port[2], 0xFF, number[2]))
         return false;
     membership.Port = {std::uint16_t(number[0]), std::uint8_t(number[1]), std::uint8_t(number[2])};
@@ -130,7 +265,7 @@ bool membershipFileMembership(QByteArrayView value, QByteArray &chassis,
     if (membership.Tagged && !membershipFileNumber(fields[2], 0xFFFF, tag))
         return false;
     membership.TagControl = std::uint16_t(tag);
-    if (!membershipFileAddress(fields[3], membership.Group) || !membershipFileMulticast(membership.Group))
+    if (!membershipFileGroups(fields[3], runs, line))
         return false;
     qint64 version = 0;
     if (!membershipFileNumber(fields[4], 3, version) || version == 0)
@@ -143,59 +278,121 @@ bool membershipFileMembership(QByteArrayView value, QByteArray &chassis,
         if (fields[5] != "include" && fields[5] != "exclude")
             return false;
         membership.Include = fields[5] == "include";
-        if (fields[6] != "-") {
-            for (const QByteArrayView source : membershipFileSplit(fields[6], ',')) {
+        // In ascending order, each once, as the record keeps them.
+        if (fields[6] != "-" && !membershipFileEach(fields[6], ',', [&membership](QByteArrayView source) {
                 std::uint32_t address = 0;
-                // In ascending order, each once, as the record keeps them.
                 if (!membershipFileAddress(source, address) ||
-                    (!membership.Sources.empty() && address <= membership.Sources.back()))
+                    (!membership.Sources.empty() && address <= membership.Sources.back()) ||
+                    qint64(membership.Sources.size()) >= kMaxMembershipFileEntries)
                     return false;
                 membership.Sources.push_back(address);
-            }
-        }
+                return true;
+            }))
+            return false;
         // A record that admits no source is a leave: it holds no membership.
         if (membership.Include && membership.Sources.empty())
             return false;
     }
-    if (!membershipFileTime(fields[7], membership.LastReport))
+    if (!membershipFileLastReports(fields[7], runs, line))
         return false;
-    if (fields[8] != "-") {
-        const QList<QByteArrayView> flags = membershipFileSplit(fields[8], ',');
-        // The flags in their order, each once.
-        qsizetype next = 0;
-        membership.ManyGroupJoin = next < flags.size() && flags[next] == kManyGroupFlag;
-        next += membership.ManyGroupJoin ? 1 : 0;
-        membership.Unconfirmed = next < flags.size() && flags[next] == kUnconfirmedFlag;
-        next += membership.Unconfirmed ? 1 : 0;
-        if (next == 0 || next != flags.size())
-            return false;
-    }
-    return true;
+    // The flags in their order, each once.
+    return fields[8] == "-" || membershipFileEach(fields[8], ',', [&membership](QByteArrayView flag) {
+               if (flag == kManyGroupFlag && !membership.ManyGroupJoin && !membership.Unconfirmed)
+                   membership.ManyGroupJoin = true;
+               else if (flag == kUnconfirmedFlag && !membership.Unconfirmed)
+                   membership.Unconfirmed = true;
+               else
+                   return false;
+               return true;
+           });
 }
 
-// chassis VLAN group last-report
-bool membershipFileIgmpV1Group(QByteArrayView value, QByteArray &chassis,
-                               MembershipRecord::IgmpV1Group &group)
+// chassis VLAN groups last-reports
+bool membershipFileIgmpV1Group(QByteArrayView value, bool runs, QByteArray &knownChassis,
+                               MembershipFileLine &line, MembershipRecord::IgmpV1Group &group)
 {
-    const QList<QByteArrayView> fields = membershipFileSplit(value, ' ');
-    if (fields.size() != 4 || !membershipFileChassis(fields[0]))
+    QByteArrayView fields[4];
+    if (!membershipFileFields(value, ' ', fields) ||
+        !membershipFileLineChassis(fields[0], knownChassis, line))
         return false;
-    chassis = fields[0].toByteArray();
     qint64 vlan = 0;
     if (!membershipFileNumber(fields[1], 4095, vlan) || vlan == 0)
         return false;
     group.Vlan = std::uint16_t(vlan);
-    return membershipFileAddress(fields[2], group.Group) && membershipFileMulticast(group.Group) &&
-           membershipFileTime(fields[3], group.LastReport);
+    return membershipFileGroups(fields[2], runs, line) && membershipFileLastReports(fields[3], runs, line);
 }
 
-QByteArray membershipFileTimeText(std::chrono::milliseconds time)
+// Whether `next` goes on with the line of `last`: its group the next one, every other field but its last
+// report written alike.
+bool membershipFileLineGoesOn(const MembershipRecord::Membership &last,
+                              const MembershipRecord::Membership &next)
 {
-    return QByteArray::number(qint64(time.count()));
+    return last.Group < kMembershipFileLastGroup && next.Group == last.Group + 1 && next.Port == last.Port &&
+           next.Tagged == last.Tagged && (!next.Tagged || next.TagControl == last.TagControl) &&
+           next.Version == last.Version && (next.Version < 3 || next.Include == last.Include) &&
+           next.Sources == last.Sources && next.ManyGroupJoin == last.ManyGroupJoin &&
+           next.Unconfirmed == last.Unconfirmed;
 }
 
-// What the file at `path` keeps, or the text of why it cannot be taken (empty when taken, or absent).
-QString readMembershipFileAt(const QString &path, KeptMembershipsByChassis &kept)
+bool membershipFileLineGoesOn(const MembershipRecord::IgmpV1Group &last,
+                              const MembershipRecord::IgmpV1Group &next)
+{
+    return last.Group < kMembershipFileLastGroup && next.Group == last.Group + 1 && next.Vlan == last.Vlan;
+}
+
+// The groups of a line's entries and their last reports, as the file writes them.
+template <typename Entry> QByteArray membershipFileGroupsText(std::span<const Entry> line)
+{
+    QByteArray groups = membershipFileAddressText(line.front().Group);
+    if (line.size() > 1)
+        groups += '-' + membershipFileAddressText(line.back().Group);
+    return groups;
+}
+
+// Appends the decimal digits of `number`.
+void membershipFileAppendNumber(QByteArray &bytes, qint64 number)
+{
+    char digits[20];
+    bytes.append(digits, std::to_chars(std::begin(digits), std::end(digits), number).ptr - digits);
+}
+
+template <typename Entry> QByteArray membershipFileLastReportsText(std::span<const Entry> line)
+{
+    QByteArray times;
+    for (auto at = line.begin(); at != line.end();) {
+        const auto shared = std::find_if(
+            at, line.end(), [at](const Entry &entry) { return entry.LastReport != at->LastReport; });
+        if (at != line.begin())
+            times += ',';
+        membershipFileAppendNumber(times, qint64(at->LastReport.count()));
+        if (shared - at > 1) {
+            times += '*';
+            membershipFileAppendNumber(times, qint64(shared - at));
+        }
+        at = shared;
+    }
+    return times;
+}
+
+// Each line of `entries` as `lineText` writes it after its key, numbered on from `number`.
+template <typename Entry, typename LineText>
+void membershipFileLines(const std::vector<Entry> &entries, const char *key, qint64 &number,
+                         QByteArray &bytes, LineText lineText)
+{
+    for (std::size_t start = 0; start < entries.size();) {
+        std::size_t end = start + 1;
+        while (end < entries.size() && membershipFileLineGoesOn(entries[end - 1], entries[end]))
+            ++end;
+        bytes += key + QByteArray::number(++number) + '=' +
+                 lineText(std::span<const Entry>(entries).subspan(start, end - start)) + '\n';
+        start = end;
+    }
+}
+
+// What the file at `path` keeps for the chassis `takes` picks, or the text of why it cannot be taken (empty
+// when taken, or absent).
+QString readMembershipFileAt(const QString &path, KeptMembershipsByChassis &kept,
+                             const MembershipFileChassisPick &takes)
 {
     kept.clear();
     QByteArray bytes;
@@ -204,7 +401,7 @@ QString readMembershipFileAt(const QString &path, KeptMembershipsByChassis &kept
         return QString();
     if (!read)
         return languageText("Kept_Memberships_Unreadable").arg(path, read.reason());
-    const MembershipFileFault fault = ReadMembershipFile(bytes, kept);
+    const MembershipFileFault fault = ReadMembershipFile(bytes, kept, takes);
     switch (fault.kind) {
     case MembershipFileFault::Kind::None:
         return QString();
@@ -230,65 +427,91 @@ void dropTimedOutKept(MembershipRecord::Kept &kept)
 
 } // namespace
 
-MembershipFileFault ReadMembershipFile(const QByteArray &bytes, KeptMembershipsByChassis &kept)
+MembershipFileFault ReadMembershipFile(const QByteArray &bytes, KeptMembershipsByChassis &kept,
+                                       const MembershipFileChassisPick &takes)
 {
     kept.clear();
-    QList<QByteArrayView> lines = membershipFileSplit(bytes, '\n');
-    // The last line ends in a line feed: nothing follows it.
-    if (!lines.isEmpty() && lines.back().isEmpty())
-        lines.removeLast();
     enum class Expect
     {
         Section,
         Format,
         Entries,
     } expect = Expect::Section;
+    // Whether the file's format holds runs of groups (format 2) or one group a line (format 1).
+    bool runs = false;
     qint64 memberships = 0;
     qint64 igmpV1Groups = 0;
-    // What each entry names once: a chassis's membership of a port and group, its IGMPv1 group of a VLAN.
-    std::set<std::tuple<QByteArray, std::uint16_t, std::uint8_t, std::uint8_t, std::uint32_t>> portGroups;
-    std::set<std::tuple<QByteArray, std::uint16_t, std::uint32_t>> vlanGroups;
-    for (qsizetype at = 0; at < lines.size(); ++at) {
-        const QByteArrayView line = lines[at];
+    qint64 entries = 0;
+    // What each entry names once: a chassis's membership of a port and group, its IGMPv1 group of a VLAN;
+    // the runs of groups taken of each port or VLAN.
+    std::map<std::tuple<QByteArray, std::uint16_t, std::uint8_t, std::uint8_t>,
+             std::map<std::uint32_t, std::uint32_t>>
+        portGroups;
+    std::map<std::pair<QByteArray, std::uint16_t>, std::map<std::uint32_t, std::uint32_t>> vlanGroups;
+    QByteArray knownChassis;
+    // What is kept of a line's chassis; none for a chassis not taken.
+    const auto keptOf = [&](const MembershipFileLine &line) -> MembershipRecord::Kept * {
+        const QString chassis = QString::fromLatin1(line.chassis);
+        return !takes || takes(chassis) ? &kept[chassis] : nullptr;
+    };
+    // The last line ends in a line feed: nothing follows it.
+    qsizetype number = 0;
+    for (qsizetype start = 0; start < bytes.size();) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        const QByteArrayView text = QByteArrayView(bytes).sliced(start, end - start);
+        start = end + 1;
+        ++number;
         const MembershipFileFault bad = expect == Expect::Entries
-                                            ? MembershipFileFault{MembershipFileFault::Kind::BadLine, at + 1}
+                                            ? MembershipFileFault{MembershipFileFault::Kind::BadLine, number}
                                             : MembershipFileFault{MembershipFileFault::Kind::Foreign, 0};
-        if (!std::all_of(line.begin(), line.end(), [](char c) { return c >= ' ' && c <= '~'; })) {
+        if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; })) {
             kept.clear();
             return bad;
         }
-        if (line.isEmpty() || line.front() == ';')
+        if (text.isEmpty() || text.front() == ';')
             continue;
-        QByteArray chassis;
-        QByteArrayView value;
-        if (expect == Expect::Section && line == kMembershipFileSection) {
+        if (expect == Expect::Section && text == kMembershipFileSection) {
             expect = Expect::Format;
-        } else if (expect == Expect::Format && line == kMembershipFileFormat) {
+            continue;
+        }
+        if (expect == Expect::Format &&
+            (text == kMembershipFileFormatOfGroups || text == kMembershipFileFormat)) {
             expect = Expect::Entries;
-        } else if (expect == Expect::Entries && igmpV1Groups == 0 &&
-                   membershipFileKey(line, kMembershipKey, memberships + 1, value)) {
+            runs = text == kMembershipFileFormat;
+            continue;
+        }
+        MembershipFileLine line;
+        QByteArrayView value;
+        bool taken = false;
+        if (expect == Expect::Entries && igmpV1Groups == 0 &&
+            membershipFileKey(text, kMembershipKey, memberships + 1, value)) {
             MembershipRecord::Membership membership;
-            if (!membershipFileMembership(value, chassis, membership) ||
-                !portGroups
-                     .insert({chassis, membership.Port.CID, membership.Port.BID, membership.Port.PID,
-                              membership.Group})
-                     .second) {
-                kept.clear();
-                return bad;
+            const UtPortId &port = membership.Port;
+            taken = membershipFileMembership(value, runs, knownChassis, line, membership) &&
+                    line.groups() * membershipFileWeight(membership) <= kMaxMembershipFileEntries - entries &&
+                    membershipFileNewRun(portGroups[{line.chassis, port.CID, port.BID, port.PID}], line);
+            if (taken) {
+                ++memberships;
+                entries += line.groups() * membershipFileWeight(membership);
+                if (MembershipRecord::Kept *taking = keptOf(line))
+                    membershipFileExpand(line, std::move(membership), taking->Memberships);
             }
-            ++memberships;
-            kept[QString::fromLatin1(chassis)].Memberships.push_back(std::move(membership));
         } else if (expect == Expect::Entries &&
-                   membershipFileKey(line, kIgmpV1GroupKey, igmpV1Groups + 1, value)) {
+                   membershipFileKey(text, kIgmpV1GroupKey, igmpV1Groups + 1, value)) {
             MembershipRecord::IgmpV1Group group;
-            if (!membershipFileIgmpV1Group(value, chassis, group) ||
-                !vlanGroups.insert({chassis, group.Vlan, group.Group}).second) {
-                kept.clear();
-                return bad;
+            taken = membershipFileIgmpV1Group(value, runs, knownChassis, line, group) &&
+                    line.groups() <= kMaxMembershipFileEntries - entries &&
+                    membershipFileNewRun(vlanGroups[{line.chassis, group.Vlan}], line);
+            if (taken) {
+                ++igmpV1Groups;
+                entries += line.groups();
+                if (MembershipRecord::Kept *taking = keptOf(line))
+                    membershipFileExpand(line, group, taking->IgmpV1Groups);
             }
-            ++igmpV1Groups;
-            kept[QString::fromLatin1(chassis)].IgmpV1Groups.push_back(group);
-        } else {
+        }
+        if (!taken) {
             kept.clear();
             return bad;
         }
@@ -304,8 +527,11 @@ QByteArray MembershipFileBytes(const KeptMembershipsByChassis &kept)
     QByteArray bytes =
         QByteArray(kMembershipFileHeader) + kMembershipFileSection + '\n' + kMembershipFileFormat + '\n';
     qint64 memberships = 0;
-    for (const auto &[chassis, held] : kept) {
-        for (const MembershipRecord::Membership &membership : held.Memberships) {
+    for (const auto &[name, held] : kept) {
+        using Line = std::span<const MembershipRecord::Membership>;
+        const QByteArray chassis = name.toLatin1();
+        membershipFileLines(held.Memberships, kMembershipKey, memberships, bytes, [&chassis](Line line) {
+            const MembershipRecord::Membership &membership = line.front();
             QByteArrayList sources;
             for (const std::uint32_t source : membership.Sources)
                 sources << membershipFileAddressText(source);
@@ -315,29 +541,30 @@ QByteArray MembershipFileBytes(const KeptMembershipsByChassis &kept)
             if (membership.Unconfirmed)
                 flags << kUnconfirmedFlag;
             const QByteArrayList fields = {
-                chassis.toLatin1(),
+                chassis,
                 QByteArray::number(membership.Port.CID) + '/' + QByteArray::number(membership.Port.BID) +
                     '/' + QByteArray::number(membership.Port.PID),
                 membership.Tagged ? QByteArray::number(membership.TagControl) : QByteArray("-"),
-                membershipFileAddressText(membership.Group),
+                membershipFileGroupsText(line),
                 QByteArray::number(membership.Version),
                 membership.Version < 3 ? QByteArray("-")
                                        : QByteArray(membership.Include ? "include" : "exclude"),
                 sources.isEmpty() ? QByteArray("-") : sources.join(','),
-                membershipFileTimeText(membership.LastReport),
+                membershipFileLastReportsText(line),
                 flags.isEmpty() ? QByteArray("-") : flags.join(','),
             };
-            bytes += kMembershipKey + QByteArray::number(++memberships) + '=' + fields.join(' ') + '\n';
-        }
+            return fields.join(' ');
+        });
     }
     qint64 igmpV1Groups = 0;
-    for (const auto &[chassis, held] : kept) {
-        for (const MembershipRecord::IgmpV1Group &group : held.IgmpV1Groups) {
-            const QByteArrayList fields = {chassis.toLatin1(), QByteArray::number(group.Vlan),
-                                           membershipFileAddressText(group.Group),
-                                           membershipFileTimeText(group.LastReport)};
-            bytes += kIgmpV1GroupKey + QByteArray::number(++igmpV1Groups) + '=' + fields.join(' ') + '\n';
-        }
+    for (const auto &[name, held] : kept) {
+        using Line = std::span<const MembershipRecord::IgmpV1Group>;
+        const QByteArray chassis = name.toLatin1();
+        membershipFileLines(held.IgmpV1Groups, kIgmpV1GroupKey, igmpV1Groups, bytes, [&chassis](Line line) {
+            return QByteArrayList{chassis, QByteArray::number(line.front().Vlan),
+                                  membershipFileGroupsText(line), membershipFileLastReportsText(line)}
+                .join(' ');
+        });
     }
     return bytes;
 }
@@ -361,7 +588,8 @@ QString MembershipFilePath(const QString &folder)
 QString ReadKeptMemberships(const QString &path, const QString &chassis, MembershipRecord &record)
 {
     KeptMembershipsByChassis kept;
-    const QString fault = readMembershipFileAt(path, kept);
+    const QString fault =
+        readMembershipFileAt(path, kept, [&chassis](const QString &named) { return named == chassis; });
     record.Restore(kept[chassis]);
     record.Chassis = chassis;
     if (fault.isEmpty())
@@ -372,7 +600,11 @@ QString ReadKeptMemberships(const QString &path, const QString &chassis, Members
 QString SaveKeptMemberships(const QString &path, MembershipRecord &record)
 {
     KeptMembershipsByChassis kept;
-    if (const QString fault = readMembershipFileAt(path, kept); !fault.isEmpty())
+    // What the file keeps for the record's chassis is replaced whole.
+    const MembershipFileChassisPick others = [&record](const QString &named) {
+        return named != record.Chassis;
+    };
+    if (const QString fault = readMembershipFileAt(path, kept, others); !fault.isEmpty())
         return joinSentences(fault, languageText("Kept_Memberships_Run_Not_Kept"));
     kept[record.Chassis] = record.Keep();
     for (auto &[chassis, held] : kept)
@@ -383,7 +615,18 @@ QString SaveKeptMemberships(const QString &path, MembershipRecord &record)
     // No file is made for nothing to keep.
     if (kept.empty() && !QFileInfo::exists(path))
         return QString();
-    if (const SaveResult saved = saveFileWhole(path, MembershipFileBytes(kept)); !saved)
+    // A file the reader would refuse for its size is not written.
+    qint64 entries = 0;
+    for (const auto &[chassis, held] : kept) {
+        for (const MembershipRecord::Membership &membership : held.Memberships)
+            entries += membershipFileWeight(membership);
+        entries += qint64(held.IgmpV1Groups.size());
+    }
+    const QByteArray bytes = entries <= kMaxMembershipFileEntries ? MembershipFileBytes(kept) : QByteArray();
+    const SaveResult saved = entries > kMaxMembershipFileEntries || bytes.size() > kMaxMembershipFileSize
+                                 ? SaveResult{EFBIG}
+                                 : saveFileWhole(path, bytes);
+    if (!saved)
         return joinSentences(languageText("Kept_Memberships_Not_Written").arg(path, saved.reason()),
                              languageText("Kept_Memberships_Run_Not_Kept"));
     return QString();

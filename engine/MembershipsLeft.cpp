@@ -21,13 +21,15 @@ QString MembershipsLeftText(const MembershipsLeft &left)
     return text;
 }
 
-QString StatusWithMembershipsLeft(const QString &status, const MembershipsLeft &left)
+QString StatusWithMembershipsLeft(const QString &status, const MembershipsLeft &left, bool keptPastRestart)
 {
     if (left.IsEmpty())
         return status;
     const QString count =
         left.IsUpperBound() ? languageText("Stat_Up_To").arg(left.Count) : QString::number(left.Count);
-    return languageText(left.WithoutLeave > 0 ? "Stat_Memberships_Left_Without_Leave"
-                                              : "Stat_Memberships_Left")
-        .arg(status, count);
+    const char *key = left.WithoutLeave > 0
+                          ? (keptPastRestart ? "Stat_Memberships_Left_Without_Leave"
+                                             : "Stat_Memberships_Left_Without_Leave_Not_Saved")
+                          : (keptPastRestart ? "Stat_Memberships_Left" : "Stat_Memberships_Left_Not_Saved");
+    return languageText(key).arg(status, count);
 }

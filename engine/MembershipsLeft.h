@@ -30,5 +30,7 @@ struct MembershipsLeft
 // drops them, and why those of a group an IGMPv1 report holds stay; empty when nothing is left.
 QString MembershipsLeftText(const MembershipsLeft &left);
 // The status line that tells how a run ended, followed by the short form of what is left on the device
-// (how many memberships, up to how many, and whether IGMPv1 keeps them); the status alone when nothing is.
-QString StatusWithMembershipsLeft(const QString &status, const MembershipsLeft &left);
+// (how many memberships, up to how many, whether IGMPv1 keeps them, and, when it is not kept past the
+// program's end, that a restart will not know of it); the status alone when nothing is.
+QString StatusWithMembershipsLeft(const QString &status, const MembershipsLeft &left,
+                                  bool keptPastRestart = true);

@@ -3,13 +3,16 @@
 // read back from the file the program keeps beside it), the next run is warned before it starts, logs that
 // those memberships cannot be left, and says at its end, in its closing message and its reports, that they
 // stay, as they do on the device; once they have timed out nothing is said; a file the program cannot take
-// is named, taken for nothing and kept as it was.
+// is named, taken for nothing and kept as it was; a file the run's end cannot save is told where it says
+// what stays, as what a restart will not know.
 #include "RunEndFixture.h"
 #include "engine/MembershipFile.h"
 #include "engine/MembershipRecord.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <cerrno>
 
 namespace {
 
@@ -60,7 +63,7 @@ protected:
         return prompter.messages().mid(messages);
     }
     // The warning of the memberships of the IGMPv1 run, as the record holds them now: their ports and the
-    // clock time (hours and minutes) the last of them times out at.
+    // clock time (hours and minutes) the last of them times out at, the next minute when it falls within one.
     QString warningOfHeld()
     {
         QStringList ports;
@@ -71,8 +74,10 @@ protected:
             until = std::max(until, *record().HeldUntil(membership.Port, membership.Group));
         }
         ports.removeDuplicates();
-        const QDateTime at =
+        QDateTime at =
             QDateTime::fromMSecsSinceEpoch(MembershipRecord::ClockTimeOf(until).count()).toLocalTime();
+        if (at.time().second() != 0 || at.time().msec() != 0)
+            at = at.addMSecs(60'000 - at.time().second() * 1000 - at.time().msec());
         return text("Note_Earlier_IgmpV1_Memberships")
             .arg(ports.join(QStringLiteral(", ")), at.toString(QStringLiteral("HH:mm")));
     }
@@ -169,6 +174,71 @@ TEST_P(KeptMembershipsTest, AnotherChassisTakesNoneOfIt)
     }
 }
 
+// The warning names the minute the IGMPv1 run's memberships time out in, never one before their time-out:
+// each case after a restart, with the file the run kept moved so that the last of them times out on a
+// minute or past it.
+TEST_P(KeptMembershipsTest, TheWarningNamesNoMinuteBeforeTheTimeOut)
+{
+    ASSERT_NO_FATAL_FAILURE(runAtIgmpV1());
+    const QStringList ports = view->ReportDlg->Results.LeftOnDevice.Ports;
+    KeptMembershipsByChassis kept;
+    ASSERT_FALSE(ReadMembershipFile(keptBytes(), kept));
+    MembershipRecord::Kept &held = kept[ChassisIdentity(g_Session)];
+    ASSERT_FALSE(held.Memberships.empty());
+    std::chrono::milliseconds timeOut{0};
+    for (const MembershipRecord::Membership &membership : held.Memberships)
+        timeOut = std::max(timeOut, membership.LastReport + MembershipRecord::kMembershipInterval);
+    // A minute after the last time-out's.
+    const std::chrono::milliseconds minute = std::chrono::floor<std::chrono::minutes>(timeOut) + 2min;
+    const struct
+    {
+        std::chrono::milliseconds pastTheMinute;
+        bool nextMinute;
+    } cases[] = {{0ms, false}, {1ms, true}, {59s, true}, {59'999ms, true}};
+    groupsHeldByIgmpV1 = true;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pastTheMinute.count());
+        KeptMembershipsByChassis moved = kept;
+        const std::chrono::milliseconds shift = minute + c.pastTheMinute - timeOut;
+        for (MembershipRecord::Membership &membership : moved[ChassisIdentity(g_Session)].Memberships)
+            membership.LastReport += shift;
+        for (MembershipRecord::IgmpV1Group &group : moved[ChassisIdentity(g_Session)].IgmpV1Groups)
+            group.LastReport += shift;
+        ASSERT_NO_FATAL_FAILURE(writeKept(MembershipFileBytes(moved)));
+        restart();
+        const QStringList messages = runNext();
+        ASSERT_FALSE(messages.isEmpty());
+        const QDateTime told = QDateTime::fromMSecsSinceEpoch((minute + (c.nextMinute ? 60s : 0s)).count());
+        EXPECT_EQ(
+            messages.front().toStdString(),
+            text("Note_Earlier_IgmpV1_Memberships")
+                .arg(ports.join(QStringLiteral(", ")), told.toLocalTime().toString(QStringLiteral("HH:mm")))
+                .toStdString());
+    }
+}
+
+// A save at the run's end that fails (the file a link names in a folder that does not exist) is told where
+// the run says what stays: in its closing message and its log, with the file and why, as what a restart will
+// not know, and in its status line.
+TEST_P(KeptMembershipsTest, ASaveThatFailsIsToldWithWhatStays)
+{
+    const QString gone = QDir(folder.path()).filePath(QStringLiteral("gone/Memberships.ini"));
+    ASSERT_TRUE(QFile::link(gone, keptFile()));
+    whatStaysNotKept =
+        sentences(text("Kept_Memberships_Not_Written").arg(keptFile(), SaveResult{ENOENT}.reason()),
+                  text("Kept_Memberships_Run_Not_Kept"));
+    const qsizetype messages = prompter.messages().size();
+    ASSERT_NO_FATAL_FAILURE(runAtIgmpV1());
+    ASSERT_EQ(prompter.messages().size(), messages + 1);
+    groupsHeldByIgmpV1 = true;
+    const LeftOnDevice left = expectOnlyIgmpV1Left();
+    const QString box = prompter.messages().back();
+    EXPECT_TRUE(box.startsWith(text("Note_Test_Finished")) && box.endsWith(left.box(QString())))
+        << box.toStdString();
+    EXPECT_EQ(logLines().filter(whatStaysNotKept).size(), 1) << logText();
+    EXPECT_FALSE(QFileInfo::exists(gone));
+}
+
 // A file the program did not write, or no longer can take (each case in turn, after a restart): the run
 // names it in a message before it starts and in its log, takes nothing from it, leaves it as it was, and
 // logs that what it leaves is not kept.
@@ -198,15 +268,17 @@ TEST_P(KeptMembershipsTest, AFileItCannotTakeIsToldAndKeptAsItWas)
         SCOPED_TRACE(c.bytes.toStdString());
         ASSERT_NO_FATAL_FAILURE(writeKept(c.bytes));
         restart();
+        whatStaysNotKept = sentences(c.fault, text("Kept_Memberships_Run_Not_Kept"));
         const QStringList messages = runNext();
         ASSERT_EQ(messages.size(), 2) << messages.join(u'|').toStdString();
         const QString told = messages.front();
         EXPECT_EQ(told.toStdString(), sentences(c.fault, text("Kept_Memberships_Not_Known")).toStdString());
         EXPECT_TRUE(logLines().contains("* " + told)) << logText();
         EXPECT_TRUE(withoutLeaveBeforeTheTest().isEmpty()) << logText();
-        expectOnlyIgmpV1Left();
+        const LeftOnDevice left = expectOnlyIgmpV1Left();
+        EXPECT_TRUE(messages.back().endsWith(left.box(QString()))) << messages.back().toStdString();
         EXPECT_EQ(keptBytes(), c.bytes);
-        EXPECT_EQ(logLines().filter(text("Kept_Memberships_Run_Not_Kept")).size(), 1) << logText();
+        EXPECT_EQ(logLines().filter(whatStaysNotKept).size(), 1) << logText();
     }
 }
 

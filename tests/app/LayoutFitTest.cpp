@@ -503,7 +503,7 @@ TEST_P(LayoutFitTest, CapacityAndJoinLeaveResultGridsShowTheirTextsWhole)
 // not, a Stop, a failed step, a loss in the closing clean-up, finished, finished with Join/Leave reports out
 // after their traffic, or with other reasons of readings that are n/a, a device slower or one that may have
 // ignored the reports among them), each test named, with a count of five digits, exact or an upper bound,
-// with IGMPv1 memberships among them or not.
+// with IGMPv1 memberships among them or not, kept past a restart or not.
 TEST_P(LayoutFitTest, RunEndStatusWithWhatStaysJoinedShowsWhole)
 {
     ASSERT_EQ(frame->size(), frame->minimumSize());
@@ -553,13 +553,15 @@ TEST_P(LayoutFitTest, RunEndStatusWithWhatStaysJoinedShowsWhole)
         .Count = 99999, .Sure = 0, .WithoutLeave = 99999, .Ports = {}};
     for (const QString &end : ends) {
         for (const MembershipsLeft &left : {exact, upperBound, upperBoundWithoutLeave}) {
-            const QString status = StatusWithMembershipsLeft(end, left);
-            frame->StatusBar->SetPaneText(0, status);
-            QApplication::sendPostedEvents();
-            if (QFontMetrics(pane->font()).horizontalAdvance(status) > pane->contentsRect().width() ||
-                pane->geometry().right() >= frame->StatusBar->ConnectionPane()->geometry().left() ||
-                frame->size() != frame->minimumSize())
-                cut << status;
+            for (const bool kept : {true, false}) {
+                const QString status = StatusWithMembershipsLeft(end, left, kept);
+                frame->StatusBar->SetPaneText(0, status);
+                QApplication::sendPostedEvents();
+                if (QFontMetrics(pane->font()).horizontalAdvance(status) > pane->contentsRect().width() ||
+                    pane->geometry().right() >= frame->StatusBar->ConnectionPane()->geometry().left() ||
+                    frame->size() != frame->minimumSize())
+                    cut << status;
+            }
         }
     }
     EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();

@@ -368,6 +368,9 @@ protected:
     // IGMPv1 reports hold the groups of the test under test on the device, so that no leave ends their
     // memberships: its page sends IGMPv1, or the case ran it at IGMPv1 within the device's time-out.
     bool groupsHeldByIgmpV1 = GetParam().version == 1;
+    // Why the file that keeps what runs leave past the program's end was not written at the last run's end,
+    // as the run tells it; empty when it was.
+    QString whatStaysNotKept;
     // Reconnect after a run that lost the chassis, once what it left on the device has timed out
     // (expectToldWhatTimesOut): the next run meets the device as the whole run did and makes the same waits.
     void reconnect()
@@ -632,11 +635,15 @@ protected:
         qsizetype count = 0;
         bool upperBound = false;
         bool withoutLeave = false;
+        // Why what the run left is not kept past the program's end (whatStaysNotKept); empty when it is.
+        QString notKept;
 
         // The closing message of a run that ended so, with what the run left.
         QString box(const QString &message) const
         {
-            return note.isEmpty() ? message : message + u'\n' + note;
+            if (note.isEmpty())
+                return message;
+            return notKept.isEmpty() ? message + u'\n' + note : message + u'\n' + note + u'\n' + notKept;
         }
         // The status line of a run that ended so, with the short form of what the run left.
         QString status(const QString &end) const
@@ -651,6 +658,9 @@ protected:
         }
         const char *statusKey() const
         {
+            if (!notKept.isEmpty())
+                return withoutLeave ? "Stat_Memberships_Left_Without_Leave_Not_Saved"
+                                    : "Stat_Memberships_Left_Not_Saved";
             return withoutLeave ? "Stat_Memberships_Left_Without_Leave" : "Stat_Memberships_Left";
         }
         QString counted() const
@@ -663,9 +673,11 @@ protected:
     LeftOnDevice toldLeft() const
     {
         const MembershipsLeft &told = view->ReportDlg->Results.LeftOnDevice;
-        LeftOnDevice left{QString(), qsizetype(told.Count), told.Sure<told.Count, told.WithoutLeave> 0};
+        LeftOnDevice left{QString(), qsizetype(told.Count), told.Sure<told.Count, told.WithoutLeave> 0,
+                          QString()};
         if (left.count == 0)
             return left;
+        left.notKept = whatStaysNotKept;
         const QString ports = told.Ports.join(QStringLiteral(", "));
         const char *key = !left.upperBound      ? "Note_Memberships_Left"
                           : told.Unanswered > 0 ? "Note_Memberships_Left_Up_To_Unanswered"
@@ -701,7 +713,9 @@ protected:
                 << statusBarText().toStdString() << " ends otherwise than "
                 << left.status("...").toStdString();
         } else {
-            for (const char *key : {"Stat_Memberships_Left", "Stat_Memberships_Left_Without_Leave"})
+            for (const char *key :
+                 {"Stat_Memberships_Left", "Stat_Memberships_Left_Without_Leave",
+                  "Stat_Memberships_Left_Not_Saved", "Stat_Memberships_Left_Without_Leave_Not_Saved"})
                 EXPECT_FALSE(
                     QRegularExpression(patternOf(key, {".+", ".+"})).match(statusBarText()).hasMatch())
                     << statusBarText().toStdString();

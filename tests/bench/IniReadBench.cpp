@@ -5,6 +5,7 @@
 // (the English file beside it) and as it reads a setting (one key looked up through the whole file), and
 // the chassis simulator's (loadSimConfig). A file of many short lines should cost about what ordinary
 // lines of the same size cost: the ratios compare each kind with ordinary lines.
+#include "BenchMemory.h"
 #include "BenchRatio.h"
 
 #include "app/LangMag.h"
@@ -16,8 +17,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <fstream>
-#include <malloc.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -58,34 +57,6 @@ const FileKind kFileKinds[] = {
     {"BracketLines", [] { return repeatedUpToTheLimit("[\n"); }},
     {"CarriageReturns", [] { return repeatedUpToTheLimit("\r"); }},
     {"LinesNotUtf8", [] { return repeatedUpToTheLimit("\xFF\n"); }},
-};
-
-// A kilobyte figure of /proc/self/status, such as "VmRSS" or "VmHWM".
-double statusKilobytes(const std::string &field)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stod(line.substr(field.size() + 1));
-    }
-    throw std::runtime_error(field + " is not in /proc/self/status");
-}
-
-// The growth of the process's peak resident memory from where it starts: the heap the previous
-// benchmarks left is handed back first, and the peak is reset to the memory in use now.
-class PeakMemory
-{
-public:
-    PeakMemory()
-    {
-        ::malloc_trim(0);
-        std::ofstream("/proc/self/clear_refs") << "5";
-        m_start = statusKilobytes("VmRSS");
-    }
-    double megabytes() const { return (statusKilobytes("VmHWM") - m_start) / 1024.0; }
-
-private:
-    double m_start = 0;
 };
 
 struct Reader

@@ -2,6 +2,7 @@
 // reads back whole into a new record, for the chassis it was made on alone, until the device's time-out
 // drops it; every line the program would not write is refused, and a file refused is never written over.
 #include "engine/MembershipFile.h"
+#include "common/LargestKeptMemberships.h"
 #include "engine/VirtualWaitClock.h"
 
 #include <QFile>
@@ -34,6 +35,25 @@ QStringList keptFieldsOf(MembershipRecord &record)
         lines << QString::asprintf("IGMPv1 VLAN %d group %08x at %lld", group.Vlan, group.Group,
                                    qint64(group.LastReport.count()));
     return lines;
+}
+
+// Whether two records keep the same, every field of every entry.
+bool keepTheSame(MembershipRecord &one, MembershipRecord &other)
+{
+    const auto fields = [](const MembershipRecord::Membership &m) {
+        return std::tie(m.Port.CID, m.Port.BID, m.Port.PID, m.Tagged, m.TagControl, m.Group, m.Version,
+                        m.Include, m.Sources, m.LastReport, m.ManyGroupJoin, m.Unconfirmed);
+    };
+    const auto groupFields = [](const MembershipRecord::IgmpV1Group &g) {
+        return std::tie(g.Vlan, g.Group, g.LastReport);
+    };
+    const MembershipRecord::Kept a = one.Keep();
+    const MembershipRecord::Kept b = other.Keep();
+    return std::equal(a.Memberships.begin(), a.Memberships.end(), b.Memberships.begin(), b.Memberships.end(),
+                      [&](const auto &x, const auto &y) { return fields(x) == fields(y); }) &&
+           std::equal(a.IgmpV1Groups.begin(), a.IgmpV1Groups.end(), b.IgmpV1Groups.begin(),
+                      b.IgmpV1Groups.end(),
+                      [&](const auto &x, const auto &y) { return groupFields(x) == groupFields(y); });
 }
 
 MembershipRecord::Membership keptMembership(std::uint8_t port, std::uint8_t version,
@@ -151,6 +171,23 @@ TEST_F(MembershipFileTest, RefusesEveryLineItWouldNotWrite)
     const QByteArray head = "; kept\n[Memberships]\nFormat=1\n";
     const QByteArray v1 = "Membership1=CS1001@00A0B1C2D3E4 1/2/1 - 239.1.1.1 1 - - 1765749600000 -\n";
     const QByteArray group = "IgmpV1Group1=CS1001@00A0B1C2D3E4 1 239.1.1.1 1765749600000\n";
+    // A file of runs of groups, and its lines.
+    const QByteArray runs = "; kept\n[Memberships]\nFormat=2\n";
+    const auto run = [](const QByteArray &groups, const QByteArray &lastReports, int number = 1) {
+        return "Membership" + QByteArray::number(number) + "=CS1001@00A0B1C2D3E4 1/2/1 - " + groups +
+               " 1 - - " + lastReports + " -\n";
+    };
+    const auto v1Run = [](const QByteArray &groups, const QByteArray &lastReports, int number = 1) {
+        return "IgmpV1Group" + QByteArray::number(number) + "=CS1001@00A0B1C2D3E4 1 " + groups + " " +
+               lastReports + "\n";
+    };
+    // The membership of v1 of a chassis, and its IGMPv1 group.
+    const auto ofChassis = [&head](const QByteArray &chassis) {
+        return head + "Membership1=" + chassis + " 1/2/1 - 239.1.1.1 1 - - 1765749600000 -\n";
+    };
+    const auto v1OfChassis = [&head](const QByteArray &chassis) {
+        return head + "IgmpV1Group1=" + chassis + " 1 239.1.1.1 1765749600000\n";
+    };
     using Kind = MembershipFileFault::Kind;
     const struct
     {
@@ -162,13 +199,74 @@ TEST_F(MembershipFileTest, RefusesEveryLineItWouldNotWrite)
         {head + v1.chopped(1), Kind::None, 0},
         {"", Kind::Foreign, 0},
         {"[Language]\nSelLangFile=LangEng.lng\n", Kind::Foreign, 0},
-        {"[Memberships]\nFormat=2\n" + v1, Kind::Foreign, 0},
+        {"[Memberships]\nFormat=3\n" + v1, Kind::Foreign, 0},
         {"[memberships]\nFormat=1\n", Kind::Foreign, 0},
         {"[Memberships]\r\nFormat=1\r\n", Kind::Foreign, 0},
         {head + "Membership1=CS1001@00A0B1C2D3E4 1/2/1 - 239.1.1.1 1 - - 1765749600000\n", Kind::BadLine, 4},
         {head + "Membership1=CS1001@00A0B1C2D3E4 1/2/1 - 239.1.1.1 1 - -  1765749600000 -\n", Kind::BadLine,
          4},
-        {head + "Membership1=CS1/001@00 1/2/1 - 239.1.1.1 1 - - 1765749600000 -\n", Kind::BadLine, 4},
+        // The chassis as ChassisIdentity names it: a serial number or none, a MAC address or none, not both
+        // unknown; percent-encoded UTF-8 as QUrl encodes it, trimmed, at most 20 characters.
+        {ofChassis("@00A0B1C2D3E4"), Kind::None, 0},
+        {ofChassis("CS1001@000000000000"), Kind::None, 0},
+        {ofChassis("CS%201001@00A0B1C2D3E4"), Kind::None, 0},
+        {ofChassis("%E4%B8%AD1001-._~@00A0B1C2D3E4"), Kind::None, 0},
+        {ofChassis("ABCDEFGHIJKLMNOPQRST@00A0B1C2D3E4"), Kind::None, 0},
+        {ofChassis("x"), Kind::BadLine, 4},
+        {ofChassis("@@"), Kind::BadLine, 4},
+        {ofChassis("@"), Kind::BadLine, 4},
+        {ofChassis("a@"), Kind::BadLine, 4},
+        {ofChassis("@b"), Kind::BadLine, 4},
+        {ofChassis("@000000000000"), Kind::BadLine, 4},
+        {ofChassis("CS1001@@00A0B1C2D3E4"), Kind::BadLine, 4},
+        {ofChassis("CS1/001@00"), Kind::BadLine, 4},
+        {ofChassis("CS1001@00a0b1c2d3e4"), Kind::BadLine, 4},
+        {ofChassis("CS1001@00A0B1C2D3E"), Kind::BadLine, 4},
+        {ofChassis("CS1001@00A0B1C2D3E4F"), Kind::BadLine, 4},
+        {ofChassis("CS%2F1001@00A0B1C2D3E4"), Kind::None, 0},
+        {ofChassis("%43S1001@00A0B1C2D3E4"), Kind::BadLine, 4},
+        {ofChassis("%e4%b8%ad@00A0B1C2D3E4"), Kind::BadLine, 4},
+        {ofChassis("%20CS1001@00A0B1C2D3E4"), Kind::BadLine, 4},
+        {ofChassis("CS1001%20@00A0B1C2D3E4"), Kind::BadLine, 4},
+        {ofChassis("%C3@00A0B1C2D3E4"), Kind::BadLine, 4},
+        {ofChassis("%00CS1001@00A0B1C2D3E4"), Kind::BadLine, 4},
+        {ofChassis("%4@00A0B1C2D3E4"), Kind::BadLine, 4},
+        {ofChassis("ABCDEFGHIJKLMNOPQRSTU@00A0B1C2D3E4"), Kind::BadLine, 4},
+        {v1OfChassis("@@"), Kind::BadLine, 4},
+        {v1OfChassis("x"), Kind::BadLine, 4},
+        // Runs of consecutive groups: their last reports in order, each time once with how many share it.
+        {runs + run("239.1.1.1-239.1.1.3", "1765749600000*2,1765749600050") +
+             run("239.1.1.4", "1765749600000", 2) +
+             v1Run("239.1.1.1-239.1.1.3", "1765749600000,1765749600050*2"),
+         Kind::None, 0},
+        {runs + v1 + group, Kind::None, 0},
+        {runs + run("239.255.255.254-239.255.255.255", "1765749600000*2"), Kind::None, 0},
+        {head + run("239.1.1.1-239.1.1.2", "1765749600000*2"), Kind::BadLine, 4},
+        {head + run("239.1.1.1", "1765749600000*1"), Kind::BadLine, 4},
+        {head + v1Run("239.1.1.1-239.1.1.2", "1765749600000*2"), Kind::BadLine, 4},
+        {runs + run("239.1.1.2-239.1.1.1", "1765749600000*2"), Kind::BadLine, 4},
+        {runs + run("239.1.1.1-239.1.1.1", "1765749600000"), Kind::BadLine, 4},
+        {runs + run("239.255.255.255-240.0.0.0", "1765749600000*2"), Kind::BadLine, 4},
+        {runs + run("223.255.255.255-224.0.0.0", "1765749600000*2"), Kind::BadLine, 4},
+        {runs + run("239.1.1.1-239.1.1.3", "1765749600000*2"), Kind::BadLine, 4},
+        {runs + run("239.1.1.1-239.1.1.3", "1765749600000*4"), Kind::BadLine, 4},
+        {runs + run("239.1.1.1-239.1.1.3", "1765749600000*2,1765749600050*1"), Kind::BadLine, 4},
+        {runs + run("239.1.1.1-239.1.1.2", "1765749600000,1765749600000"), Kind::BadLine, 4},
+        {runs + run("239.1.1.1-239.1.1.2", "1765749600000*02"), Kind::BadLine, 4},
+        {runs + run("239.1.1.1-239.1.1.2", "1765749600000*0,1765749600050*2"), Kind::BadLine, 4},
+        {runs + run("239.1.1.1-239.1.1.2", "1765749600000,"), Kind::BadLine, 4},
+        {runs + run("239.1.1.1-239.1.1.2", "1765749600000*"), Kind::BadLine, 4},
+        {runs + run("239.1.1.1-239.1.1.3", "1765749600000*3") + run("239.1.1.3", "1765749600000", 2),
+         Kind::BadLine, 5},
+        {runs + run("239.1.1.3", "1765749600000") + run("239.1.1.1-239.1.1.3", "1765749600000*3", 2),
+         Kind::BadLine, 5},
+        {runs + v1Run("239.1.1.1-239.1.1.3", "1765749600000*3") + v1Run("239.1.1.2", "1765749600000", 2),
+         Kind::BadLine, 5},
+        // More memberships than the program writes, each source of a membership counting as one more.
+        {runs + run("224.0.0.0-239.255.255.255", "1765749600000*268435456"), Kind::BadLine, 4},
+        {runs + "Membership1=CS1001@00A0B1C2D3E4 1/2/1 - 224.0.0.0-224.156.64.0 3 exclude 10.0.0.1 "
+                "1765749600000*10240001 -\n",
+         Kind::BadLine, 4},
         {head + "Membership1=CS1001@00A0B1C2D3E4 1/2 - 239.1.1.1 1 - - 1765749600000 -\n", Kind::BadLine, 4},
         {head + "Membership1=CS1001@00A0B1C2D3E4 1/256/1 - 239.1.1.1 1 - - 1765749600000 -\n", Kind::BadLine,
          4},
@@ -232,4 +330,56 @@ TEST_F(MembershipFileTest, RefusesEveryLineItWouldNotWrite)
             EXPECT_EQ(bytes(), c.bytes);
         }
     }
+}
+
+// What runs leave is saved and read back whole into a new record (a restart): IGMPv1 Capacity at its most
+// groups on 30 ports, each in a VLAN of its own, and IGMPv3 Source Filter at its most groups and sources on
+// every port, each report at a time of its own.
+TEST_F(MembershipFileTest, WhatRunsLeaveReadsBackWhole)
+{
+    using namespace LargestKeptMemberships;
+    const std::chrono::milliseconds now = MembershipRecord::ClockTimeOf(WaitClock::timeLine());
+    const struct
+    {
+        const char *layout;
+        MembershipRecord::Kept kept;
+    } cases[] = {
+        {"Capacity on 30 ports", capacityAtIgmpV1(now, LastReports::ByBatch, 30)},
+        {"Source Filter", sourceFilter(now)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.layout);
+        MembershipRecord made;
+        made.Restore(c.kept);
+        made.Chassis = QStringLiteral("CS1001@00A0B1C2D3E4");
+        ASSERT_EQ(made.Left().Count, c.kept.Memberships.size());
+        ASSERT_EQ(SaveKeptMemberships(path(), made).toStdString(), "");
+        MembershipRecord restarted;
+        ASSERT_EQ(ReadKeptMemberships(path(), made.Chassis, restarted).toStdString(), "");
+        EXPECT_TRUE(keepTheSame(restarted, made));
+    }
+}
+
+// What a run of the largest layout the pages accept leaves (IGMPv1 Capacity at its most groups on every
+// port, each in a VLAN of its own), as the program writes it, is read whole when a run on another chassis
+// keeps its own beside it, and written back as it was; the next run takes the file.
+TEST_F(MembershipFileTest, TheLargestLayoutIsKeptWhole)
+{
+    const QString largest = QStringLiteral("CS1001@00A0B1C2D3E4");
+    KeptMembershipsByChassis kept;
+    kept[largest] = LargestKeptMemberships::capacityAtIgmpV1(
+        MembershipRecord::ClockTimeOf(WaitClock::timeLine()), LargestKeptMemberships::LastReports::ByBatch);
+    {
+        QFile file(path());
+        const QByteArray written = MembershipFileBytes(kept);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(written), written.size());
+    }
+    MembershipRecord other = heldRecord(QStringLiteral("CS1002@00A0B1C2D3E5"));
+    ASSERT_EQ(SaveKeptMemberships(path(), other).toStdString(), "");
+    kept[other.Chassis] = other.Keep();
+    EXPECT_TRUE(bytes() == MembershipFileBytes(kept));
+    MembershipRecord next;
+    EXPECT_EQ(ReadKeptMemberships(path(), other.Chassis, next).toStdString(), "");
+    EXPECT_TRUE(keepTheSame(next, other));
 }
