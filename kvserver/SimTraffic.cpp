@@ -480,8 +480,10 @@ void SimTraffic::refreshForwarding(size_t port, Job &job)
     if (job.cacheVersion == version)
         return;
     job.cacheVersion = version;
-    // What the counters tell a frame by; the fractions an egress carries go on with the frames that count
-    // alike, whichever flows they now make.
+    // What the counters tell a frame by; what an egress has delivered goes on with the frames that count
+    // alike, whichever flows they now make. A delivery goes on whole, so that frames that keep their share
+    // count as if the forwarding had not changed; the deliveries of flows that now go together are summed
+    // to the fractions they carry.
     using FrameKind = std::tuple<int, size_t, bool, bool, uint16_t>;
     const auto kindOf = [](const TxFrame &frame) {
         return FrameKind{frame.stream, frame.length, frame.frame.isMulticast(), frame.frame.tagged,
@@ -491,9 +493,14 @@ void SimTraffic::refreshForwarding(size_t port, Job &job)
     for (const Job::Flow &flow : job.flows) {
         const FrameKind kind = kindOf(*job.entries[flow.entries.front()]);
         for (size_t k = 0; k < flow.targets.size(); ++k) {
-            Job::Delivery &sum = carried[{flow.targets[k], kind}];
-            sum.owed += flow.deliveries[k].carried();
-            sum.lossOwed += flow.deliveries[k].lossOwed;
+            const Job::Delivery &delivery = flow.deliveries[k];
+            const auto [found, added] = carried.try_emplace({flow.targets[k], kind}, delivery);
+            if (added)
+                continue;
+            Job::Delivery sum;
+            sum.owed = found->second.carried() + delivery.carried();
+            sum.lossOwed = found->second.lossOwed + delivery.lossOwed;
+            found->second = sum;
         }
     }
     job.flows.clear();

@@ -87,6 +87,23 @@ protected:
         return reader;
     }
 
+    // Waits until the capture file holds everything recorded so far, however far behind a busy machine left
+    // its writer: the host (2,3) joins another group, and the writer keeps the order of the frames, so once
+    // that join is the file's last frame, every frame recorded before it is in the file too.
+    void waitUntilWritten(const QString &path)
+    {
+        const Bytes marker = igmpV2(0x16, portMac(2, 3), ip(10, 0, 0, 3), ip(239, 9, 9, 9));
+        ASSERT_EQ(sendNic({2, 3}, marker), 1);
+        const auto holdsMarker = [&] {
+            const Capture written = readCapture(path);
+            return written.valid && !written.packets.empty() && written.packets.back().data == marker;
+        };
+        for (QDeadlineTimer deadline(kEventDeadlineMs); !holdsMarker();) {
+            ASSERT_FALSE(deadline.hasExpired()) << "the recorded frames never reached the file";
+            QTest::qWait(100);
+        }
+    }
+
     // A join the host (2,1) sends through the server program: one recorded frame.
     static Bytes programJoin() { return igmpV2(0x16, portMac(2, 1), ip(10, 0, 0, 1), ip(239, 1, 1, 1)); }
 
@@ -170,6 +187,7 @@ TEST_F(SimRecordingTest, AnOverloadedDeviceDeliversFramesSpreadThroughTheRun)
     ASSERT_EQ(startTx(source, 0, 0, Sent, 1), 1);
     advance(20 * Ms);
     const uint64_t counted = streams(host).rx.at(0);
+    ASSERT_NO_FATAL_FAILURE(waitUntilWritten(path));
     TearDown(); // the server closes the file
 
     const Capture capture = readCapture(path);
@@ -259,18 +277,7 @@ TEST_P(RecordedCuts, TheCaptureFileDeliversWhatTheCountersCount)
     const auto stamp = message(KvProtocol::MsgRxTimestamp, host);
     ASSERT_TRUE(stamp);
     const uint64_t counted = streams(host).rx.at(0);
-    // The writer keeps the order of the frames: once a join sent after the run is in the file, so is the
-    // run, however far behind a busy machine left the writer.
-    const Bytes marker = igmpV2(0x16, portMac(2, 3), ip(10, 0, 0, 3), ip(239, 9, 9, 9));
-    ASSERT_EQ(sendNic({2, 3}, marker), 1);
-    const auto holdsMarker = [&] {
-        const Capture written = readCapture(path);
-        return written.valid && !written.packets.empty() && written.packets.back().data == marker;
-    };
-    for (QDeadlineTimer deadline(kEventDeadlineMs); !holdsMarker();) {
-        ASSERT_FALSE(deadline.hasExpired()) << "the run's frames never reached the file";
-        QTest::qWait(100);
-    }
+    ASSERT_NO_FATAL_FAILURE(waitUntilWritten(path));
     TearDown(); // the server closes the file
 
     const Capture capture = readCapture(path);

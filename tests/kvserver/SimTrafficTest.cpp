@@ -174,6 +174,7 @@ struct LimitCase
     unsigned percent;
     uint64_t frames; // at line rate; 0: a second's
     unsigned queueBytes = SimDeviceProfile{}.egressQueueBytes;
+    int64_t hostBJoinsAfter = 0; // nanoseconds into the run, whole milliseconds; 0: host B joins before it
 };
 
 class ForwardingLimits : public SimTrafficTest, public testing::WithParamInterface<LimitCase>
@@ -184,6 +185,8 @@ void PrintTo(const LimitCase &c, std::ostream *out)
 {
     *out << c.percent << " % of " << (c.frames == 0 ? std::string("a second") : std::to_string(c.frames))
          << ", a queue of " << c.queueBytes << " bytes";
+    if (c.hostBJoinsAfter > 0)
+        *out << ", host B joining after " << c.hostBJoinsAfter / Ms << " ms";
 }
 
 } // namespace
@@ -191,7 +194,9 @@ void PrintTo(const LimitCase &c, std::ostream *out)
 // A device that forwards 64-byte multicast at a share of the line rate. Without a queue each host counts
 // exactly that share, rounded down, of the frames of a run, whether the simulator counts them in one
 // stretch or sends a short run frame by frame. With one, a run the queue takes passes whole, and a longer
-// one gives the share and the frames the queue holds on top, to a frame where the queue fills.
+// one gives the share and the frames the queue holds on top, to a frame where the queue fills. A host
+// that joins during the run counts the same of the frames sent once its membership is in effect: its
+// egress meets the load from then on.
 TEST_P(ForwardingLimits, EachHostCountsTheLimitsShareOfTheFramesSent)
 {
     const LimitCase &c = GetParam();
@@ -199,16 +204,37 @@ TEST_P(ForwardingLimits, EachHostCountsTheLimitsShareOfTheFramesSent)
     config.device.smallFrameForwardingPercent = c.percent;
     config.device.egressQueueBytes = c.queueBytes;
     start(config);
-    joinHosts({HostA, HostB});
+    joinHosts(c.hostBJoinsAfter > 0 ? std::vector<Port>{HostA} : std::vector<Port>{HostA, HostB});
     const Pacing p = pacing(GigabitBytes, 64, 100, 1.0);
     const uint64_t frames = c.frames == 0 ? p.count : c.frames;
     ASSERT_TRUE(addEntry(Source, multicastData(macOf(Source), portIp(Source), Group, 64), p.gap, 100));
     ASSERT_EQ(startTx(Source, 0, 0, frames, 1), 1);
+    uint64_t offeredToB = frames;
+    if (c.hostBJoinsAfter > 0) {
+        advance(c.hostBJoinsAfter);
+        ASSERT_EQ(sendNic(HostB, igmpV2(0x16, macOf(HostB), portIp(HostB), Group)), 1);
+        // The report comes two requests after the time moved on (the check that it did, and the report's
+        // own); the device forwards to host B a join delay later. The frames sent before then, one each
+        // 672 ns from the start, are not host B's.
+        const int64_t joinedPs =
+            c.hostBJoinsAfter * 1000 + 2 * SimChassis::RequestTime + config.device.joinDelay;
+        offeredToB -= uint64_t((joinedPs + 672'000 - 1) / 672'000);
+    }
     advance(1010 * Ms);
     EXPECT_EQ(streams(Source).tx.at(0), frames);
-    const uint64_t expected = std::min(frames, frames * c.percent / 100 + c.queueBytes / 64);
-    const double within = expected == frames || c.queueBytes == 0 ? 0 : 1;
+    // Until the queue is full every frame offered passes: its Q frames of 64 bytes fill it at 1 - share
+    // of a frame each, so Q / (1 - share) of them pass. From then on the share of the rest passes:
+    // together Q and the share of all the frames offered, exactly where Q / (1 - share) is whole (2,560
+    // at 60 %), the share rounded down as a host counts whole frames.
+    const auto limited = [&](uint64_t offered) {
+        return std::min(offered, offered * c.percent / 100 + c.queueBytes / 64);
+    };
+    const bool fillsInWholeFrames =
+        c.percent < 100 && uint64_t(c.queueBytes / 64) * 100 % (100 - c.percent) == 0;
     for (Port host : {HostA, HostB}) {
+        const uint64_t offered = host.port == HostB.port ? offeredToB : frames;
+        const uint64_t expected = limited(offered);
+        const double within = expected == offered || fillsInWholeFrames ? 0 : 1;
         EXPECT_NEAR(double(streams(host).rx.at(0)), double(expected), within);
         EXPECT_NEAR(double(portCounters(host).RxPackets), double(expected), within);
     }
@@ -222,7 +248,9 @@ INSTANTIATE_TEST_SUITE_P(SimTraffic, ForwardingLimits,
                                          LimitCase{75, SimTraffic::FrameByFrameLimit + 1, 0},
                                          LimitCase{60, 40, 0}, LimitCase{60, 40}, LimitCase{30, 11},
                                          LimitCase{30, 11, 0}, LimitCase{90, 999}, LimitCase{90, 999, 0},
-                                         LimitCase{1, 1000}, LimitCase{1, 1100}));
+                                         LimitCase{1, 1000}, LimitCase{1, 1100},
+                                         LimitCase{60, 0, SimDeviceProfile{}.egressQueueBytes, 500 * Ms},
+                                         LimitCase{60, SimTraffic::FrameByFrameLimit, 0, Ms}));
 
 // As the Capacity test probes a device, one frame to each of 40 groups at line rate, in a burst of 32 and
 // one of 8, to two hosts joined to every group: the bursts fit the egress's queue and pass whole at every
@@ -317,12 +345,13 @@ namespace {
 // Traffic that a device does not deliver whole.
 enum class CutTraffic
 {
-    LimitedShare,        // 14,880 frames of 64 bytes at line rate to a host behind a 60 % forwarding limit
-    SharedFromHalfway,   // the same, and from 5 ms on 7,440 frames of a second source to the host too
-    ShortJobFromHalfway, // the same with 3,720 frames of the second source, sent frame by frame
-    MixedClass,          // a second of Mixed Class streams at line rate, host C overloaded at a 60 % limit
-    Loss,                // 372,024 frames at 50 % through the faulty profile's 10 ppm loss
-    ShortJobLoss,        // 4,096 frames at line rate, sent frame by frame, through a loss of 1,000 ppm
+    LimitedShare,          // 14,880 frames of 64 bytes at line rate to a host behind a 60 % forwarding limit
+    SharedFromHalfway,     // the same, and from 5 ms on 7,440 frames of a second source to the host too
+    ShortJobFromHalfway,   // the same with 3,720 frames of the second source, sent frame by frame
+    LongFramesFromHalfway, // the same with 42 frames of 1,518 bytes of the second source, frame by frame
+    MixedClass,            // a second of Mixed Class streams at line rate, host C overloaded at a 60 % limit
+    Loss,                  // 372,024 frames at 50 % through the faulty profile's 10 ppm loss
+    ShortJobLoss,          // 4,096 frames at line rate, sent frame by frame, through a loss of 1,000 ppm
 };
 
 // What goes on beside the traffic.
@@ -376,6 +405,7 @@ TEST_P(TimeCuts, ADeviceDeliversTheSameCountHoweverItsTimeIsCut)
     uint64_t expected = 0;
     double withinFrames = 1;        // a frame for each flow the count is taken from
     uint64_t secondSourceSends = 0; // from 5 ms on, to the host too
+    size_t secondSourceFrameSize = 64;
     uint64_t secondSourceGets = 0;
     int64_t length = 11 * Ms;
     uint32_t mask = maskOf(Source);
@@ -383,6 +413,7 @@ TEST_P(TimeCuts, ADeviceDeliversTheSameCountHoweverItsTimeIsCut)
     case CutTraffic::LimitedShare:
     case CutTraffic::SharedFromHalfway:
     case CutTraffic::ShortJobFromHalfway:
+    case CutTraffic::LongFramesFromHalfway:
         ASSERT_TRUE(addEntry(Source, data, 96, 100));
         ASSERT_EQ(startTx(Source, 0, 0, 14'880, 0), 1);
         // 7,530 frames at 60 %, then 7,350 at 30 % while the second source, started three requests after
@@ -398,6 +429,19 @@ TEST_P(TimeCuts, ADeviceDeliversTheSameCountHoweverItsTimeIsCut)
             expected = 7'812 + QueueFrames;
             secondSourceSends = 3'720;
             secondSourceGets = 1'116;
+        } else if (c.traffic == CutTraffic::LongFramesFromHalfway) {
+            // The long frames last 42 x 12,304 ns at line rate, to the end of the last one: exactly 769
+            // of the first source's frame times of 672 ns, wherever they start. Meanwhile the host's egress
+            // is offered its line rate of 64-byte frames, which take it 1 / 60 % = 5/3 of the time to
+            // forward, and its line rate of long frames, which take it the whole time: it forwards 3/8 of
+            // each source's frames. The first source's other frames meet 3/5. In fortieths, as the
+            // fractions are carried from frame to frame, rounded down once; the queue's frames on top.
+            secondSourceSends = 42;
+            secondSourceFrameSize = 1518;
+            constexpr uint64_t During = 769;
+            expected = ((14'880 - During) * 24 + During * 15) / 40 + QueueFrames;
+            secondSourceGets = 42 * 3 / 8;
+            withinFrames = 0;
         }
         break;
     case CutTraffic::MixedClass: {
@@ -434,8 +478,9 @@ TEST_P(TimeCuts, ADeviceDeliversTheSameCountHoweverItsTimeIsCut)
     if (secondSourceSends > 0) {
         advanceInSteps(5 * Ms, c.step);
         constexpr Port SecondSource{3, 1};
-        ASSERT_TRUE(addEntry(SecondSource,
-                             multicastData(macOf(SecondSource), portIp(SecondSource), Group, 64), 96, 102));
+        ASSERT_TRUE(addEntry(
+            SecondSource,
+            multicastData(macOf(SecondSource), portIp(SecondSource), Group, secondSourceFrameSize), 96, 102));
         ASSERT_EQ(startTx(SecondSource, 0, 0, secondSourceSends, 1), 1);
         length -= 5 * Ms;
     }
@@ -452,7 +497,7 @@ TEST_P(TimeCuts, ADeviceDeliversTheSameCountHoweverItsTimeIsCut)
                                                                    : streams(HostA).rx.at(0);
     EXPECT_NEAR(double(delivered), double(expected), withinFrames);
     if (secondSourceSends > 0) {
-        EXPECT_NEAR(double(streams(HostA).rx.at(2)), double(secondSourceGets), 1);
+        EXPECT_NEAR(double(streams(HostA).rx.at(2)), double(secondSourceGets), withinFrames);
     }
     if (c.beside == CutBeside::FrameByFrameBurst) {
         EXPECT_EQ(streams(HostC).rx.at(1), SimTraffic::FrameByFrameLimit);
@@ -473,6 +518,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CutCase{"ShareChangedHalfwayIn2usSteps", CutTraffic::SharedFromHalfway, 2'000},
                     CutCase{"ShortJobSharesFromHalfway", CutTraffic::ShortJobFromHalfway, 0},
                     CutCase{"ShortJobSharesFromHalfwayIn2us", CutTraffic::ShortJobFromHalfway, 2'000},
+                    CutCase{"LongFramesShareFromHalfway", CutTraffic::LongFramesFromHalfway, 0},
+                    CutCase{"LongFramesShareFromHalfwayIn2us", CutTraffic::LongFramesFromHalfway, 2'000},
                     CutCase{"LimitedShareWhileOthersJoin", CutTraffic::LimitedShare, 0,
                             CutBeside::OthersJoin},
                     CutCase{"LimitedShareIn2usStepsWhileOthersJoin", CutTraffic::LimitedShare, 2'000,
