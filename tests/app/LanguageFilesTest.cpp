@@ -290,6 +290,28 @@ TEST_F(LanguageFilesTest, ChineseFileIsTranslated)
         EXPECT_TRUE(text.contains(han)) << key.toStdString() << "=" << text.toStdString();
 }
 
+// The Chinese texts name the tests and pages in Chinese, as the tree does: no word of their English names
+// stands in a Chinese text (such a word is English copied over into a translated sentence).
+TEST_F(LanguageFilesTest, ChineseTextsNameTheTestsAndPagesInChinese)
+{
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]+"));
+    std::set<QString> treeWords;
+    for (const auto &[key, text] : english->texts) {
+        if (!key.startsWith(QLatin1String("Tree_")))
+            continue;
+        for (auto words = word.globalMatch(text); words.hasNext();)
+            treeWords.insert(words.next().captured());
+    }
+    ASSERT_GT(treeWords.size(), 10u);
+    for (const auto &[key, text] : chinese->texts) {
+        for (auto words = word.globalMatch(text); words.hasNext();) {
+            const QString found = words.next().captured();
+            EXPECT_FALSE(treeWords.count(found))
+                << found.toStdString() << " in " << key.toStdString() << "=" << text.toStdString();
+        }
+    }
+}
+
 // The result page, the spreadsheet and the PDF name each throughput test as the tree, the boxes and the
 // log do: Mixed Class in both languages, and every one in Chinese (the English report titles of Aggregate
 // and Scaled Group are fixed texts of their own).
