@@ -52,7 +52,7 @@ QString EngineHost::text(const QString &key) const
     return languageText ? languageText(key) : key;
 }
 
-QString EngineHost::saveFailureText(const QString &key, const SaveResult &result) const
+QString EngineHost::saveFailureReason(const SaveResult &result) const
 {
     // The causes a user can act on, each in the language's words.
     static const struct
@@ -76,12 +76,16 @@ QString EngineHost::saveFailureText(const QString &key, const SaveResult &result
         {kUtf32TextError, "File_Reason_Utf32"},
         {kNulByteTextError, "File_Reason_Nul_Bytes"},
     };
-    QString reason = result.reason();
     for (const auto &known : kReasons) {
         if (known.error == result.error)
-            reason = text(QString::fromLatin1(known.reasonKey));
+            return text(QString::fromLatin1(known.reasonKey));
     }
-    return text(key) + QLatin1Char('\n') + reason;
+    return result.reason();
+}
+
+QString EngineHost::saveFailureText(const QString &key, const SaveResult &result) const
+{
+    return text(key) + QLatin1Char('\n') + saveFailureReason(result);
 }
 
 void EngineHost::showStatus(const QString &key) const

@@ -33,11 +33,13 @@ public:
     void reservationLog(const QString &text) const;
     // The language text of a key.
     QString text(const QString &key) const;
-    // The language text of a failed save's (or read's) key and, on the next line, the reason: a full
-    // disk, a file past the size allowed, a missing permission, a read-only disk, a folder in the file's
-    // place, a missing file or folder, a path part that is no folder, a loop of links, a name too long,
-    // a file that is not a regular one and a file that holds no UTF-8 text (in UTF-16, in UTF-32, or
-    // holding NUL bytes) in the language's words, any other in the system's.
+    // Why a save (or a read) failed: a full disk, a file past the size allowed, a missing permission, a
+    // read-only disk, a folder in the file's place, a missing file or folder, a path part that is no
+    // folder, a loop of links, a name too long, a file that is not a regular one and a file that holds no
+    // UTF-8 text (in UTF-16, in UTF-32, or holding NUL bytes) in the language's words, any other in the
+    // system's.
+    QString saveFailureReason(const SaveResult &result) const;
+    // The language text of a failed save's (or read's) key and, on the next line, its reason.
     QString saveFailureText(const QString &key, const SaveResult &result) const;
     // The status line shows the language text of the key.
     void showStatus(const QString &key) const;

@@ -389,6 +389,16 @@ void membershipFileLines(const std::vector<Entry> &entries, const char *key, qin
     }
 }
 
+// Why the file could not be read or saved, as the texts tell it after a colon: in the language's words
+// where they have it, without their full stop.
+QString membershipFileFailureReason(const SaveResult &result)
+{
+    QString reason = EngineHost::instance().saveFailureReason(result);
+    if (reason.endsWith(u'.') || reason.endsWith(u'\u3002'))
+        reason.chop(1);
+    return reason;
+}
+
 // What the file at `path` keeps for the chassis `takes` picks, or the text of why it cannot be taken (empty
 // when taken, or absent).
 QString readMembershipFileAt(const QString &path, KeptMembershipsByChassis &kept,
@@ -400,7 +410,7 @@ QString readMembershipFileAt(const QString &path, KeptMembershipsByChassis &kept
     if (read.error == ENOENT)
         return QString();
     if (!read)
-        return languageText("Kept_Memberships_Unreadable").arg(path, read.reason());
+        return languageText("Kept_Memberships_Unreadable").arg(path, membershipFileFailureReason(read));
     const MembershipFileFault fault = ReadMembershipFile(bytes, kept, takes);
     switch (fault.kind) {
     case MembershipFileFault::Kind::None:
@@ -627,7 +637,8 @@ QString SaveKeptMemberships(const QString &path, MembershipRecord &record)
                                  ? SaveResult{EFBIG}
                                  : saveFileWhole(path, bytes);
     if (!saved)
-        return joinSentences(languageText("Kept_Memberships_Not_Written").arg(path, saved.reason()),
-                             languageText("Kept_Memberships_Run_Not_Kept"));
+        return joinSentences(
+            languageText("Kept_Memberships_Not_Written").arg(path, membershipFileFailureReason(saved)),
+            languageText("Kept_Memberships_Run_Not_Kept"));
     return QString();
 }

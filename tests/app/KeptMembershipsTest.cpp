@@ -218,15 +218,15 @@ TEST_P(KeptMembershipsTest, TheWarningNamesNoMinuteBeforeTheTimeOut)
 }
 
 // A save at the run's end that fails (the file a link names in a folder that does not exist) is told where
-// the run says what stays: in its closing message and its log, with the file and why, as what a restart will
-// not know, and in its status line.
+// the run says what stays: in its closing message and its log, with the file and why, in the language's
+// words, as what a restart will not know, and in its status line.
 TEST_P(KeptMembershipsTest, ASaveThatFailsIsToldWithWhatStays)
 {
     const QString gone = QDir(folder.path()).filePath(QStringLiteral("gone/Memberships.ini"));
     ASSERT_TRUE(QFile::link(gone, keptFile()));
-    whatStaysNotKept =
-        sentences(text("Kept_Memberships_Not_Written").arg(keptFile(), SaveResult{ENOENT}.reason()),
-                  text("Kept_Memberships_Run_Not_Kept"));
+    whatStaysNotKept = sentences(
+        text("Kept_Memberships_Not_Written").arg(keptFile(), text("File_Reason_Not_Found").chopped(1)),
+        text("Kept_Memberships_Run_Not_Kept"));
     const qsizetype messages = prompter.messages().size();
     ASSERT_NO_FATAL_FAILURE(runAtIgmpV1());
     ASSERT_EQ(prompter.messages().size(), messages + 1);
@@ -240,8 +240,8 @@ TEST_P(KeptMembershipsTest, ASaveThatFailsIsToldWithWhatStays)
 }
 
 // A file the program did not write, or no longer can take (each case in turn, after a restart): the run
-// names it in a message before it starts and in its log, takes nothing from it, leaves it as it was, and
-// logs that what it leaves is not kept.
+// names it in a message before it starts and in its log (why it cannot be read in the language's words),
+// takes nothing from it, leaves it as it was, and logs that what it leaves is not kept.
 TEST_P(KeptMembershipsTest, AFileItCannotTakeIsToldAndKeptAsItWas)
 {
     ASSERT_NO_FATAL_FAILURE(runAtIgmpV1());
@@ -261,7 +261,7 @@ TEST_P(KeptMembershipsTest, AFileItCannotTakeIsToldAndKeptAsItWas)
         {"[Language]\r\nSelLangFile=LangEng.lng\r\n", text("Kept_Memberships_Foreign").arg(path)},
         {badLine, text("Kept_Memberships_Bad_Line").arg(path).arg(firstEntry)},
         {QByteArray("[Memberships]\nFormat=1\n\0\n", 25),
-         text("Kept_Memberships_Unreadable").arg(path, SaveResult{kNulByteTextError}.reason())},
+         text("Kept_Memberships_Unreadable").arg(path, text("File_Reason_Nul_Bytes").chopped(1))},
     };
     groupsHeldByIgmpV1 = GetParam().version == 1;
     for (const auto &c : cases) {
