@@ -477,6 +477,35 @@ struct MembershipFileRecordPart
     std::chrono::milliseconds now{0};
 };
 
+// What a file weighs of an IGMPv1 group: itself.
+qint64 membershipFileWeight(const MembershipRecord::IgmpV1Group &)
+{
+    return 1;
+}
+
+// The lines of a chassis's entries of a kind, each counted in `entries`: those it holds, or with a
+// record's part, those that `keep` gives of the record.
+template <typename Entry>
+void membershipFileChassisLines(const std::vector<Entry> &held,
+                                void (MembershipRecord::*keep)(const std::function<void(const Entry &)> &),
+                                const MembershipFileRecordPart &recordPart,
+                                MembershipFileLineWriter<Entry> &lines, qint64 &entries)
+{
+    const auto take = [&lines, &entries](const Entry &entry) {
+        entries += membershipFileWeight(entry);
+        lines.add(entry);
+    };
+    if (recordPart.record != nullptr) {
+        (recordPart.record->*keep)([&take, &recordPart](const Entry &entry) {
+            if (!membershipFileTimedOut(entry.LastReport, recordPart.now))
+                take(entry);
+        });
+    } else {
+        std::for_each(held.begin(), held.end(), take);
+    }
+    lines.end();
+}
+
 // The file's bytes for what is kept, but for the chassis of `recordPart`'s record, whose entries are taken
 // from the record; `entries` counts them all, as each weighs against the most a file holds.
 QByteArray membershipFileBytesOf(const KeptMembershipsByChassis &kept,
@@ -484,8 +513,11 @@ QByteArray membershipFileBytesOf(const KeptMembershipsByChassis &kept,
 {
     QByteArray bytes =
         QByteArray(kMembershipFileHeader) + kMembershipFileSection + '\n' + kMembershipFileFormat + '\n';
-    const auto fromRecord = [&recordPart](const QString &chassis) {
-        return recordPart.record != nullptr && chassis == recordPart.record->Chassis;
+    // The record's part for its own chassis, none for the others.
+    const auto partOf = [&recordPart](const QString &chassis) {
+        return recordPart.record != nullptr && chassis == recordPart.record->Chassis
+                   ? recordPart
+                   : MembershipFileRecordPart{};
     };
     qint64 memberships = 0;
     for (const auto &[name, held] : kept) {
@@ -518,19 +550,8 @@ QByteArray membershipFileBytesOf(const KeptMembershipsByChassis &kept,
                 };
                 return fields.join(' ');
             });
-        const auto take = [&lines, &entries](const Membership &membership) {
-            entries += membershipFileWeight(membership);
-            lines.add(membership);
-        };
-        if (fromRecord(name)) {
-            recordPart.record->KeepMemberships([&take, &recordPart](const Membership &membership) {
-                if (!membershipFileTimedOut(membership.LastReport, recordPart.now))
-                    take(membership);
-            });
-        } else {
-            std::for_each(held.Memberships.begin(), held.Memberships.end(), take);
-        }
-        lines.end();
+        membershipFileChassisLines(held.Memberships, &MembershipRecord::KeepMemberships, partOf(name), lines,
+                                   entries);
     }
     qint64 igmpV1Groups = 0;
     for (const auto &[name, held] : kept) {
@@ -541,19 +562,8 @@ QByteArray membershipFileBytesOf(const KeptMembershipsByChassis &kept,
             [&chassis](const IgmpV1Group &group, const QByteArray &groups, const QByteArray &lastReports) {
                 return QByteArrayList{chassis, QByteArray::number(group.Vlan), groups, lastReports}.join(' ');
             });
-        const auto take = [&lines, &entries](const IgmpV1Group &group) {
-            ++entries;
-            lines.add(group);
-        };
-        if (fromRecord(name)) {
-            recordPart.record->KeepIgmpV1Groups([&take, &recordPart](const IgmpV1Group &group) {
-                if (!membershipFileTimedOut(group.LastReport, recordPart.now))
-                    take(group);
-            });
-        } else {
-            std::for_each(held.IgmpV1Groups.begin(), held.IgmpV1Groups.end(), take);
-        }
-        lines.end();
+        membershipFileChassisLines(held.IgmpV1Groups, &MembershipRecord::KeepIgmpV1Groups, partOf(name),
+                                   lines, entries);
     }
     return bytes;
 }
