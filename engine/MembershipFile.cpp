@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <span>
 #include <tuple>
 #include <utility>
@@ -234,17 +236,27 @@ bool membershipFileNewRun(std::map<std::uint32_t, std::uint32_t> &taken, const M
 }
 
 // Each group of the line in turn with its last report, as `entry` (its other fields those of every group
-// of the line) appended to `entries`.
+// of the line) to `take`.
 template <typename Entry>
-void membershipFileExpand(const MembershipFileLine &line, Entry entry, std::vector<Entry> &entries)
+void membershipFileExpand(const MembershipFileLine &line, Entry entry,
+                          const std::function<void(const Entry &)> &take)
 {
     entry.Group = line.firstGroup;
     for (const auto &[time, count] : line.lastReports) {
         entry.LastReport = time;
         for (qint64 n = 0; n < count; ++n, ++entry.Group)
-            entries.push_back(entry);
+            take(entry);
     }
 }
+
+// Where the entries of a chassis go as its lines are read.
+struct MembershipFileTaking
+{
+    std::function<void(const MembershipRecord::Membership &)> membership;
+    std::function<void(const MembershipRecord::IgmpV1Group &)> igmpV1Group;
+};
+// Where the entries of a chassis go; none for a chassis whose entries are not taken.
+using MembershipFileTakingOf = std::function<const MembershipFileTaking *(const QString &chassis)>;
 
 // chassis port tag groups version filter sources last-reports flags
 bool membershipFileMembership(QByteArrayView value, bool runs, QByteArray &knownChassis,
@@ -322,31 +334,22 @@ bool membershipFileIgmpV1Group(QByteArrayView value, bool runs, QByteArray &know
     return membershipFileGroups(fields[2], runs, line) && membershipFileLastReports(fields[3], runs, line);
 }
 
-// Whether `next` goes on with the line of `last`: its group the next one, every other field but its last
-// report written alike.
-bool membershipFileLineGoesOn(const MembershipRecord::Membership &last,
+// Whether `next` goes on with a line that `line` starts and whose last group is `lastGroup`: its group the
+// next one, every other field but its last report written alike.
+bool membershipFileLineGoesOn(const MembershipRecord::Membership &line, std::uint32_t lastGroup,
                               const MembershipRecord::Membership &next)
 {
-    return last.Group < kMembershipFileLastGroup && next.Group == last.Group + 1 && next.Port == last.Port &&
-           next.Tagged == last.Tagged && (!next.Tagged || next.TagControl == last.TagControl) &&
-           next.Version == last.Version && (next.Version < 3 || next.Include == last.Include) &&
-           next.Sources == last.Sources && next.ManyGroupJoin == last.ManyGroupJoin &&
-           next.Unconfirmed == last.Unconfirmed;
+    return lastGroup < kMembershipFileLastGroup && next.Group == lastGroup + 1 && next.Port == line.Port &&
+           next.Tagged == line.Tagged && (!next.Tagged || next.TagControl == line.TagControl) &&
+           next.Version == line.Version && (next.Version < 3 || next.Include == line.Include) &&
+           next.Sources == line.Sources && next.ManyGroupJoin == line.ManyGroupJoin &&
+           next.Unconfirmed == line.Unconfirmed;
 }
 
-bool membershipFileLineGoesOn(const MembershipRecord::IgmpV1Group &last,
+bool membershipFileLineGoesOn(const MembershipRecord::IgmpV1Group &line, std::uint32_t lastGroup,
                               const MembershipRecord::IgmpV1Group &next)
 {
-    return last.Group < kMembershipFileLastGroup && next.Group == last.Group + 1 && next.Vlan == last.Vlan;
-}
-
-// The groups of a line's entries and their last reports, as the file writes them.
-template <typename Entry> QByteArray membershipFileGroupsText(std::span<const Entry> line)
-{
-    QByteArray groups = membershipFileAddressText(line.front().Group);
-    if (line.size() > 1)
-        groups += '-' + membershipFileAddressText(line.back().Group);
-    return groups;
+    return lastGroup < kMembershipFileLastGroup && next.Group == lastGroup + 1 && next.Vlan == line.Vlan;
 }
 
 // Appends the decimal digits of `number`.
@@ -356,38 +359,75 @@ void membershipFileAppendNumber(QByteArray &bytes, qint64 number)
     bytes.append(digits, std::to_chars(std::begin(digits), std::end(digits), number).ptr - digits);
 }
 
-template <typename Entry> QByteArray membershipFileLastReportsText(std::span<const Entry> line)
+// Writes the entries it is given one at a time, in the file's order, as lines: each run of them that goes on
+// is a line after its key, numbered on from `number`. `lineText` writes a line's fields from its first entry,
+// its groups and its last reports, as the file writes them.
+template <typename Entry> class MembershipFileLineWriter
 {
-    QByteArray times;
-    for (auto at = line.begin(); at != line.end();) {
-        const auto shared = std::find_if(
-            at, line.end(), [at](const Entry &entry) { return entry.LastReport != at->LastReport; });
-        if (at != line.begin())
-            times += ',';
-        membershipFileAppendNumber(times, qint64(at->LastReport.count()));
-        if (shared - at > 1) {
-            times += '*';
-            membershipFileAppendNumber(times, qint64(shared - at));
-        }
-        at = shared;
-    }
-    return times;
-}
+public:
+    using LineText = std::function<QByteArray(const Entry &first, const QByteArray &groups,
+                                              const QByteArray &lastReports)>;
 
-// Each line of `entries` as `lineText` writes it after its key, numbered on from `number`.
-template <typename Entry, typename LineText>
-void membershipFileLines(const std::vector<Entry> &entries, const char *key, qint64 &number,
-                         QByteArray &bytes, LineText lineText)
-{
-    for (std::size_t start = 0; start < entries.size();) {
-        std::size_t end = start + 1;
-        while (end < entries.size() && membershipFileLineGoesOn(entries[end - 1], entries[end]))
-            ++end;
-        bytes += key + QByteArray::number(++number) + '=' +
-                 lineText(std::span<const Entry>(entries).subspan(start, end - start)) + '\n';
-        start = end;
+    MembershipFileLineWriter(const char *key, qint64 &number, QByteArray &bytes, LineText lineText)
+        : m_key(key), m_number(number), m_bytes(bytes), m_lineText(std::move(lineText))
+    {
     }
-}
+
+    void add(const Entry &entry)
+    {
+        if (m_first && membershipFileLineGoesOn(*m_first, m_lastGroup, entry)) {
+            m_lastGroup = entry.Group;
+            if (entry.LastReport == m_lastReport) {
+                ++m_sharedBy;
+                return;
+            }
+            appendLastReport();
+            m_lastReports += ',';
+        } else {
+            end();
+            m_first = entry;
+            m_lastGroup = entry.Group;
+        }
+        m_lastReport = entry.LastReport;
+        m_sharedBy = 1;
+    }
+
+    // Writes the line of the entries given since the last one written.
+    void end()
+    {
+        if (!m_first)
+            return;
+        appendLastReport();
+        QByteArray groups = membershipFileAddressText(m_first->Group);
+        if (m_lastGroup != m_first->Group)
+            groups += '-' + membershipFileAddressText(m_lastGroup);
+        m_bytes +=
+            m_key + QByteArray::number(++m_number) + '=' + m_lineText(*m_first, groups, m_lastReports) + '\n';
+        m_first.reset();
+        m_lastReports.clear();
+    }
+
+private:
+    // Each last report once, with how many groups in turn share it when more than one do.
+    void appendLastReport()
+    {
+        membershipFileAppendNumber(m_lastReports, qint64(m_lastReport.count()));
+        if (m_sharedBy > 1) {
+            m_lastReports += '*';
+            membershipFileAppendNumber(m_lastReports, m_sharedBy);
+        }
+    }
+
+    const char *m_key;
+    qint64 &m_number;
+    QByteArray &m_bytes;
+    LineText m_lineText;
+    std::optional<Entry> m_first;
+    std::uint32_t m_lastGroup = 0;
+    QByteArray m_lastReports;
+    std::chrono::milliseconds m_lastReport{0};
+    qint64 m_sharedBy = 0;
+};
 
 // Why the file could not be read or saved, as the texts tell it after a colon: in the language's words
 // where they have it, without their full stop.
@@ -399,19 +439,18 @@ QString membershipFileFailureReason(const SaveResult &result)
     return reason;
 }
 
-// What the file at `path` keeps for the chassis `takes` picks, or the text of why it cannot be taken (empty
-// when taken, or absent).
-QString readMembershipFileAt(const QString &path, KeptMembershipsByChassis &kept,
-                             const MembershipFileChassisPick &takes)
+// The bytes of the file at `path` given to `take`, or the text of why they cannot be taken (empty when
+// taken, or when there is no file: nothing is read then).
+QString readMembershipFileAt(const QString &path,
+                             const std::function<MembershipFileFault(const QByteArray &bytes)> &take)
 {
-    kept.clear();
     QByteArray bytes;
     const SaveResult read = readWholeTextFile(path, kMaxMembershipFileSize, bytes);
     if (read.error == ENOENT)
         return QString();
     if (!read)
         return languageText("Kept_Memberships_Unreadable").arg(path, membershipFileFailureReason(read));
-    const MembershipFileFault fault = ReadMembershipFile(bytes, kept, takes);
+    const MembershipFileFault fault = take(bytes);
     switch (fault.kind) {
     case MembershipFileFault::Kind::None:
         return QString();
@@ -423,24 +462,126 @@ QString readMembershipFileAt(const QString &path, KeptMembershipsByChassis &kept
     return languageText("Kept_Memberships_Bad_Line").arg(path).arg(fault.line);
 }
 
-// Drops what has timed out, now, from what is kept.
-void dropTimedOutKept(MembershipRecord::Kept &kept)
+// Whether what was last reported at `lastReport` has timed out by `now` (clock times).
+bool membershipFileTimedOut(std::chrono::milliseconds lastReport, std::chrono::milliseconds now)
 {
-    const std::chrono::milliseconds now = MembershipRecord::ClockTimeOf(WaitClock::timeLine());
+    return now >= lastReport + MembershipRecord::kMembershipInterval;
+}
+
+// Drops what has timed out by `now` from what is kept.
+void dropTimedOutKept(MembershipRecord::Kept &kept, std::chrono::milliseconds now)
+{
     std::erase_if(kept.Memberships, [now](const MembershipRecord::Membership &membership) {
-        return now >= membership.LastReport + MembershipRecord::kMembershipInterval;
+        return membershipFileTimedOut(membership.LastReport, now);
     });
     std::erase_if(kept.IgmpV1Groups, [now](const MembershipRecord::IgmpV1Group &group) {
-        return now >= group.LastReport + MembershipRecord::kMembershipInterval;
+        return membershipFileTimedOut(group.LastReport, now);
     });
 }
 
-} // namespace
-
-MembershipFileFault ReadMembershipFile(const QByteArray &bytes, KeptMembershipsByChassis &kept,
-                                       const MembershipFileChassisPick &takes)
+// What a record holds for its chassis, taken from it as the file is written (so that it is never copied
+// whole), what has timed out by `now` (a clock time) left out.
+struct MembershipFileRecordPart
 {
-    kept.clear();
+    MembershipRecord *record = nullptr;
+    std::chrono::milliseconds now{0};
+};
+
+// What a file weighs of an IGMPv1 group: itself.
+qint64 membershipFileWeight(const MembershipRecord::IgmpV1Group &)
+{
+    return 1;
+}
+
+// The lines of a chassis's entries of a kind, each counted in `entries`: those it holds, or with a
+// record's part, those that `keep` gives of the record.
+template <typename Entry>
+void membershipFileChassisLines(const std::vector<Entry> &held,
+                                void (MembershipRecord::*keep)(const std::function<void(const Entry &)> &),
+                                const MembershipFileRecordPart &recordPart,
+                                MembershipFileLineWriter<Entry> &lines, qint64 &entries)
+{
+    const auto take = [&lines, &entries](const Entry &entry) {
+        entries += membershipFileWeight(entry);
+        lines.add(entry);
+    };
+    if (recordPart.record != nullptr) {
+        (recordPart.record->*keep)([&take, &recordPart](const Entry &entry) {
+            if (!membershipFileTimedOut(entry.LastReport, recordPart.now))
+                take(entry);
+        });
+    } else {
+        std::for_each(held.begin(), held.end(), take);
+    }
+    lines.end();
+}
+
+// The file's bytes for what is kept, but for the chassis of `recordPart`'s record, whose entries are taken
+// from the record; `entries` counts them all, as each weighs against the most a file holds.
+QByteArray membershipFileBytesOf(const KeptMembershipsByChassis &kept,
+                                 const MembershipFileRecordPart &recordPart, qint64 &entries)
+{
+    QByteArray bytes =
+        QByteArray(kMembershipFileHeader) + kMembershipFileSection + '\n' + kMembershipFileFormat + '\n';
+    // The record's part for its own chassis, none for the others.
+    const auto partOf = [&recordPart](const QString &chassis) {
+        return recordPart.record != nullptr && chassis == recordPart.record->Chassis
+                   ? recordPart
+                   : MembershipFileRecordPart{};
+    };
+    qint64 memberships = 0;
+    for (const auto &[name, held] : kept) {
+        using Membership = MembershipRecord::Membership;
+        const QByteArray chassis = name.toLatin1();
+        MembershipFileLineWriter<Membership> lines(
+            kMembershipKey, memberships, bytes,
+            [&chassis](const Membership &membership, const QByteArray &groups,
+                       const QByteArray &lastReports) {
+                QByteArrayList sources;
+                for (const std::uint32_t source : membership.Sources)
+                    sources << membershipFileAddressText(source);
+                QByteArrayList flags;
+                if (membership.ManyGroupJoin)
+                    flags << kManyGroupFlag;
+                if (membership.Unconfirmed)
+                    flags << kUnconfirmedFlag;
+                const QByteArrayList fields = {
+                    chassis,
+                    QByteArray::number(membership.Port.CID) + '/' + QByteArray::number(membership.Port.BID) +
+                        '/' + QByteArray::number(membership.Port.PID),
+                    membership.Tagged ? QByteArray::number(membership.TagControl) : QByteArray("-"),
+                    groups,
+                    QByteArray::number(membership.Version),
+                    membership.Version < 3 ? QByteArray("-")
+                                           : QByteArray(membership.Include ? "include" : "exclude"),
+                    sources.isEmpty() ? QByteArray("-") : sources.join(','),
+                    lastReports,
+                    flags.isEmpty() ? QByteArray("-") : flags.join(','),
+                };
+                return fields.join(' ');
+            });
+        membershipFileChassisLines(held.Memberships, &MembershipRecord::KeepMemberships, partOf(name), lines,
+                                   entries);
+    }
+    qint64 igmpV1Groups = 0;
+    for (const auto &[name, held] : kept) {
+        using IgmpV1Group = MembershipRecord::IgmpV1Group;
+        const QByteArray chassis = name.toLatin1();
+        MembershipFileLineWriter<IgmpV1Group> lines(
+            kIgmpV1GroupKey, igmpV1Groups, bytes,
+            [&chassis](const IgmpV1Group &group, const QByteArray &groups, const QByteArray &lastReports) {
+                return QByteArrayList{chassis, QByteArray::number(group.Vlan), groups, lastReports}.join(' ');
+            });
+        membershipFileChassisLines(held.IgmpV1Groups, &MembershipRecord::KeepIgmpV1Groups, partOf(name),
+                                   lines, entries);
+    }
+    return bytes;
+}
+
+// Each entry of the file's bytes to where `takingOf` sends those of its chassis, line by line, or the
+// fault that keeps them from being taken (what was taken before it is then not to be taken either).
+MembershipFileFault membershipFileRead(const QByteArray &bytes, const MembershipFileTakingOf &takingOf)
+{
     enum class Expect
     {
         Section,
@@ -459,11 +600,6 @@ MembershipFileFault ReadMembershipFile(const QByteArray &bytes, KeptMembershipsB
         portGroups;
     std::map<std::pair<QByteArray, std::uint16_t>, std::map<std::uint32_t, std::uint32_t>> vlanGroups;
     QByteArray knownChassis;
-    // What is kept of a line's chassis; none for a chassis not taken.
-    const auto keptOf = [&](const MembershipFileLine &line) -> MembershipRecord::Kept * {
-        const QString chassis = QString::fromLatin1(line.chassis);
-        return !takes || takes(chassis) ? &kept[chassis] : nullptr;
-    };
     // The last line ends in a line feed: nothing follows it.
     qsizetype number = 0;
     for (qsizetype start = 0; start < bytes.size();) {
@@ -476,10 +612,8 @@ MembershipFileFault ReadMembershipFile(const QByteArray &bytes, KeptMembershipsB
         const MembershipFileFault bad = expect == Expect::Entries
                                             ? MembershipFileFault{MembershipFileFault::Kind::BadLine, number}
                                             : MembershipFileFault{MembershipFileFault::Kind::Foreign, 0};
-        if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; })) {
-            kept.clear();
+        if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; }))
             return bad;
-        }
         if (text.isEmpty() || text.front() == ';')
             continue;
         if (expect == Expect::Section && text == kMembershipFileSection) {
@@ -505,8 +639,8 @@ MembershipFileFault ReadMembershipFile(const QByteArray &bytes, KeptMembershipsB
             if (taken) {
                 ++memberships;
                 entries += line.groups() * membershipFileWeight(membership);
-                if (MembershipRecord::Kept *taking = keptOf(line))
-                    membershipFileExpand(line, std::move(membership), taking->Memberships);
+                if (const MembershipFileTaking *taking = takingOf(QString::fromLatin1(line.chassis)))
+                    membershipFileExpand(line, std::move(membership), taking->membership);
             }
         } else if (expect == Expect::Entries &&
                    membershipFileKey(text, kIgmpV1GroupKey, igmpV1Groups + 1, value)) {
@@ -517,14 +651,12 @@ MembershipFileFault ReadMembershipFile(const QByteArray &bytes, KeptMembershipsB
             if (taken) {
                 ++igmpV1Groups;
                 entries += line.groups();
-                if (MembershipRecord::Kept *taking = keptOf(line))
-                    membershipFileExpand(line, group, taking->IgmpV1Groups);
+                if (const MembershipFileTaking *taking = takingOf(QString::fromLatin1(line.chassis)))
+                    membershipFileExpand(line, group, taking->igmpV1Group);
             }
         }
-        if (!taken) {
-            kept.clear();
+        if (!taken)
             return bad;
-        }
     }
     // A file of the program's has at least its section and its format.
     if (expect != Expect::Entries)
@@ -532,51 +664,38 @@ MembershipFileFault ReadMembershipFile(const QByteArray &bytes, KeptMembershipsB
     return {};
 }
 
+} // namespace
+
+MembershipFileFault ReadMembershipFile(const QByteArray &bytes, KeptMembershipsByChassis &kept,
+                                       const MembershipFileChassisPick &takes)
+{
+    kept.clear();
+    std::map<QString, MembershipFileTaking> takings;
+    const MembershipFileFault fault =
+        membershipFileRead(bytes, [&](const QString &chassis) -> const MembershipFileTaking * {
+            if (takes && !takes(chassis))
+                return nullptr;
+            const auto [taking, added] = takings.try_emplace(chassis);
+            if (added) {
+                MembershipRecord::Kept &into = kept[chassis];
+                taking->second = {[&into](const MembershipRecord::Membership &membership) {
+                                      into.Memberships.push_back(membership);
+                                  },
+                                  [&into](const MembershipRecord::IgmpV1Group &group) {
+                                      into.IgmpV1Groups.push_back(group);
+                                  }};
+            }
+            return &taking->second;
+        });
+    if (fault)
+        kept.clear();
+    return fault;
+}
+
 QByteArray MembershipFileBytes(const KeptMembershipsByChassis &kept)
 {
-    QByteArray bytes =
-        QByteArray(kMembershipFileHeader) + kMembershipFileSection + '\n' + kMembershipFileFormat + '\n';
-    qint64 memberships = 0;
-    for (const auto &[name, held] : kept) {
-        using Line = std::span<const MembershipRecord::Membership>;
-        const QByteArray chassis = name.toLatin1();
-        membershipFileLines(held.Memberships, kMembershipKey, memberships, bytes, [&chassis](Line line) {
-            const MembershipRecord::Membership &membership = line.front();
-            QByteArrayList sources;
-            for (const std::uint32_t source : membership.Sources)
-                sources << membershipFileAddressText(source);
-            QByteArrayList flags;
-            if (membership.ManyGroupJoin)
-                flags << kManyGroupFlag;
-            if (membership.Unconfirmed)
-                flags << kUnconfirmedFlag;
-            const QByteArrayList fields = {
-                chassis,
-                QByteArray::number(membership.Port.CID) + '/' + QByteArray::number(membership.Port.BID) +
-                    '/' + QByteArray::number(membership.Port.PID),
-                membership.Tagged ? QByteArray::number(membership.TagControl) : QByteArray("-"),
-                membershipFileGroupsText(line),
-                QByteArray::number(membership.Version),
-                membership.Version < 3 ? QByteArray("-")
-                                       : QByteArray(membership.Include ? "include" : "exclude"),
-                sources.isEmpty() ? QByteArray("-") : sources.join(','),
-                membershipFileLastReportsText(line),
-                flags.isEmpty() ? QByteArray("-") : flags.join(','),
-            };
-            return fields.join(' ');
-        });
-    }
-    qint64 igmpV1Groups = 0;
-    for (const auto &[name, held] : kept) {
-        using Line = std::span<const MembershipRecord::IgmpV1Group>;
-        const QByteArray chassis = name.toLatin1();
-        membershipFileLines(held.IgmpV1Groups, kIgmpV1GroupKey, igmpV1Groups, bytes, [&chassis](Line line) {
-            return QByteArrayList{chassis, QByteArray::number(line.front().Vlan),
-                                  membershipFileGroupsText(line), membershipFileLastReportsText(line)}
-                .join(' ');
-        });
-    }
-    return bytes;
+    qint64 entries = 0;
+    return membershipFileBytesOf(kept, {}, entries);
 }
 
 QString ChassisIdentity(const UtSession &session)
@@ -597,13 +716,21 @@ QString MembershipFilePath(const QString &folder)
 
 QString ReadKeptMemberships(const QString &path, const QString &chassis, MembershipRecord &record)
 {
-    KeptMembershipsByChassis kept;
-    const QString fault =
-        readMembershipFileAt(path, kept, [&chassis](const QString &named) { return named == chassis; });
-    record.Restore(kept[chassis]);
+    // What the file keeps for the chassis goes into the record line by line, never held whole.
+    MembershipRecord::Restoring restoring(record);
+    const MembershipFileTaking taking = {
+        [&restoring](const MembershipRecord::Membership &membership) { restoring.Take(membership); },
+        [&restoring](const MembershipRecord::IgmpV1Group &group) { restoring.Take(group); }};
+    const QString fault = readMembershipFileAt(path, [&](const QByteArray &bytes) {
+        return membershipFileRead(bytes,
+                                  [&](const QString &named) { return named == chassis ? &taking : nullptr; });
+    });
     record.Chassis = chassis;
-    if (fault.isEmpty())
+    if (fault.isEmpty()) {
+        restoring.End();
         return QString();
+    }
+    record.Restore({});
     return joinSentences(fault, languageText("Kept_Memberships_Not_Known"));
 }
 
@@ -614,25 +741,21 @@ QString SaveKeptMemberships(const QString &path, MembershipRecord &record)
     const MembershipFileChassisPick others = [&record](const QString &named) {
         return named != record.Chassis;
     };
-    if (const QString fault = readMembershipFileAt(path, kept, others); !fault.isEmpty())
+    if (const QString fault = readMembershipFileAt(
+            path, [&](const QByteArray &bytes) { return ReadMembershipFile(bytes, kept, others); });
+        !fault.isEmpty())
         return joinSentences(fault, languageText("Kept_Memberships_Run_Not_Kept"));
-    kept[record.Chassis] = record.Keep();
+    const std::chrono::milliseconds now = MembershipRecord::ClockTimeOf(WaitClock::timeLine());
     for (auto &[chassis, held] : kept)
-        dropTimedOutKept(held);
-    std::erase_if(kept, [](const auto &entry) {
-        return entry.second.Memberships.empty() && entry.second.IgmpV1Groups.empty();
-    });
+        dropTimedOutKept(held, now);
+    // What the record holds stands in for what the file kept for its chassis.
+    kept[record.Chassis] = {};
+    qint64 entries = 0;
+    const QByteArray bytes = membershipFileBytesOf(kept, {&record, now}, entries);
     // No file is made for nothing to keep.
-    if (kept.empty() && !QFileInfo::exists(path))
+    if (entries == 0 && !QFileInfo::exists(path))
         return QString();
     // A file the reader would refuse for its size is not written.
-    qint64 entries = 0;
-    for (const auto &[chassis, held] : kept) {
-        for (const MembershipRecord::Membership &membership : held.Memberships)
-            entries += membershipFileWeight(membership);
-        entries += qint64(held.IgmpV1Groups.size());
-    }
-    const QByteArray bytes = entries <= kMaxMembershipFileEntries ? MembershipFileBytes(kept) : QByteArray();
     const SaveResult saved = entries > kMaxMembershipFileEntries || bytes.size() > kMaxMembershipFileSize
                                  ? SaveResult{EFBIG}
                                  : saveFileWhole(path, bytes);

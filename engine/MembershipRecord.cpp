@@ -28,6 +28,45 @@ std::uint32_t membershipBe32(const std::uint8_t *at)
     return std::uint32_t(at[0]) << 24 | std::uint32_t(at[1]) << 16 | std::uint32_t(at[2]) << 8 | at[3];
 }
 
+// A run of consecutive groups of a VLAN: the VLAN, the first group and the last.
+using MembershipGroupRun = std::tuple<std::uint16_t, std::uint32_t, std::uint32_t>;
+
+// Adds a group of a VLAN to the runs, as the next group of the last run when it is.
+void addMembershipGroup(std::vector<MembershipGroupRun> &runs, std::uint16_t vlan, std::uint32_t group)
+{
+    if (!runs.empty()) {
+        auto &[lastVlan, first, last] = runs.back();
+        if (lastVlan == vlan && last != UINT32_MAX && group == last + 1) {
+            last = group;
+            return;
+        }
+    }
+    runs.emplace_back(vlan, group, group);
+}
+
+// How many distinct groups of a VLAN the runs hold, however they overlap.
+std::size_t membershipDistinctGroups(std::vector<MembershipGroupRun> &runs)
+{
+    std::sort(runs.begin(), runs.end());
+    std::size_t distinct = 0;
+    // Each VLAN's groups below `covered` are counted.
+    std::optional<std::uint16_t> vlan;
+    std::uint64_t covered = 0;
+    for (const auto &[runVlan, first, last] : runs) {
+        if (runVlan != vlan) {
+            vlan = runVlan;
+            covered = 0;
+        }
+        const std::uint64_t from = std::max<std::uint64_t>(first, covered);
+        const std::uint64_t end = std::uint64_t(last) + 1;
+        if (end > from) {
+            distinct += std::size_t(end - from);
+            covered = end;
+        }
+    }
+    return distinct;
+}
+
 } // namespace
 
 std::uint16_t MembershipRecord::Membership::Vlan() const
@@ -129,8 +168,8 @@ void MembershipRecord::join(Membership membership)
     if (!added && membership.Unconfirmed)
         membership.Unconfirmed = held.membership.Unconfirmed;
     held.manyGroupJoin = m_inManyGroupJoin ? m_manyGroupJoins : 0;
-    if (m_inManyGroupJoin)
-        m_groupsReported[m_manyGroupJoins].insert(groupKeyOf(membership));
+    if (m_inManyGroupJoin && m_lastJoinGroups.insert(groupKeyOf(membership)).second)
+        ++m_groupsReported[m_manyGroupJoins];
     noteTimeOut(membership.LastReport);
     if (membership.Version == 1)
         held.igmpV1Report = membership.LastReport;
@@ -192,6 +231,7 @@ void MembershipRecord::BeginManyGroupJoins()
     for (const auto &[key, held] : m_memberships)
         holding.insert(held.manyGroupJoin);
     std::erase_if(m_groupsReported, [&holding](const auto &join) { return !holding.contains(join.first); });
+    m_lastJoinGroups.clear();
     ++m_manyGroupJoins;
     m_inManyGroupJoin = true;
 }
@@ -285,7 +325,7 @@ MembershipsLeft MembershipRecord::Left()
     std::size_t mayBeIgnored = 0;
     for (const std::uint64_t join : manyGroupJoins) {
         const auto reported = m_groupsReported.find(join);
-        const std::size_t groups = reported == m_groupsReported.end() ? 0 : reported->second.size();
+        const std::size_t groups = reported == m_groupsReported.end() ? 0 : reported->second;
         mayBeIgnored += groups - std::min(groups, m_groupsShownHeld);
     }
     // The device surely holds the rest of these groups, no more than a trial showed it holding, and at
@@ -356,51 +396,102 @@ std::chrono::milliseconds MembershipRecord::TimeLineOf(std::chrono::milliseconds
     return anchor.timeLine + (clockTime - anchor.clockTime);
 }
 
+void MembershipRecord::KeepMemberships(const std::function<void(const Membership &)> &take)
+{
+    dropExpired();
+    // A time on the time line and its clock time are one offset apart.
+    const std::chrono::milliseconds clockOffset = ClockTimeOf(std::chrono::milliseconds(0));
+    Membership kept;
+    for (const auto &[key, held] : m_memberships) {
+        kept = held.membership;
+        kept.LastReport += clockOffset;
+        take(kept);
+    }
+}
+
+void MembershipRecord::KeepIgmpV1Groups(const std::function<void(const IgmpV1Group &)> &take)
+{
+    dropExpired();
+    const std::chrono::milliseconds clockOffset = ClockTimeOf(std::chrono::milliseconds(0));
+    for (const auto &[group, lastReport] : m_lastIgmpV1Report)
+        take({group.first, group.second, lastReport + clockOffset});
+}
+
 MembershipRecord::Kept MembershipRecord::Keep()
 {
     dropExpired();
     Kept kept;
-    for (const auto &[key, held] : m_memberships) {
-        Membership membership = held.membership;
-        membership.LastReport = ClockTimeOf(membership.LastReport);
-        kept.Memberships.push_back(std::move(membership));
-    }
-    for (const auto &[group, lastReport] : m_lastIgmpV1Report)
-        kept.IgmpV1Groups.push_back({group.first, group.second, ClockTimeOf(lastReport)});
+    kept.Memberships.reserve(m_memberships.size());
+    KeepMemberships([&kept](const Membership &membership) { kept.Memberships.push_back(membership); });
+    kept.IgmpV1Groups.reserve(m_lastIgmpV1Report.size());
+    KeepIgmpV1Groups([&kept](const IgmpV1Group &group) { kept.IgmpV1Groups.push_back(group); });
     return kept;
 }
 
 void MembershipRecord::Restore(const Kept &kept)
 {
-    m_memberships.clear();
-    m_lastIgmpV1Report.clear();
-    m_groupsReported.clear();
-    m_groupsShownHeld = 0;
-    m_inManyGroupJoin = false;
-    m_nothingTimesOutBefore = std::chrono::milliseconds::max();
-    // The kept memberships of many-group joins are one join's, none of whose groups a trial showed held.
-    const std::uint64_t keptJoin = ++m_manyGroupJoins;
-    for (const Membership &membership : kept.Memberships) {
-        Held &held = m_memberships[keyOf(membership.Port, membership.Group)];
-        held.membership = membership;
-        held.membership.LastReport = TimeLineOf(membership.LastReport);
-        if (membership.ManyGroupJoin) {
-            held.manyGroupJoin = keptJoin;
-            m_groupsReported[keptJoin].insert(groupKeyOf(membership));
-        }
-        noteTimeOut(held.membership.LastReport);
+    Restoring restoring(*this);
+    for (const Membership &membership : kept.Memberships)
+        restoring.Take(membership);
+    for (const IgmpV1Group &group : kept.IgmpV1Groups)
+        restoring.Take(group);
+    restoring.End();
+}
+
+MembershipRecord::Restoring::Restoring(MembershipRecord &record)
+    : m_record(record), m_timeLineOffset(TimeLineOf(std::chrono::milliseconds(0)))
+{
+    m_record.m_memberships.clear();
+    m_record.m_lastIgmpV1Report.clear();
+    m_record.m_groupsReported.clear();
+    m_record.m_lastJoinGroups.clear();
+    m_record.m_groupsShownHeld = 0;
+    m_record.m_inManyGroupJoin = false;
+    m_record.m_nothingTimesOutBefore = std::chrono::milliseconds::max();
+    // None of the kept join's groups a trial showed held, and no report adds to them: only how many they
+    // are is taken.
+    m_keptJoin = ++m_record.m_manyGroupJoins;
+}
+
+void MembershipRecord::Restoring::Take(const Membership &membership)
+{
+    // In Keep's order, each entry goes in at the end.
+    Held &held = m_record.m_memberships
+                     .try_emplace(m_record.m_memberships.end(), keyOf(membership.Port, membership.Group))
+                     ->second;
+    held.membership = membership;
+    held.membership.LastReport += m_timeLineOffset;
+    if (membership.ManyGroupJoin) {
+        held.manyGroupJoin = m_keptJoin;
+        addMembershipGroup(m_keptJoinGroups, membership.Vlan(), membership.Group);
     }
-    for (const IgmpV1Group &group : kept.IgmpV1Groups) {
-        const std::chrono::milliseconds lastReport = TimeLineOf(group.LastReport);
-        m_lastIgmpV1Report[{group.Vlan, group.Group}] = lastReport;
-        noteTimeOut(lastReport);
-    }
+    m_record.noteTimeOut(held.membership.LastReport);
+}
+
+void MembershipRecord::Restoring::Take(const IgmpV1Group &group)
+{
+    const std::chrono::milliseconds lastReport = group.LastReport + m_timeLineOffset;
+    m_record.m_lastIgmpV1Report.insert_or_assign(m_record.m_lastIgmpV1Report.end(), {group.Vlan, group.Group},
+                                                 lastReport);
+    m_record.noteTimeOut(lastReport);
+}
+
+void MembershipRecord::Restoring::End()
+{
+    if (!m_keptJoinGroups.empty())
+        m_record.m_groupsReported[m_keptJoin] = membershipDistinctGroups(m_keptJoinGroups);
     // Which ports' reports hold a group was not kept: any whose membership of it was may have sent one, no
     // later than the membership's last report and the group's last IGMPv1 report.
-    for (auto &[key, held] : m_memberships) {
-        if (const auto v1 = m_lastIgmpV1Report.find(groupKeyOf(held.membership));
-            v1 != m_lastIgmpV1Report.end())
+    auto &lastIgmpV1Report = m_record.m_lastIgmpV1Report;
+    auto v1 = lastIgmpV1Report.end();
+    for (auto &[key, held] : m_record.m_memberships) {
+        // A port's consecutive groups are mostly consecutive groups of its VLAN: the one after the last
+        // found is looked at first.
+        const GroupKey group = groupKeyOf(held.membership);
+        const auto next = v1 == lastIgmpV1Report.end() ? v1 : std::next(v1);
+        v1 = next != lastIgmpV1Report.end() && next->first == group ? next : lastIgmpV1Report.find(group);
+        if (v1 != lastIgmpV1Report.end())
             held.igmpV1Report = std::min(held.membership.LastReport, v1->second);
     }
-    dropExpired();
+    m_record.dropExpired();
 }

@@ -36,6 +36,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -140,10 +141,32 @@ public:
         std::vector<IgmpV1Group> IgmpV1Groups;
     };
     Kept Keep();
+    // What Keep gives, one entry at a time in its order, without a copy of it all.
+    void KeepMemberships(const std::function<void(const Membership &)> &take);
+    void KeepIgmpV1Groups(const std::function<void(const IgmpV1Group &)> &take);
     // Replaces all the record holds by what was kept; what has timed out since is dropped. Of the kept
     // memberships of many-group joins none is taken as sure: what a trial showed the device holding is
     // not kept.
     void Restore(const Kept &kept);
+    // Restore, with what was kept given entry by entry (best in the order Keep gives it), so that it is
+    // never held whole: the record holds nothing else from the start, and all of it once End is called.
+    class Restoring
+    {
+    public:
+        explicit Restoring(MembershipRecord &record);
+        void Take(const Membership &membership);
+        void Take(const IgmpV1Group &group);
+        void End();
+
+    private:
+        MembershipRecord &m_record;
+        // The kept memberships of many-group joins are one join's.
+        std::uint64_t m_keptJoin = 0;
+        // Its groups, as runs of consecutive groups of a VLAN (the VLAN, the first group and the last).
+        std::vector<std::tuple<std::uint16_t, std::uint32_t, std::uint32_t>> m_keptJoinGroups;
+        // A clock time and its time on the time line are one offset apart.
+        std::chrono::milliseconds m_timeLineOffset{0};
+    };
     // The chassis whose device the record is of (ChassisIdentity); empty until a run names it.
     QString Chassis;
 
@@ -177,8 +200,10 @@ private:
     bool m_inManyGroupJoin = false;
     // The most distinct groups a judged trial has shown the device holding.
     std::size_t m_groupsShownHeld = 0;
-    // The distinct groups each many-group join that still holds a membership reported.
-    std::map<std::uint64_t, std::set<GroupKey>> m_groupsReported;
+    // How many distinct groups each many-group join that still holds a membership reported.
+    std::map<std::uint64_t, std::size_t> m_groupsReported;
+    // The distinct groups the last many-group join reported: only its count grows.
+    std::set<GroupKey> m_lastJoinGroups;
     // Nothing held times out before it, so that reading the record walks it only when something may have
     // (thousands of joins are noted one by one).
     std::chrono::milliseconds m_nothingTimesOutBefore = std::chrono::milliseconds::max();

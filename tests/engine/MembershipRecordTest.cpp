@@ -677,3 +677,39 @@ TEST_F(MembershipRecordTest, LeavesFromThePortsRecordNowAndInTheReportsVlan)
               std::vector<uint8_t>(g_Session.Ports[0].MAC, g_Session.Ports[0].MAC + 6));
     EXPECT_TRUE(joined.IsEmpty());
 }
+
+// What many-group joins left, kept past a restart, is one join's, and each of its distinct groups counts
+// once however the ports' runs of groups overlap: two untagged ports in the same groups of VLAN 1, another
+// in every other one of them, and a tagged port in VLAN 5, whose groups are others. Once the tagged port's
+// memberships have timed out, a trial shows the device forwarding the 4 groups left of the join's 6: as
+// many as 2 of them may be ones the device ignored, so the memberships of the 2 with the fewest are sure.
+TEST_F(MembershipRecordTest, AKeptManyGroupJoinCountsEachGroupOnce)
+{
+    const std::chrono::milliseconds now = MembershipRecord::ClockTimeOf(WaitClock::timeLine());
+    MembershipRecord::Kept kept;
+    const auto joined = [&kept](uint8_t port, uint16_t vlan, std::chrono::milliseconds at,
+                                std::initializer_list<uint32_t> groups) {
+        for (const uint32_t group : groups) {
+            MembershipRecord::Membership membership;
+            membership.Port = {1, 2, port};
+            membership.Tagged = vlan != 1;
+            membership.TagControl = vlan;
+            membership.Group = 0xE1000000 + group;
+            membership.Version = 2;
+            membership.LastReport = at;
+            membership.ManyGroupJoin = true;
+            kept.Memberships.push_back(membership);
+        }
+    };
+    joined(1, 1, now, {0, 1, 2, 3});
+    joined(2, 1, now, {0, 1, 2, 3});
+    joined(3, 5, now - 250s, {0, 1});
+    joined(4, 1, now, {1, 3});
+    MembershipRecord record;
+    record.Restore(kept);
+    WaitPumping(10s);
+    record.NoteEveryGroupForwarded();
+    const MembershipsLeft left = record.Left();
+    EXPECT_EQ(left.Count, 10u);
+    EXPECT_EQ(left.Sure, 4u);
+}
