@@ -479,14 +479,6 @@ void dropTimedOutKept(MembershipRecord::Kept &kept, std::chrono::milliseconds no
     });
 }
 
-// What a record holds for its chassis, taken from it as the file is written (so that it is never copied
-// whole), what has timed out by `now` (a clock time) left out.
-struct MembershipFileRecordPart
-{
-    MembershipRecord *record = nullptr;
-    std::chrono::milliseconds now{0};
-};
-
 // What a file weighs of an IGMPv1 group: itself.
 qint64 membershipFileWeight(const MembershipRecord::IgmpV1Group &)
 {
@@ -494,40 +486,36 @@ qint64 membershipFileWeight(const MembershipRecord::IgmpV1Group &)
 }
 
 // The lines of a chassis's entries of a kind, each counted in `entries`: those it holds, or with a
-// record's part, those that `keep` gives of the record.
+// record, those that `keep` gives of it (what has timed out left out), taken as the file is written so that
+// they are never copied whole.
 template <typename Entry>
 void membershipFileChassisLines(const std::vector<Entry> &held,
                                 void (MembershipRecord::*keep)(const std::function<void(const Entry &)> &),
-                                const MembershipFileRecordPart &recordPart,
-                                MembershipFileLineWriter<Entry> &lines, qint64 &entries)
+                                MembershipRecord *record, MembershipFileLineWriter<Entry> &lines,
+                                qint64 &entries)
 {
     const auto take = [&lines, &entries](const Entry &entry) {
         entries += membershipFileWeight(entry);
         lines.add(entry);
     };
-    if (recordPart.record != nullptr) {
-        (recordPart.record->*keep)([&take, &recordPart](const Entry &entry) {
-            if (!membershipFileTimedOut(entry.LastReport, recordPart.now))
-                take(entry);
-        });
+    if (record != nullptr) {
+        (record->*keep)(take);
     } else {
         std::for_each(held.begin(), held.end(), take);
     }
     lines.end();
 }
 
-// The file's bytes for what is kept, but for the chassis of `recordPart`'s record, whose entries are taken
+// The file's bytes for what is kept, but for the chassis of `record`, whose entries are taken
 // from the record; `entries` counts them all, as each weighs against the most a file holds.
-QByteArray membershipFileBytesOf(const KeptMembershipsByChassis &kept,
-                                 const MembershipFileRecordPart &recordPart, qint64 &entries)
+QByteArray membershipFileBytesOf(const KeptMembershipsByChassis &kept, MembershipRecord *record,
+                                 qint64 &entries)
 {
     QByteArray bytes =
         QByteArray(kMembershipFileHeader) + kMembershipFileSection + '\n' + kMembershipFileFormat + '\n';
-    // The record's part for its own chassis, none for the others.
-    const auto partOf = [&recordPart](const QString &chassis) {
-        return recordPart.record != nullptr && chassis == recordPart.record->Chassis
-                   ? recordPart
-                   : MembershipFileRecordPart{};
+    // The record for its own chassis, none for the others.
+    const auto recordOf = [record](const QString &chassis) -> MembershipRecord * {
+        return record != nullptr && chassis == record->Chassis ? record : nullptr;
     };
     qint64 memberships = 0;
     for (const auto &[name, held] : kept) {
@@ -560,8 +548,8 @@ QByteArray membershipFileBytesOf(const KeptMembershipsByChassis &kept,
                 };
                 return fields.join(' ');
             });
-        membershipFileChassisLines(held.Memberships, &MembershipRecord::KeepMemberships, partOf(name), lines,
-                                   entries);
+        membershipFileChassisLines(held.Memberships, &MembershipRecord::KeepMemberships, recordOf(name),
+                                   lines, entries);
     }
     qint64 igmpV1Groups = 0;
     for (const auto &[name, held] : kept) {
@@ -572,7 +560,7 @@ QByteArray membershipFileBytesOf(const KeptMembershipsByChassis &kept,
             [&chassis](const IgmpV1Group &group, const QByteArray &groups, const QByteArray &lastReports) {
                 return QByteArrayList{chassis, QByteArray::number(group.Vlan), groups, lastReports}.join(' ');
             });
-        membershipFileChassisLines(held.IgmpV1Groups, &MembershipRecord::KeepIgmpV1Groups, partOf(name),
+        membershipFileChassisLines(held.IgmpV1Groups, &MembershipRecord::KeepIgmpV1Groups, recordOf(name),
                                    lines, entries);
     }
     return bytes;
@@ -695,7 +683,7 @@ MembershipFileFault ReadMembershipFile(const QByteArray &bytes, KeptMembershipsB
 QByteArray MembershipFileBytes(const KeptMembershipsByChassis &kept)
 {
     qint64 entries = 0;
-    return membershipFileBytesOf(kept, {}, entries);
+    return membershipFileBytesOf(kept, nullptr, entries);
 }
 
 QString ChassisIdentity(const UtSession &session)
@@ -751,7 +739,7 @@ QString SaveKeptMemberships(const QString &path, MembershipRecord &record)
     // What the record holds stands in for what the file kept for its chassis.
     kept[record.Chassis] = {};
     qint64 entries = 0;
-    const QByteArray bytes = membershipFileBytesOf(kept, {&record, now}, entries);
+    const QByteArray bytes = membershipFileBytesOf(kept, &record, entries);
     // No file is made for nothing to keep.
     if (entries == 0 && !QFileInfo::exists(path))
         return QString();
