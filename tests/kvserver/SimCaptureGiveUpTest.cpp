@@ -236,21 +236,6 @@ size_t pcapTestFramesHeld(int fd)
     return CaptureReadBack::parseCapture(bytes).packets.size();
 }
 
-// What a reader of a FIFO gets without waiting: its pipe's bytes, up to its end or to what a writer has
-// not written yet.
-QByteArray pcapTestReadWhatIsThere(int fd)
-{
-    QByteArray read;
-    char chunk[65536];
-    for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) != 0;) {
-        if (got > 0)
-            read.append(chunk, got);
-        else if (errno != EINTR)
-            break;
-    }
-    return read;
-}
-
 // A FIFO that a reader opens before a recorder records into it, until the recording is given up with
 // frames left in its pipe.
 class GivenUpFifo
@@ -371,7 +356,7 @@ TEST_F(SimCaptureGiveUpTest, AGivenUpFifosFramesStayWhileAReaderHoldsIt)
         fifo.reading = -1;
         const int next = fifo.openToRead();
         ASSERT_GE(next, 0);
-        EXPECT_EQ(pcapTestReadWhatIsThere(next).size(), 0) << "the old capture's rest";
+        EXPECT_EQ(CaptureReadBack::readWhatIsThere(next).size(), 0) << "the old capture's rest";
         ::close(next);
         EXPECT_FALSE(recorder.close(error));
         EXPECT_EQ(recorder.framesWritten(), framesLeft);
