@@ -178,10 +178,6 @@ bool PcapRecorder::close(std::string &error)
     }
     m_work.notify_one();
     m_thread.join();
-    // A FIFO given up while its reader held it: the frames left in its pipe once no reader held it any
-    // more are not written either.
-    m_writer.letGoOfGivenUpPipe();
-    m_framesWritten = m_writer.framesWritten();
     const bool untold = m_failed && !m_failureTaken;
     if (untold)
         error = m_failure;
@@ -252,8 +248,6 @@ void PcapRecorder::writeLoop()
     lock.lock();
     m_stopped = true;
     m_framesWritten = m_writer.framesWritten();
-    lock.unlock();
-    m_writer.waitOutGivenUpPipe();
 }
 
 bool PcapRecorder::write(const Item &item)

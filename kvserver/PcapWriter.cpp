@@ -8,9 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/file.h>
-#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -49,97 +47,18 @@ bool pcapPipeHasNoReader(int fd)
     return ::poll(&reader, 1, 0) == 1 && (reader.revents & POLLERR);
 }
 
-// The path that opens the file `fd` is a descriptor of again.
-std::string pcapPathOf(int fd)
-{
-    return "/proc/self/fd/" + std::to_string(fd);
-}
-
-// A reading descriptor of the pipe that `fd` is an end of.
-int pcapReadEndOf(int fd)
-{
-    return ::open(pcapPathOf(fd).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-}
-
-// What the watch of a given-up FIFO is told of: a reader closing it, and another writer writing to it (the
-// writer itself writes nothing more to it).
-constexpr uint32_t PcapGivenUpEvents = IN_CLOSE_NOWRITE | IN_MODIFY;
-// Events that tell that another writer may have written to it: a write, or events lost.
-constexpr uint32_t PcapOtherWrites = IN_MODIFY | IN_Q_OVERFLOW;
-
-// Has the inotify instance `watch` tell `events` of the FIFO that `fd` is an end of, and only those; false
-// when it cannot.
-bool pcapWatchPipe(int watch, int fd, uint32_t events)
-{
-    return ::inotify_add_watch(watch, pcapPathOf(fd).c_str(), events) >= 0;
-}
-
-// A descriptor that becomes readable once a reader of the FIFO that `fd` is an end of closes it or another
-// writer writes to it (inotify); -1 when none can be made.
-int pcapWatchGivenUpPipe(int fd)
-{
-    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (watch >= 0 && !pcapWatchPipe(watch, fd, PcapGivenUpEvents)) {
-        ::close(watch);
-        return -1;
-    }
-    return watch;
-}
-
-// The events that the watch has told of since they were last taken.
-uint32_t pcapTakeEvents(int watch)
-{
-    char events[4096]; // room for one event of the longest name at least
-    uint32_t told = 0;
-    for (ssize_t got; (got = ::read(watch, events, sizeof events)) > 0;) {
-        for (size_t at = 0; at + sizeof(inotify_event) <= size_t(got);) {
-            inotify_event event;
-            std::memcpy(&event, events + at, sizeof event);
-            told |= event.mask;
-            at += sizeof event + event.len;
-        }
-    }
-    return told;
-}
-
-// Reads what the pipe that `writing` is a writing end of holds now, while it has no reader and so nobody
-// can write to it, and no more: bytes that another writer adds once this reading end opens stay there.
-void pcapTakeWhatThePipeHolds(int writing)
-{
-    int held = 0;
-    if (::ioctl(writing, FIONREAD, &held) != 0 || held <= 0)
-        return;
-    const int reading = pcapReadEndOf(writing);
-    std::vector<uint8_t> taken(static_cast<size_t>(held));
-    for (size_t done = 0; reading >= 0 && done < taken.size();) {
-        const ssize_t got = ::read(reading, taken.data() + done, taken.size() - done);
-        if (got <= 0)
-            break;
-        done += size_t(got);
-    }
-    if (reading >= 0)
-        ::close(reading);
-}
-
 } // namespace
 
 PcapWriter::~PcapWriter()
 {
     std::string ignored;
     close(ignored);
-    letGoOfGivenUpPipe();
-    if (m_endWake >= 0)
-        ::close(m_endWake);
 }
 
 bool PcapWriter::open(const std::string &path, const std::vector<std::string> &interfaceNames,
                       std::string &error)
 {
     close(error);
-    letGoOfGivenUpPipe();
-    if (m_endWake >= 0)
-        ::close(m_endWake);
-    m_endWake = -1;
     m_path = path;
     m_pipe = false;
     // Not emptied yet: a file another process records to is refused whole. O_NONBLOCK makes a FIFO that
@@ -171,10 +90,8 @@ bool PcapWriter::open(const std::string &path, const std::vector<std::string> &i
     m_endBy = Clock::time_point::max().time_since_epoch().count();
     m_page = size_t(std::max(::sysconf(_SC_PAGESIZE), 1L));
     m_slots = {};
-    if (m_pipe) {
+    if (m_pipe)
         m_slots.total = size_t(std::max(::fcntl(m_fd, F_GETPIPE_SZ), 0)) / m_page;
-        m_endWake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    }
     std::vector<uint8_t> section;
     Writer(section).u32(0x1A2B3C4D).u16(1).u16(0).u32(0xFFFFFFFF).u32(0xFFFFFFFF); // length unknown
     block(0x0A0D0D0A, section);
@@ -255,10 +172,6 @@ bool PcapWriter::flushIfDue(std::string &error)
 void PcapWriter::startEnding()
 {
     endNoLaterThan(Clock::now() + EndLimit);
-    if (m_endWake >= 0) {
-        const uint64_t once = 1;
-        [[maybe_unused]] const ssize_t woken = ::write(m_endWake, &once, sizeof once);
-    }
 }
 
 void PcapWriter::stop()
@@ -327,93 +240,15 @@ PcapWriter::PipeRoom PcapWriter::lookAtPipe()
     return {total, used < total ? total - used : 0};
 }
 
-uint64_t PcapWriter::framesInPipe(int fd) const
+uint64_t PcapWriter::framesInPipe() const
 {
     int held = 0;
-    if (::ioctl(fd, FIONREAD, &held) != 0 || held <= 0)
+    if (::ioctl(m_fd, FIONREAD, &held) != 0 || held <= 0)
         return 0;
     const PipeSlots &pipe = m_slots;
     const uint64_t read = pipe.written - std::min<uint64_t>(uint64_t(held), pipe.written);
     return uint64_t(pipe.frameEnds.end() -
                     std::upper_bound(pipe.frameEnds.begin(), pipe.frameEnds.end(), read));
-}
-
-void PcapWriter::lookAtGivenUpPipe()
-{
-    if (m_givenUpPipe < 0)
-        return;
-    const uint32_t told = pcapTakeEvents(m_givenUpWatch);
-    if (told & PcapOtherWrites) {
-        // Another writer has written to it: what is left there comes before that writer's bytes and is
-        // left to the readers as it is.
-        closeGivenUpPipe();
-        return;
-    }
-    if (!(told & IN_CLOSE_NOWRITE))
-        return;
-    const int writing = givenUpPipeWithoutReaders();
-    if (writing >= 0) {
-        // What the pipe holds is nobody's to read now: the frames there, and the rest of one its reader
-        // read a part of, count among those not written and are dropped, unless another writer wrote there
-        // before its last reader left.
-        if (!(pcapTakeEvents(m_givenUpWatch) & PcapOtherWrites)) {
-            m_framesWritten -= framesInPipe(writing);
-            pcapTakeWhatThePipeHolds(writing);
-        }
-        ::close(writing);
-    }
-    if (m_givenUpPipe < 0)
-        closeGivenUpPipe();
-}
-
-int PcapWriter::givenUpPipeWithoutReaders()
-{
-    // Its own reading end is a reader too: it is closed while a writing end keeps the pipe and what it
-    // holds. The watch is not told of that close, and is told of readers' closes again once it is done.
-    const int writing =
-        ::open(pcapPathOf(m_givenUpPipe).c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    const bool closeUnseen = writing >= 0 && pcapWatchPipe(m_givenUpWatch, writing, IN_MODIFY);
-    ::close(m_givenUpPipe);
-    m_givenUpPipe = -1;
-    if (!closeUnseen) {
-        if (writing >= 0)
-            ::close(writing);
-        return -1; // cannot tell: let go of
-    }
-    const bool watched = pcapWatchPipe(m_givenUpWatch, writing, PcapGivenUpEvents);
-    if (pcapPipeHasNoReader(writing))
-        return writing;
-    if (watched)
-        m_givenUpPipe = pcapReadEndOf(writing);
-    ::close(writing);
-    return -1;
-}
-
-void PcapWriter::closeGivenUpPipe()
-{
-    if (m_givenUpPipe >= 0)
-        ::close(m_givenUpPipe);
-    if (m_givenUpWatch >= 0)
-        ::close(m_givenUpWatch);
-    m_givenUpPipe = m_givenUpWatch = -1;
-}
-
-void PcapWriter::waitOutGivenUpPipe()
-{
-    while (m_givenUpPipe >= 0 && m_endWake >= 0) {
-        pollfd waits[2] = {{m_givenUpWatch, POLLIN, 0}, {m_endWake, POLLIN, 0}};
-        if (::poll(waits, 2, -1) > 0 && waits[1].revents != 0)
-            return;
-        lookAtGivenUpPipe();
-    }
-}
-
-void PcapWriter::letGoOfGivenUpPipe()
-{
-    lookAtGivenUpPipe();
-    // A reader still holds it: the frames in its pipe are its to read, and it finds the pipe's end after
-    // them as before.
-    closeGivenUpPipe();
 }
 
 void PcapWriter::took(size_t from, size_t to)
@@ -524,25 +359,8 @@ bool PcapWriter::flush(std::string &error)
 
 void PcapWriter::abandon()
 {
-    if (m_fd >= 0 && m_pipe) {
-        // Watched before its reader is looked for, so that a reader that closes it after the look is told.
-        const int watch = pcapWatchGivenUpPipe(m_fd);
-        if (pcapPipeHasNoReader(m_fd)) {
-            m_framesWritten -= framesInPipe(m_fd);
-        } else if (framesInPipe(m_fd) > 0 && watch >= 0) {
-            // Its readers may still close it without reading them: a read end keeps the pipe and the
-            // frames in it until then. It reads nothing while a reader is there. Where no watch can be
-            // made, the frames are left to the reader, and count as written.
-            m_givenUpPipe = pcapReadEndOf(m_fd);
-        }
-        if (m_givenUpPipe >= 0)
-            m_givenUpWatch = watch;
-        else if (watch >= 0)
-            ::close(watch);
-    }
     if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+        closeFile();
     m_buffer.clear();
     m_blockEnds.clear();
 }
@@ -553,13 +371,23 @@ bool PcapWriter::close(std::string &error)
         return true;
     if (!flush(error))
         return false;
-    if (m_pipe && pcapPipeHasNoReader(m_fd))
-        m_framesWritten -= framesInPipe(m_fd);
-    const int closed = ::close(m_fd);
-    m_fd = -1;
-    if (closed != 0) {
+    if (closeFile() != 0) {
         error = "cannot write " + m_path + ": " + std::strerror(errno);
         return false;
     }
     return true;
+}
+
+int PcapWriter::closeFile()
+{
+    // The system keeps what a FIFO's pipe holds for the processes that hold the FIFO open and drops it once
+    // none does: the frames there are a reader's to read, or nobody's. The writer holds no end of the FIFO
+    // after this, whether it ends or gives the FIFO up, so that it neither keeps the pipe for a reader
+    // that opens the FIFO later, nor lets in one that waits in its open for a writer, nor takes what
+    // another process writes there.
+    if (m_pipe && pcapPipeHasNoReader(m_fd))
+        m_framesWritten -= framesInPipe();
+    const int closed = ::close(m_fd);
+    m_fd = -1;
+    return closed;
 }

@@ -59,29 +59,20 @@ public:
     // Writes what is buffered and closes; false with a reason when that fails, as flushIfDue. True when
     // nothing is open.
     bool close(std::string &error);
-    // Closes without writing what is buffered: the file keeps the whole blocks written so far.
+    // Closes without writing what is buffered: the file keeps the whole blocks written so far, and a FIFO's
+    // pipe what it holds for the processes that hold the FIFO.
     void abandon();
     // The server ends: from now on the file is given at most EndLimit. No write waits past it, and once
     // it has passed, flushIfDue stops. May be called from any thread; a wait under way when it is
-    // called ends within StallLimit, so within EndLimit, and waitOutGivenUpPipe returns.
+    // called ends within StallLimit, so within EndLimit.
     void startEnding();
     // The file is given up: as startEnding, with no time given. A wait under way for a pipe ends within
     // PipeLookInterval.
     void stop();
-    // The frames wholly in the file; for a FIFO closed by its reader, those its reader read.
+    // The frames wholly in the file. For a FIFO, those still in its pipe when the writer closes it, at its
+    // end or given up, count among them while a reader holds it then (they are its to read), and not when
+    // none does.
     uint64_t framesWritten() const { return m_framesWritten; }
-    // A FIFO given up while its reader still held it open with frames in its pipe keeps them for its
-    // readers, and the pipe is kept: they stay while any reader holds the FIFO (one that opens it and
-    // closes it again takes nothing from the others), and once none does, the frames left there count
-    // among those not written and are dropped, so that a reader that opens the FIFO next finds none of
-    // them (a part of a frame among them). Once another writer has written to the FIFO, what is left
-    // there is not known to be this writer's own: it stays there, before that writer's bytes, for the
-    // readers, and counts as written. Once the file is closed, waits until no reader holds it, another
-    // writer writes to it, or startEnding.
-    void waitOutGivenUpPipe();
-    // Once the file is closed: lets go of such a FIFO, counting the frames left there when no reader
-    // holds it any more; a reader still there keeps them to read.
-    void letGoOfGivenUpPipe();
     // The slots of its pipe that the writer counts as holding bytes not read yet: at most the pipe's.
     size_t pipeSlotsCounted() const { return m_slots.ends.size(); }
     // While it waits for room in a pipe, the writer looks this often whether its reader read something:
@@ -122,17 +113,11 @@ private:
     // Looks at the pipe: the slots the reader has freed, and whether it read anything since the last look
     // (which counts as the file taking something).
     PipeRoom lookAtPipe();
-    // The frames written to the pipe that `fd` is an end of that may not be read yet.
-    uint64_t framesInPipe(int fd) const;
-    // Looks at the given-up pipe when a reader has closed it or another writer has written to it since
-    // the last look: lets go of it, once no reader holds it counting and dropping what is left there.
-    void lookAtGivenUpPipe();
-    // A reader of the given-up pipe has closed it: whether another one still holds it. A writing end of
-    // the pipe when none does: it keeps the pipe and what it holds, and with no reader nobody can write to
-    // it. -1 otherwise: the pipe is held and watched on when a reader remains, let go of when that cannot
-    // be told.
-    int givenUpPipeWithoutReaders();
-    void closeGivenUpPipe();
+    // The frames written to the pipe that may not be read yet.
+    uint64_t framesInPipe() const;
+    // Closes the file, counting the frames left in a FIFO's pipe as not written when no reader holds it;
+    // what ::close returns.
+    int closeFile();
     // The slots a write of `size` bytes takes at most.
     size_t slotsFor(size_t size) const { return (size + m_page - 1) / m_page; }
     // Notes the buffer's bytes from `from` to `to` written: the file took something.
@@ -157,8 +142,5 @@ private:
     Clock::time_point m_tookAt;        // when the file last took something, or the flush began
     size_t m_page = 4096;              // the size of a pipe's page slot
     PipeSlots m_slots;
-    int m_givenUpPipe = -1;  // a read end of a pipe given up with frames in it, held while a reader holds it
-    int m_givenUpWatch = -1; // tells when a reader of that pipe closes it or another writes to it (inotify)
-    int m_endWake = -1;      // for a pipe: startEnding wakes waitOutGivenUpPipe (eventfd)
     std::atomic<Clock::rep> m_endBy{Clock::time_point::max().time_since_epoch().count()};
 };

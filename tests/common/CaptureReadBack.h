@@ -106,10 +106,10 @@ inline Capture readCapture(const QString &path)
     return file.open(QIODevice::ReadOnly) ? parseCapture(file.readAll()) : Capture();
 }
 
-// What a FIFO opened for reading still holds, read to its end (its writer has closed it or does so).
-inline QByteArray readToTheEnd(int fd)
+// What a FIFO's reader reads as its descriptor stands: to the FIFO's end, or, without waiting
+// (O_NONBLOCK), what its pipe holds now.
+inline QByteArray readWhatIsThere(int fd)
 {
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     QByteArray read;
     char chunk[65536];
     for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) != 0;) {
@@ -119,6 +119,13 @@ inline QByteArray readToTheEnd(int fd)
             break;
     }
     return read;
+}
+
+// What a FIFO opened for reading still holds, read to its end (its writer has closed it or does so).
+inline QByteArray readToTheEnd(int fd)
+{
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return readWhatIsThere(fd);
 }
 
 } // namespace CaptureReadBack

@@ -59,6 +59,15 @@ public:
         m_looked.wait(lock, [&] { return m_looks >= seen + 2; }); // the look under way may have begun before
     }
 
+    // Whether the thread whose folder under /proc is `task` sleeps in a FIFO's open until the other end
+    // opens: the kernel names that wait where the thread sleeps (its wchan).
+    static bool waitsForAFifoPeer(const std::filesystem::path &task)
+    {
+        std::string sleepsIn;
+        std::ifstream(task / "wchan") >> sleepsIn;
+        return sleepsIn == "wait_for_partner" || sleepsIn == "fifo_open";
+    }
+
 private:
     void watch(std::chrono::seconds patience)
     {
@@ -81,7 +90,7 @@ private:
     }
 
     // Whether a thread of this process, or of a process it started at any depth, sleeps in a FIFO's open
-    // until the other end opens: the kernel names that wait where the thread sleeps (its wchan).
+    // until the other end opens.
     static bool threadWaitsForAFifoPeer()
     {
         std::vector<std::string> processes = {std::to_string(::getpid())};
@@ -90,9 +99,7 @@ private:
             const std::filesystem::path tasks = "/proc/" + processes[i] + "/task";
             for (auto task = std::filesystem::directory_iterator(tasks, error);
                  !error && task != std::filesystem::directory_iterator(); task.increment(error)) {
-                std::string sleepsIn;
-                std::ifstream(task->path() / "wchan") >> sleepsIn;
-                if (sleepsIn == "wait_for_partner" || sleepsIn == "fifo_open")
+                if (waitsForAFifoPeer(task->path()))
                     return true;
                 std::ifstream children(task->path() / "children");
                 for (std::string child; children >> child;)

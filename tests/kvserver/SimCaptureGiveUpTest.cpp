@@ -1,24 +1,28 @@
 // What a capture's give-up leaves behind, with the recorder in this process: the thread that hands frames
 // over (the one that serves) frees none of what waited when the capture is given up for its memory, and
-// never waits for the writer while the writer frees a record it is done with; a given-up FIFO keeps its
-// frames for the readers that hold it, and no part of them for a reader that opens it once none does, and
-// what another recording writes there is never taken.
+// never waits for the writer while the writer frees a record it is done with; the recorder holds no end of
+// a FIFO it has given up: the frames left there stay for the processes that hold it, no part of them
+// reaches a reader that opens it once none does, and what another recording writes there is never taken.
 #include "common/CaptureReadBack.h"
 #include "common/EventDeadline.h"
+#include "common/FifoGuard.h"
 #include "kvserver/PcapRecorder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
-#include <poll.h>
+#include <string>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -184,12 +188,64 @@ bool pcapTestWaitUntil(const std::function<bool()> &done)
     return true;
 }
 
+// The descriptors of this process open on the FIFO `path`, but for `ours`, each with how it was opened
+// (O_RDONLY, O_WRONLY or O_RDWR).
+std::vector<std::pair<int, int>> pcapTestOtherEnds(const QByteArray &path, const std::vector<int> &ours)
+{
+    struct stat fifo = {};
+    if (::stat(path.constData(), &fifo) != 0)
+        return {{-1, -1}};
+    std::vector<std::pair<int, int>> ends;
+    std::error_code error;
+    for (auto entry = std::filesystem::directory_iterator("/proc/self/fd", error);
+         !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        const std::string name = entry->path().filename();
+        const int fd = std::stoi(name);
+        struct stat opened = {};
+        if (std::find(ours.begin(), ours.end(), fd) != ours.end() ||
+            ::stat(entry->path().c_str(), &opened) != 0 || opened.st_dev != fifo.st_dev ||
+            opened.st_ino != fifo.st_ino)
+            continue;
+        std::ifstream info("/proc/self/fdinfo/" + name);
+        std::string field;
+        int flags = -1;
+        while (info >> field && field != "flags:") {
+        }
+        info >> std::oct >> flags;
+        ends.emplace_back(fd, flags < 0 ? -1 : flags & O_ACCMODE);
+    }
+    return ends;
+}
+
+// The frames a FIFO's pipe holds whole from its start, left there: a copy of its bytes is read.
+size_t pcapTestFramesHeld(int fd)
+{
+    int copy[2];
+    if (::pipe2(copy, O_NONBLOCK | O_CLOEXEC) != 0)
+        return 0;
+    const int held = pcapTestHeld(fd);
+    QByteArray bytes;
+    if (held > 0 && ::fcntl(copy[1], F_SETPIPE_SZ, held) >= held &&
+        ::tee(fd, copy[1], size_t(held), SPLICE_F_NONBLOCK) == held) {
+        bytes.resize(held);
+        if (::read(copy[0], bytes.data(), size_t(held)) != held)
+            bytes.clear();
+    }
+    ::close(copy[0]);
+    ::close(copy[1]);
+    return CaptureReadBack::parseCapture(bytes).packets.size();
+}
+
 // A FIFO that a reader opens before a recorder records into it, until the recording is given up with
 // frames left in its pipe.
 class GivenUpFifo
 {
 public:
-    explicit GivenUpFifo(const QString &path) : m_path(QFile::encodeName(path)) {}
+    // `readerMode` is how its reader opens it: O_RDONLY, or O_RDWR (a writer of it too).
+    explicit GivenUpFifo(const QString &path, int readerMode = O_RDONLY)
+        : m_path(QFile::encodeName(path)), m_readerMode(readerMode)
+    {
+    }
     ~GivenUpFifo()
     {
         if (reading >= 0)
@@ -202,7 +258,7 @@ public:
     void giveUp(PcapRecorder &recorder)
     {
         ASSERT_EQ(::mkfifo(m_path.constData(), 0600), 0);
-        reading = openToRead();
+        reading = ::open(m_path.constData(), m_readerMode | O_NONBLOCK | O_CLOEXEC);
         ASSERT_GE(reading, 0);
         std::string error;
         ASSERT_TRUE(recorder.open(m_path.toStdString(), {"port"}, error)) << error;
@@ -215,47 +271,61 @@ public:
             recorder.record(0, 0, PcapWriter::Sent,
                             {std::make_shared<const std::vector<uint8_t>>(64, 0x5A), 64,
                              PcapRecorder::MaxQueuedBytes / 2});
-        pollfd givenUp = {reading, 0, 0};
-        ASSERT_EQ(::poll(&givenUp, 1, kEventDeadlineMs), 1);
-        ASSERT_TRUE(givenUp.revents & POLLHUP);
+        ASSERT_TRUE(pcapTestWaitUntil([&] {
+            const auto ends = otherEnds({reading});
+            return std::none_of(ends.begin(), ends.end(), [](auto end) { return end.second != O_RDONLY; });
+        })) << "the writing end is kept";
     }
 
     // Another descriptor of the FIFO, as another process opens it, without waiting for a writer.
     int openToRead() const { return ::open(m_path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
     int openToWrite() const { return ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); }
+    // Opens it for reading as a reader that waits for a writer does.
+    int openToReadOnceWritten() const { return ::open(m_path.constData(), O_RDONLY | O_CLOEXEC); }
+    // The descriptors of this process open on it but for `ours`, as pcapTestOtherEnds.
+    std::vector<std::pair<int, int>> otherEnds(const std::vector<int> &ours) const
+    {
+        return pcapTestOtherEnds(m_path, ours);
+    }
 
     int reading = -1; // its reader's descriptor
 
 private:
     const QByteArray m_path;
+    const int m_readerMode;
 };
 
 struct GivenUpFifoVisit
 {
     const char *name;
+    int readerMode;          // how its reader opened it
     bool anotherReaderLooks; // a second reader opens the FIFO and closes it, reading nothing
-    int framesRead; // the reader then reads these frames and a part of the next one and closes it; -1: all
+    // The reader then reads these frames, and a part of the next one after any, and closes it; -1: all.
+    int framesRead;
 };
 
-// A FIFO given up with frames in its pipe keeps them while any reader holds it: its reader reads every one
-// of them, the last whole, and then its end, whoever else opens the FIFO and closes it meanwhile; and they
-// count as written. Once no reader holds it, what is left there (the rest of a frame the reader read a part
-// of among it) is dropped while the recorder runs, and those frames count among the frames not written: a
-// reader that opens the FIFO next finds nothing of the old capture. The test's own writing end keeps what
-// the pipe holds once no reader does.
+// A FIFO given up with frames in its pipe keeps them while its reader holds it: it reads every one of
+// them, the last whole, and then its end, whoever else opens the FIFO and closes it meanwhile. Once it has
+// closed the FIFO, a reader that opens it at once finds nothing of the old capture, not the rest of a frame
+// the first read a part of, whether the first also held it for writing or not. The frames left in the pipe
+// at the give-up count as written, its reader's to read: the recorder cannot see whether it reads them.
 TEST_F(SimCaptureGiveUpTest, AGivenUpFifosFramesStayWhileAReaderHoldsIt)
 {
     const GivenUpFifoVisit visits[] = {
-        {"ItsReaderLeaves", false, 2},
-        {"AnotherReaderLooks", true, -1},
-        {"AnotherReaderLooksThenItsReaderLeaves", true, 2},
+        {"ItsReaderLeaves", O_RDONLY, false, 2},
+        {"AnotherReaderLooks", O_RDONLY, true, -1},
+        {"AnotherReaderLooksThenItsReaderLeaves", O_RDONLY, true, 2},
+        {"ItsReadWriteReaderLeaves", O_RDWR, false, 2},
+        {"ItsReadWriteReaderLeavesAtAFrame", O_RDWR, false, 0},
     };
     for (const GivenUpFifoVisit &visit : visits) {
         SCOPED_TRACE(visit.name);
-        GivenUpFifo fifo(path(visit.name));
+        GivenUpFifo fifo(path(visit.name), visit.readerMode);
         PcapRecorder recorder;
         ASSERT_NO_FATAL_FAILURE(fifo.giveUp(recorder));
         const int left = pcapTestHeld(fifo.reading);
+        const size_t framesLeft = pcapTestFramesHeld(fifo.reading);
+        EXPECT_GT(framesLeft, 2u);
         if (visit.anotherReaderLooks) {
             const int looking = fifo.openToRead();
             ASSERT_GE(looking, 0);
@@ -268,8 +338,8 @@ TEST_F(SimCaptureGiveUpTest, AGivenUpFifosFramesStayWhileAReaderHoldsIt)
             EXPECT_EQ(read.size(), left);
             const CaptureReadBack::Capture capture = CaptureReadBack::parseCapture(read);
             EXPECT_TRUE(capture.valid) << "a block cut short after " << capture.packets.size() << " frames";
-            EXPECT_GT(capture.packets.size(), 2u);
-            EXPECT_EQ(recorder.framesWritten(), capture.packets.size());
+            EXPECT_EQ(capture.packets.size(), framesLeft);
+            EXPECT_EQ(recorder.framesWritten(), framesLeft);
             continue;
         }
         int packets = 0;
@@ -279,16 +349,65 @@ TEST_F(SimCaptureGiveUpTest, AGivenUpFifosFramesStayWhileAReaderHoldsIt)
             packets += type == 6 ? 1 : 0;
         }
         char part[100];
-        ASSERT_EQ(::read(fifo.reading, part, sizeof part), ssize_t(sizeof part));
-        const int writing = fifo.openToWrite();
-        ASSERT_GE(writing, 0);
+        if (visit.framesRead > 0) {
+            ASSERT_EQ(::read(fifo.reading, part, sizeof part), ssize_t(sizeof part));
+        }
         ::close(fifo.reading);
         fifo.reading = -1;
-        EXPECT_TRUE(pcapTestWaitUntil([&] { return pcapTestHeld(writing) == 0; }));
-        ::close(writing);
+        const int next = fifo.openToRead();
+        ASSERT_GE(next, 0);
+        EXPECT_EQ(CaptureReadBack::readWhatIsThere(next).size(), 0) << "the old capture's rest";
+        ::close(next);
         EXPECT_FALSE(recorder.close(error));
-        EXPECT_EQ(recorder.framesWritten(), uint64_t(visit.framesRead));
+        EXPECT_EQ(recorder.framesWritten(), framesLeft);
     }
+}
+
+// A reader whose open waits for a writer of the FIFO once the recording has given it up is not let in,
+// however others open the FIFO and close it: the recorder holds no end of it, and the reader that held it
+// reads every frame left there, the last whole, and then its end. A writer that opens the FIFO after that
+// lets the waiting reader in to nothing of the old capture.
+TEST_F(SimCaptureGiveUpTest, AReaderWaitingToOpenAGivenUpFifoIsNotLetInToItsFrames)
+{
+    GivenUpFifo fifo(path("waiting.fifo"));
+    PcapRecorder recorder;
+    ASSERT_NO_FATAL_FAILURE(fifo.giveUp(recorder));
+    const int left = pcapTestHeld(fifo.reading);
+    std::atomic<pid_t> waiter = 0;
+    std::atomic<int> waiting = -1;
+    std::thread opening([&] {
+        waiter = pid_t(::syscall(SYS_gettid));
+        waiting = fifo.openToReadOnceWritten();
+    });
+    const auto letIn = [&] { return waiting.load() >= 0; };
+    ASSERT_TRUE(pcapTestWaitUntil([&] {
+        return letIn() || (waiter != 0 &&
+                           FifoGuard::waitsForAFifoPeer("/proc/self/task/" + std::to_string(waiter.load())));
+    }));
+    const int looking = fifo.openToRead();
+    ASSERT_GE(looking, 0);
+    ::close(looking);
+    // A recorder that held an end of the FIFO would let the waiting reader in as it looked at that close.
+    EXPECT_TRUE(pcapTestWaitUntil([&] { return letIn() || fifo.otherEnds({fifo.reading}).empty(); }));
+    EXPECT_FALSE(letIn()) << "let in while the first reader held the old capture's rest";
+    EXPECT_TRUE(fifo.otherEnds({fifo.reading, waiting.load()}).empty())
+        << "the recorder holds an end of the FIFO";
+    const QByteArray read = CaptureReadBack::readToTheEnd(fifo.reading);
+    EXPECT_EQ(read.size(), left);
+    const CaptureReadBack::Capture capture = CaptureReadBack::parseCapture(read);
+    EXPECT_TRUE(capture.valid) << "a block cut short after " << capture.packets.size() << " frames";
+    ::close(fifo.reading);
+    fifo.reading = -1;
+    const int writing = ::open(QFile::encodeName(path("waiting.fifo")).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writing, 0);
+    ::close(writing);
+    opening.join();
+    ASSERT_GE(waiting, 0);
+    EXPECT_EQ(CaptureReadBack::readToTheEnd(waiting).size(), 0) << "the old capture's rest";
+    ::close(waiting);
+    std::string error;
+    EXPECT_FALSE(recorder.close(error));
+    EXPECT_EQ(recorder.framesWritten(), capture.packets.size());
 }
 
 struct SecondRecordingReader

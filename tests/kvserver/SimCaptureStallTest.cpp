@@ -490,8 +490,8 @@ struct FifoReaderThatCloses
 };
 
 // A reader that closes its FIFO while frames wait in its pipe never gets them: as the server ends, it
-// tells that many of the frames recorded not written, with those recorded after the FIFO was closed,
-// whether the reader closed it while it was written or after the capture had given it up.
+// tells that many of the frames recorded not written, with those recorded after the FIFO was closed. Once
+// the capture has given the FIFO up, what the pipe held then was left to its reader and counts as written.
 TEST_F(CaptureStallServerProgramTest, AFifoClosedWithFramesInItsPipeIsToldTheFramesItsReaderLacks)
 {
     const FifoReaderThatCloses rows[] = {
@@ -517,12 +517,19 @@ TEST_F(CaptureStallServerProgramTest, AFifoClosedWithFramesInItsPipeIsToldTheFra
         QByteArray some(row.framesRead * LongJoinBlockBytes + 100, Qt::Uninitialized);
         ASSERT_EQ(::read(fd, some.data(), size_t(some.size())), some.size());
         read.append(some);
+        // Frames left in the pipe for a reader when the writer gives it up count as written: the server
+        // holds nothing of the FIFO after, and cannot see that its reader closes it without reading them.
+        size_t leftToTheReader = 0;
         if (row.givenUpFirst) {
-            // The writer closes its end as it gives the FIFO up, the frames it wrote left in the pipe.
+            // The writer closes its end as it gives the FIFO up, the frames it wrote left in the pipe: the
+            // rest of the one read a part of, and whole ones.
             pollfd givenUp = {fd, 0, 0};
             ASSERT_EQ(::poll(&givenUp, 1, kEventDeadlineMs), 1);
             ASSERT_TRUE(givenUp.revents & POLLHUP);
-            ASSERT_GT(heldInPipe(fd), 0);
+            const int rest = LongJoinBlockBytes - 100;
+            ASSERT_GE(heldInPipe(fd), rest);
+            ASSERT_EQ((heldInPipe(fd) - rest) % LongJoinBlockBytes, 0);
+            leftToTheReader = 1 + size_t(heldInPipe(fd) - rest) / LongJoinBlockBytes;
         }
         ::close(fd);
         for (size_t call = 0; call < row.framesAfter; ++call)
@@ -534,7 +541,7 @@ TEST_F(CaptureStallServerProgramTest, AFifoClosedWithFramesInItsPipeIsToldTheFra
         const size_t recorded = size_t(row.calls) + row.framesAfter;
         EXPECT_TRUE(told.contains(QString("capture %1: %2 of the %3 frames recorded not written\n")
                                       .arg(path)
-                                      .arg(recorded - capture.packets.size())
+                                      .arg(recorded - capture.packets.size() - leftToTheReader)
                                       .arg(recorded)))
             << told.toStdString();
         const QString stopped = "capture stopped: cannot write " + path + ": ";
