@@ -175,6 +175,15 @@ struct LimitCase
     uint64_t frames; // at line rate; 0: a second's
     unsigned queueBytes = SimDeviceProfile{}.egressQueueBytes;
     int64_t hostBJoinsAfter = 0; // nanoseconds into the run, whole milliseconds; 0: host B joins before it
+    // Two groups sent in turn, host B joined to both before the run and host A to the second only: from
+    // `hostAJoinsAfter` into the run (0: before it) until `hostALeavesAfter` (0: to the end). Whole
+    // milliseconds. Host A's egress is offered half the line rate, which a limit of 50 % or more passes.
+    struct SecondGroup
+    {
+        int64_t hostAJoinsAfter = 0;
+        int64_t hostALeavesAfter = 0;
+    };
+    std::optional<SecondGroup> secondGroup = std::nullopt;
 };
 
 class ForwardingLimits : public SimTrafficTest, public testing::WithParamInterface<LimitCase>
@@ -187,6 +196,18 @@ void PrintTo(const LimitCase &c, std::ostream *out)
          << ", a queue of " << c.queueBytes << " bytes";
     if (c.hostBJoinsAfter > 0)
         *out << ", host B joining after " << c.hostBJoinsAfter / Ms << " ms";
+    if (c.secondGroup)
+        *out << ", two groups, host A on the second from " << c.secondGroup->hostAJoinsAfter / Ms << " ms to "
+             << c.secondGroup->hostALeavesAfter / Ms << " ms";
+}
+
+// The frames of a run at line rate, one each 672 ns from its start, sent before a membership change
+// that arrives `after` into the run (two requests later: the check that the time moved on, and the
+// message's own) takes effect, a device delay later.
+uint64_t framesBeforeChange(int64_t after, int64_t requestsBefore, int64_t delayPs)
+{
+    const int64_t changedPs = after * 1000 + requestsBefore * SimChassis::RequestTime + delayPs;
+    return uint64_t((changedPs + 672'000 - 1) / 672'000);
 }
 
 } // namespace
@@ -196,7 +217,8 @@ void PrintTo(const LimitCase &c, std::ostream *out)
 // stretch or sends a short run frame by frame. With one, a run the queue takes passes whole, and a longer
 // one gives the share and the frames the queue holds on top, to a frame where the queue fills. A host
 // that joins during the run counts the same of the frames sent once its membership is in effect: its
-// egress meets the load from then on.
+// egress meets the load from then on. A host that another host's join or leave parts the frames of from
+// one another counts them as if nothing had happened: its egress meets the same load.
 TEST_P(ForwardingLimits, EachHostCountsTheLimitsShareOfTheFramesSent)
 {
     const LimitCase &c = GetParam();
@@ -204,24 +226,53 @@ TEST_P(ForwardingLimits, EachHostCountsTheLimitsShareOfTheFramesSent)
     config.device.smallFrameForwardingPercent = c.percent;
     config.device.egressQueueBytes = c.queueBytes;
     start(config);
-    joinHosts(c.hostBJoinsAfter > 0 ? std::vector<Port>{HostA} : std::vector<Port>{HostA, HostB});
+    const uint32_t OtherGroup = ip(239, 1, 1, 2);
+    if (c.secondGroup) {
+        joinHosts({HostB});
+        joinHosts({HostB}, OtherGroup);
+        if (c.secondGroup->hostAJoinsAfter == 0)
+            joinHosts({HostA}, OtherGroup);
+    } else {
+        joinHosts(c.hostBJoinsAfter > 0 ? std::vector<Port>{HostA} : std::vector<Port>{HostA, HostB});
+    }
     const Pacing p = pacing(GigabitBytes, 64, 100, 1.0);
     const uint64_t frames = c.frames == 0 ? p.count : c.frames;
     ASSERT_TRUE(addEntry(Source, multicastData(macOf(Source), portIp(Source), Group, 64), p.gap, 100));
-    ASSERT_EQ(startTx(Source, 0, 0, frames, 1), 1);
-    uint64_t offeredToB = frames;
+    if (c.secondGroup) {
+        ASSERT_TRUE(
+            addEntry(Source, multicastData(macOf(Source), portIp(Source), OtherGroup, 64), p.gap, 100));
+    }
+    ASSERT_EQ(startTx(Source, 0, c.secondGroup ? 1 : 0, frames, 1), 1);
+    uint64_t offeredToA = frames, offeredToB = frames;
     if (c.hostBJoinsAfter > 0) {
         advance(c.hostBJoinsAfter);
         ASSERT_EQ(sendNic(HostB, igmpV2(0x16, macOf(HostB), portIp(HostB), Group)), 1);
-        // The report comes two requests after the time moved on (the check that it did, and the report's
-        // own); the device forwards to host B a join delay later. The frames sent before then, one each
-        // 672 ns from the start, are not host B's.
-        const int64_t joinedPs =
-            c.hostBJoinsAfter * 1000 + 2 * SimChassis::RequestTime + config.device.joinDelay;
-        offeredToB -= uint64_t((joinedPs + 672'000 - 1) / 672'000);
+        // The device forwards to host B a join delay after the report. The frames sent before then are
+        // not host B's.
+        offeredToB -= framesBeforeChange(c.hostBJoinsAfter, 2, config.device.joinDelay);
+    }
+    if (c.secondGroup) {
+        // Host A's frames: those of the second group, every other frame from the second on, sent while
+        // its membership is in effect.
+        const auto secondGroupsBefore = [](uint64_t sent) { return sent / 2; };
+        const int64_t joins = c.secondGroup->hostAJoinsAfter, leaves = c.secondGroup->hostALeavesAfter;
+        uint64_t from = 0, to = frames;
+        if (joins > 0) {
+            advance(joins);
+            ASSERT_EQ(sendNic(HostA, igmpV2(0x16, macOf(HostA), portIp(HostA), OtherGroup)), 1);
+            from = framesBeforeChange(joins, 2, config.device.joinDelay);
+        }
+        if (leaves > 0) {
+            advance(leaves - joins);
+            ASSERT_EQ(sendNic(HostA, igmpV2(0x17, macOf(HostA), portIp(HostA), OtherGroup)), 1);
+            // Two requests more since the run's start when host A joined during it.
+            to = framesBeforeChange(leaves, joins > 0 ? 4 : 2, config.device.leaveDelay);
+        }
+        offeredToA = secondGroupsBefore(std::min(to, frames)) - secondGroupsBefore(from);
     }
     advance(1010 * Ms);
-    EXPECT_EQ(streams(Source).tx.at(0), frames);
+    const StreamCounts sent = streams(Source);
+    EXPECT_EQ(sent.tx.at(0) + (c.secondGroup ? sent.tx.at(1) : 0), frames);
     // Until the queue is full every frame offered passes: its Q frames of 64 bytes fill it at 1 - share
     // of a frame each, so Q / (1 - share) of them pass. From then on the share of the rest passes:
     // together Q and the share of all the frames offered, exactly where Q / (1 - share) is whole (2,560
@@ -232,25 +283,31 @@ TEST_P(ForwardingLimits, EachHostCountsTheLimitsShareOfTheFramesSent)
     const bool fillsInWholeFrames =
         c.percent < 100 && uint64_t(c.queueBytes / 64) * 100 % (100 - c.percent) == 0;
     for (Port host : {HostA, HostB}) {
-        const uint64_t offered = host.port == HostB.port ? offeredToB : frames;
-        const uint64_t expected = limited(offered);
+        const uint64_t offered = host.port == HostB.port ? offeredToB : offeredToA;
+        const uint64_t expected = host.port == HostA.port && c.secondGroup ? offered : limited(offered);
         const double within = expected == offered || fillsInWholeFrames ? 0 : 1;
         EXPECT_NEAR(double(streams(host).rx.at(0)), double(expected), within);
         EXPECT_NEAR(double(portCounters(host).RxPackets), double(expected), within);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SimTraffic, ForwardingLimits,
-                         testing::Values(LimitCase{30, 0}, LimitCase{60, 0}, LimitCase{90, 0},
-                                         LimitCase{60, 0, 0}, LimitCase{60, SimTraffic::FrameByFrameLimit},
-                                         LimitCase{60, SimTraffic::FrameByFrameLimit + 1},
-                                         LimitCase{75, SimTraffic::FrameByFrameLimit, 0},
-                                         LimitCase{75, SimTraffic::FrameByFrameLimit + 1, 0},
-                                         LimitCase{60, 40, 0}, LimitCase{60, 40}, LimitCase{30, 11},
-                                         LimitCase{30, 11, 0}, LimitCase{90, 999}, LimitCase{90, 999, 0},
-                                         LimitCase{1, 1000}, LimitCase{1, 1100},
-                                         LimitCase{60, 0, SimDeviceProfile{}.egressQueueBytes, 500 * Ms},
-                                         LimitCase{60, SimTraffic::FrameByFrameLimit, 0, Ms}));
+INSTANTIATE_TEST_SUITE_P(
+    SimTraffic, ForwardingLimits,
+    testing::Values(LimitCase{30, 0}, LimitCase{60, 0}, LimitCase{90, 0}, LimitCase{60, 0, 0},
+                    LimitCase{60, SimTraffic::FrameByFrameLimit},
+                    LimitCase{60, SimTraffic::FrameByFrameLimit + 1},
+                    LimitCase{75, SimTraffic::FrameByFrameLimit, 0},
+                    LimitCase{75, SimTraffic::FrameByFrameLimit + 1, 0}, LimitCase{60, 40, 0},
+                    LimitCase{60, 40}, LimitCase{30, 11}, LimitCase{30, 11, 0}, LimitCase{90, 999},
+                    LimitCase{90, 999, 0}, LimitCase{1, 1000}, LimitCase{1, 1100},
+                    LimitCase{60, 0, SimDeviceProfile{}.egressQueueBytes, 500 * Ms},
+                    LimitCase{60, SimTraffic::FrameByFrameLimit, 0, Ms},
+                    LimitCase{60, 0, SimDeviceProfile{}.egressQueueBytes, 0, {{500 * Ms}}},
+                    LimitCase{60, 0, SimDeviceProfile{}.egressQueueBytes, 0, {{0, 0}}},
+                    LimitCase{60, 0, SimDeviceProfile{}.egressQueueBytes, 0, {{300 * Ms, 700 * Ms}}},
+                    // A frame more than a second's: host B's share then ends 0.6 of a frame past a whole
+                    // one, which it reaches only with what both groups' frames carried when host A left.
+                    LimitCase{60, 1'488'096, SimDeviceProfile{}.egressQueueBytes, 0, {{0, 500 * Ms}}}));
 
 // As the Capacity test probes a device, one frame to each of 40 groups at line rate, in a burst of 32 and
 // one of 8, to two hosts joined to every group: the bursts fit the egress's queue and pass whole at every
