@@ -480,36 +480,30 @@ void SimTraffic::refreshForwarding(size_t port, Job &job)
     if (job.cacheVersion == version)
         return;
     job.cacheVersion = version;
-    // What the counters tell a frame by; what an egress has delivered goes on with the frames that count
-    // alike, whichever flows they now make. A delivery goes on whole, so that frames that keep their share
-    // count as if the forwarding had not changed; the deliveries of flows that now go together are summed
-    // to the fractions they carry.
+    // What the counters tell a frame by. What an egress has delivered of the frames of a kind goes on
+    // whole, whichever flows they now make, so that frames that keep their share count as if the
+    // forwarding had not changed, however it parts or joins the flows that reach the egress.
     using FrameKind = std::tuple<int, size_t, bool, bool, uint16_t>;
     const auto kindOf = [](const TxFrame &frame) {
         return FrameKind{frame.stream, frame.length, frame.frame.isMulticast(), frame.frame.tagged,
                          frame.frame.etherType};
     };
-    std::map<std::pair<size_t, FrameKind>, Job::Delivery> carried;
+    using DeliveryKey = std::pair<size_t, FrameKind>;
+    std::map<DeliveryKey, Job::Delivery> carried;
     for (const Job::Flow &flow : job.flows) {
         const FrameKind kind = kindOf(*job.entries[flow.entries.front()]);
-        for (size_t k = 0; k < flow.targets.size(); ++k) {
-            const Job::Delivery &delivery = flow.deliveries[k];
-            const auto [found, added] = carried.try_emplace({flow.targets[k], kind}, delivery);
-            if (added)
-                continue;
-            Job::Delivery sum;
-            sum.owed = found->second.carried() + delivery.carried();
-            sum.lossOwed = found->second.lossOwed + delivery.lossOwed;
-            found->second = sum;
-        }
+        for (size_t k = 0; k < flow.targets.size(); ++k)
+            carried.try_emplace({flow.targets[k], kind}, job.deliveries[flow.deliveries[k]]);
     }
     job.flows.clear();
+    job.deliveries.clear();
     job.flowOf.assign(job.entries.size(), -1);
     job.egressWork.assign(m_ports.size(), 0);
     job.egressBytes.assign(m_ports.size(), 0);
     if (m_ports[port].psPerBit == 0)
         return;
     std::map<std::pair<std::vector<size_t>, FrameKind>, int> flowIndex;
+    std::map<DeliveryKey, size_t> deliveryIndex;
     const uint64_t percent = m_config.device.smallFrameForwardingPercent;
     for (size_t s = 0; s < job.entries.size(); ++s) {
         const TxFrame &frame = *job.entries[s];
@@ -531,12 +525,14 @@ void SimTraffic::refreshForwarding(size_t port, Job &job)
         const FrameKind kind = kindOf(frame);
         const auto [found, added] = flowIndex.emplace(std::pair{targets, kind}, int(job.flows.size()));
         if (added) {
-            std::vector<Job::Delivery> deliveries;
+            std::vector<size_t> deliveries;
             for (size_t egress : targets) {
-                const auto before = carried.find({egress, kind});
-                deliveries.push_back(before == carried.end() ? Job::Delivery{} : before->second);
-                if (before != carried.end())
-                    carried.erase(before);
+                const auto [index, first] = deliveryIndex.try_emplace({egress, kind}, job.deliveries.size());
+                if (first) {
+                    const auto before = carried.find({egress, kind});
+                    job.deliveries.push_back(before == carried.end() ? Job::Delivery{} : before->second);
+                }
+                deliveries.push_back(index->second);
             }
             job.flows.push_back({{}, std::move(targets), std::move(deliveries)});
         }
@@ -611,8 +607,8 @@ void SimTraffic::integrateStep(int64_t t)
             const TxFrame &frame = *job->entries[flow.entries.front()];
             for (size_t k = 0; k < flow.targets.size(); ++k) {
                 const size_t egress = flow.targets[k];
-                const uint64_t delivered =
-                    flow.deliveries[k].take(frames, m_egress[egress].shareAt(m_integrated), lossPpm);
+                const uint64_t delivered = job->deliveries[flow.deliveries[k]].take(
+                    frames, m_egress[egress].shareAt(m_integrated), lossPpm);
                 if (delivered == 0)
                     continue;
                 const int64_t latencyPs = latency(egress, frame, m_egress[egress].lineShare());
@@ -727,7 +723,7 @@ void SimTraffic::sendOne(size_t port, const TxFramePtr &sent, int64_t t, Job *jo
     for (size_t k = 0; k < flow.targets.size(); ++k) {
         const size_t egress = flow.targets[k];
         const Egress &queue = m_egress[egress];
-        if (flow.deliveries[k].take(1, queue.shareAt(t), m_config.device.lossPpm) > 0)
+        if (job->deliveries[flow.deliveries[k]].take(1, queue.shareAt(t), m_config.device.lossPpm) > 0)
             deliverOne(egress, sent, t, queue.lineShare());
     }
 }
