@@ -108,9 +108,14 @@ void PrintTo(const LimitCase &c, std::ostream *out)
          << ", a queue of " << c.queueBytes << " bytes";
     if (c.hostBJoinsAfter > 0)
         *out << ", host B joining after " << c.hostBJoinsAfter / Ms << " ms";
-    if (c.secondGroup)
-        *out << ", two groups, host A on the second from " << c.secondGroup->hostAJoinsAfter / Ms << " ms to "
-             << c.secondGroup->hostALeavesAfter / Ms << " ms";
+    if (c.secondGroup) {
+        const auto at = [](int64_t after, const char *none) {
+            return after > 0 ? std::to_string(after / Ms) + " ms" : std::string(none);
+        };
+        *out << ", two groups, host A on the second from "
+             << at(c.secondGroup->hostAJoinsAfter, "before the run") << " to "
+             << at(c.secondGroup->hostALeavesAfter, "the end");
+    }
 }
 
 // The frames of a run at line rate, one each 672 ns from its start, sent before a membership change
