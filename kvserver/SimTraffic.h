@@ -168,9 +168,9 @@ private:
         std::vector<int64_t> offsets; // send time of each slot within a pass
         uint64_t sent = 0;            // frames accounted for
         bool frameByFrame = false;
-        // What one egress has delivered of a flow's frames. The frames it forwards at the share it gets and
-        // those of them it loses are running totals: each step takes the whole frames due and carries the
-        // fraction on, so that the count is the same however the time is cut.
+        // What one egress has delivered of the job's frames of a kind. The frames it forwards at the share it
+        // gets and those of them it loses are running totals: each step takes the whole frames due and
+        // carries the fraction on, so that the count is the same however the time is cut.
         struct Delivery
         {
             static constexpr int FractionBits = 32;
@@ -193,11 +193,14 @@ private:
         {
             std::vector<uint32_t> entries; // ascending
             std::vector<size_t> targets;
-            std::vector<Delivery> deliveries; // by target
+            std::vector<size_t> deliveries; // by target: its delivery in the job's
         };
         // Forwarding of the entries and what a pass over them offers each egress, valid for cacheVersion.
         uint64_t cacheVersion = UINT64_MAX;
         std::vector<Flow> flows;
+        // One for each egress and kind of frame the flows reach: the frames an egress cannot tell apart
+        // are delivered by one count, whichever flows they make.
+        std::vector<Delivery> deliveries;
         std::vector<int> flowOf;           // of each entry, -1 when it reaches no port
         std::vector<Wide> egressWork;      // work units of a pass, by egress
         std::vector<uint64_t> egressBytes; // frame bytes of a pass, by egress
