@@ -113,11 +113,20 @@ QString delayReasonText(bool join, UtDelayReason reason, const UtUnmeasuredDelay
         const UtDelayReason capture = reason == UtDelayReason::RecordedHoldOrLate
                                           ? UtDelayReason::ReportsAfterTraffic
                                           : UtDelayReason::DeviceSlower;
+        // The status line names the other cause without its figures, which the closing message tells, and
+        // where it tells both measurements, both in one short phrase.
+        const bool orLate = reason == UtDelayReason::RecordedHoldOrLate;
+        if (form == DelayReasonForm::BriefStatusInTime && orLate)
+            return languageText("Stat_NA_Recorded_Hold_Or_Late_In_Time")
+                .arg(delayDurationSendingInTime(join, unmeasured.AfterTraffic.LastOut).first);
+        if (brief)
+            return languageText(orLate ? "Stat_NA_Recorded_Hold_Or_Late_Brief"
+                                       : "Stat_NA_Recorded_Hold_Or_Slower_Brief");
         if (!full)
             return languageText("Stat_NA_Either")
                 .arg(delayReasonWithHeldUntil(true, unmeasured, record, "Stat_NA_Recorded_Hold",
                                               "Stat_NA_Recorded_Hold_Held"),
-                     delayReasonText(join, capture, unmeasured, record, form));
+                     delayReasonText(join, capture, unmeasured, record, DelayReasonForm::BriefStatus));
         const QString hold = delayReasonWithHeldUntil(true, unmeasured, record, "Note_Leaves_Recorded_Hold",
                                                       "Note_Leaves_Recorded_Hold_Held");
         if (capture == UtDelayReason::DeviceSlower)

@@ -864,19 +864,19 @@ TEST_P(JoinLeaveReasonsTest, LeavesAloneAfterARestart)
                 numberWithin(900, 1000)(figures.mid(1));
         };
         if (late) {
-            expectTold(closing, {},
-                       {{joinSentences(hold, textPattern("Note_Leaves_Recorded_Hold_Late",
-                                                         {leavesOut, "2", "4", kNumber})),
-                         textPattern("Stat_NA_Either",
-                                     {holdPhrase, textPattern("Stat_NA_After_Traffic", {leavesOut, "2"})}),
-                         figures}},
-                       {QStringLiteral("4")});
+            expectTold(
+                closing, {},
+                {{joinSentences(
+                      hold, textPattern("Note_Leaves_Recorded_Hold_Late", {leavesOut, "2", "4", kNumber})),
+                  textPattern("Stat_NA_Either", {holdPhrase, textPattern("Stat_NA_After_Traffic_Brief")}),
+                  figures}},
+                {QStringLiteral("4")});
         } else {
-            expectTold(closing, {},
-                       {{joinSentences(hold, textPattern("Note_Leaves_Recorded_Hold_Slower", {kNumber})),
-                         textPattern("Stat_NA_Either",
-                                     {holdPhrase, textPattern("Stat_NA_Device_Slower", {kNumber})}),
-                         figures}});
+            expectTold(
+                closing, {},
+                {{joinSentences(hold, textPattern("Note_Leaves_Recorded_Hold_Slower", {kNumber})),
+                  textPattern("Stat_NA_Either", {holdPhrase, textPattern("Stat_NA_Device_Slower_Brief")}),
+                  figures}});
         }
     }
 }
