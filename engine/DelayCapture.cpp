@@ -11,6 +11,9 @@ constexpr std::chrono::milliseconds kClockStep{1};
 // Traffic that still flows reaches a capture within this of its end: the test's 64-byte frames at full
 // load follow one another within 67.2 us even at 10 Mbit/s.
 constexpr std::chrono::milliseconds kFrameGapBound{1};
+// A delay of whole milliseconds reaches the capture a little past them (the last frame's own way to the
+// port): the whole milliseconds below a span read are the last that surely fall within it.
+constexpr std::chrono::milliseconds kPastWholeMilliseconds{1};
 
 constexpr std::int64_t kStampWrap = std::int64_t(1) << 32;
 constexpr std::int64_t kNanosecondsPerTick = 40;
@@ -30,6 +33,13 @@ bool reportsAfterTraffic(const Steps &steps)
 std::chrono::milliseconds surelyRanAfterReports(const Steps &steps)
 {
     return std::min(steps.trafficEnd, steps.captureStopping) - steps.reportsSent - kClockStep;
+}
+
+std::chrono::milliseconds slowerThan(Kept kept, const Steps &steps)
+{
+    const std::chrono::milliseconds ran = surelyRanAfterReports(steps);
+    // A leave's last frame is a delay up to a frame gap short of that span (read).
+    return kept == Kept::FirstFrame ? ran : ran - kFrameGapBound - kPastWholeMilliseconds;
 }
 
 Result read(Kept kept, const Steps &steps, std::uint32_t txStamp, std::uint32_t rxStamp)

@@ -66,4 +66,9 @@ bool reportsAfterTraffic(const Steps &steps);
 // How long the traffic and the capture both surely ran after the last report.
 std::chrono::milliseconds surelyRanAfterReports(const Steps &steps);
 
+// What a device that had not forwarded when the traffic or its capture ended (a join), or still forwarded
+// then (a leave), is slower than, in whole milliseconds: the time both surely ran after the last join, and
+// the longest leave delay the capture surely reads.
+std::chrono::milliseconds slowerThan(Kept kept, const Steps &steps);
+
 } // namespace DelayCapture

@@ -3,6 +3,7 @@
 #include "engine/IGMPTestPlan.h"
 #include "engine/LanguageText.h"
 #include "engine/MembershipRecord.h"
+#include "engine/WaitClock.h"
 
 #include <QDateTime>
 #include <optional>
@@ -35,33 +36,36 @@ QString delaySlowerSpanText(const UtUnmeasuredDelays &unmeasured)
 }
 
 // The least Test Duration that sends reports that went out `lastOut` after the traffic's start within its
-// traffic, and how long before its end they then go out (its margin at least): the seconds and the
-// milliseconds, as the texts tell them.
-std::pair<QString, QString> delayDurationSendingInTime(milliseconds lastOut)
+// traffic, and how long before its end they then go out (its margin at least): for leaves, the longest
+// delay a run at that duration, its leaves as late, surely reads, as it then tells a slower device. The
+// seconds and the milliseconds, as the texts tell them.
+std::pair<QString, QString> delayDurationSendingInTime(bool join, milliseconds lastOut)
 {
     const std::uint32_t seconds = CIGMPTestPlan::DurationOutlasting(lastOut);
-    return {QString::number(seconds), QString::number((std::chrono::seconds(seconds) - lastOut).count())};
+    const milliseconds trafficEnd = std::chrono::seconds(seconds);
+    const milliseconds margin =
+        join ? trafficEnd - lastOut
+             : DelayCapture::slowerThan(
+                   DelayCapture::Kept::LastFrame,
+                   {.reportsSent = lastOut, .captureStopping = trafficEnd, .trafficEnd = trafficEnd});
+    return {QString::number(seconds), QString::number(margin.count())};
 }
 
-// The latest time the memberships held stay as the record has them: their time-out (the groups that came
-// ahead of the joins) or the end of the IGMPv1 report's hold on their group (the leaves ignored), as the
-// local clock tells it; nothing when the record holds none of them.
-std::optional<QString> delayHeldUntilText(bool leavesIgnored, const std::vector<UtPortGroup> &held,
+// The latest time the memberships held stay as the record had them when they mattered: the time-out of
+// what the device held before the joins (the groups that came ahead of them), or the end of the IGMPv1
+// report's hold on their group as the leaves went out (the leaves ignored), as the local clock tells it;
+// nothing where that time has passed or the record no longer holds them (or the hold).
+std::optional<QString> delayHeldUntilText(bool leavesIgnored, const std::vector<UtHeldMembership> &held,
                                           MembershipRecord &record)
 {
+    const milliseconds now = WaitClock::timeLine();
     std::optional<milliseconds> until;
-    for (const MembershipRecord::Membership &membership : record.Memberships()) {
-        const bool concerned =
-            std::any_of(held.begin(), held.end(), [&membership](const UtPortGroup &portGroup) {
-                return portGroup.first == membership.Port && portGroup.second == membership.Group;
-            });
-        if (!concerned)
-            continue;
-        const std::optional<milliseconds> end =
-            leavesIgnored ? record.LeavesIgnoredUntil(membership.Port, membership.Group)
-                          : record.HeldUntil(membership.Port, membership.Group);
-        if (end && (!until || *end > *until))
-            until = end;
+    for (const UtHeldMembership &membership : held) {
+        const bool stillHeld = (leavesIgnored ? record.LeavesIgnoredUntil(membership.Port, membership.Group)
+                                              : record.HeldUntil(membership.Port, membership.Group))
+                                   .has_value();
+        if (stillHeld && membership.Until > now && (!until || membership.Until > *until))
+            until = membership.Until;
     }
     if (!until)
         return std::nullopt;
@@ -103,6 +107,37 @@ QString delayReasonText(bool join, UtDelayReason reason, const UtUnmeasuredDelay
                                                "Note_Leaves_Ignored_Held")
                     : delayReasonWithHeldUntil(true, unmeasured, record, "Stat_NA_Leaves_Ignored",
                                                "Stat_NA_Leaves_Ignored_Held");
+    case UtDelayReason::RecordedHoldOrLate:
+    case UtDelayReason::RecordedHoldOrSlower: {
+        // The record's hold, and the cause the capture tells.
+        const UtDelayReason capture = reason == UtDelayReason::RecordedHoldOrLate
+                                          ? UtDelayReason::ReportsAfterTraffic
+                                          : UtDelayReason::DeviceSlower;
+        // The status line names the other cause without its figures, which the closing message tells, and
+        // where it tells both measurements, both in one short phrase.
+        const bool orLate = reason == UtDelayReason::RecordedHoldOrLate;
+        if (form == DelayReasonForm::BriefStatusInTime && orLate)
+            return languageText("Stat_NA_Recorded_Hold_Or_Late_In_Time")
+                .arg(delayDurationSendingInTime(join, unmeasured.AfterTraffic.LastOut).first);
+        if (brief)
+            return languageText(orLate ? "Stat_NA_Recorded_Hold_Or_Late_Brief"
+                                       : "Stat_NA_Recorded_Hold_Or_Slower_Brief");
+        if (!full)
+            return languageText("Stat_NA_Either")
+                .arg(delayReasonWithHeldUntil(true, unmeasured, record, "Stat_NA_Recorded_Hold",
+                                              "Stat_NA_Recorded_Hold_Held"),
+                     delayReasonText(join, capture, unmeasured, record, DelayReasonForm::BriefStatus));
+        const QString hold = delayReasonWithHeldUntil(true, unmeasured, record, "Note_Leaves_Recorded_Hold",
+                                                      "Note_Leaves_Recorded_Hold_Held");
+        if (capture == UtDelayReason::DeviceSlower)
+            return joinSentences(
+                hold, languageText("Note_Leaves_Recorded_Hold_Slower").arg(delaySlowerSpanText(unmeasured)));
+        const UtReportsAfterTraffic &late = unmeasured.AfterTraffic;
+        const auto [seconds, beforeEnd] = delayDurationSendingInTime(join, late.LastOut);
+        return joinSentences(
+            hold, languageText("Note_Leaves_Recorded_Hold_Late")
+                      .arg(delayReportsOutText(late), QString::number(late.Duration), seconds, beforeEnd));
+    }
     case UtDelayReason::ForwardedAhead:
         return full ? delayReasonWithHeldUntil(false, unmeasured, record, "Note_Joins_Forwarded_Ahead",
                                                "Note_Joins_Forwarded_Ahead_Held")
@@ -113,7 +148,7 @@ QString delayReasonText(bool join, UtDelayReason reason, const UtUnmeasuredDelay
                                  : "Stat_NA_No_Send_Stamp");
     case UtDelayReason::ReportsAfterTraffic: {
         const UtReportsAfterTraffic &late = unmeasured.AfterTraffic;
-        const auto [seconds, beforeEnd] = delayDurationSendingInTime(late.LastOut);
+        const auto [seconds, beforeEnd] = delayDurationSendingInTime(join, late.LastOut);
         if (form == DelayReasonForm::BriefStatusInTime)
             return languageText("Stat_NA_After_Traffic_In_Time").arg(seconds);
         if (brief)
@@ -158,18 +193,14 @@ QStringList delayReasonTexts(bool join, const UtUnmeasuredDelays &unmeasured, Me
 
 } // namespace
 
-UtDelayReason DelayReasonOf(DelayCapture::Kept kept, DelayCapture::Reading reading,
-                            const DelayCapture::Steps &steps, const UtRecordedReport &recorded)
+namespace {
+
+// The reason the capture's reading tells: no send stamp, reports sent after the traffic, or what the frames
+// the capture kept (or did not) tell.
+UtDelayReason delayReasonOfCapture(DelayCapture::Reading reading, const DelayCapture::Steps &steps,
+                                   bool groupMeasured)
 {
     using DelayCapture::Reading;
-    if (kept == DelayCapture::Kept::LastFrame) {
-        if (recorded.IgmpV1)
-            return UtDelayReason::IgmpV1HasNoLeave;
-        if (recorded.LeaveIgnored && !recorded.GroupMeasured)
-            return UtDelayReason::LeaveIgnored;
-    } else if (recorded.HeldBeforeJoin || reading == Reading::AheadOfReport) {
-        return UtDelayReason::ForwardedAhead;
-    }
     if (reading == Reading::NoReportStamp)
         return UtDelayReason::NoReportStamp;
     if (DelayCapture::reportsAfterTraffic(steps))
@@ -180,8 +211,36 @@ UtDelayReason DelayReasonOf(DelayCapture::Kept kept, DelayCapture::Reading readi
     case Reading::AheadOfReport:
         return UtDelayReason::StoppedAhead;
     default:
-        return recorded.GroupMeasured ? UtDelayReason::DeviceSlower : UtDelayReason::DeviceSlowerOrIgnored;
+        return groupMeasured ? UtDelayReason::DeviceSlower : UtDelayReason::DeviceSlowerOrIgnored;
     }
+}
+
+} // namespace
+
+UtDelayReason DelayReasonOf(DelayCapture::Kept kept, DelayCapture::Reading reading,
+                            const DelayCapture::Steps &steps, const UtRecordedReport &recorded)
+{
+    const UtDelayReason capture = delayReasonOfCapture(reading, steps, recorded.GroupMeasured);
+    if (kept == DelayCapture::Kept::LastFrame) {
+        if (recorded.IgmpV1)
+            return UtDelayReason::IgmpV1HasNoLeave;
+        if (recorded.LeaveIgnored && !recorded.HoldMeasuredAway) {
+            if (recorded.GroupHeldSeen)
+                return UtDelayReason::LeaveIgnored;
+            switch (capture) {
+            case UtDelayReason::ReportsAfterTraffic:
+                return UtDelayReason::RecordedHoldOrLate;
+            case UtDelayReason::DeviceSlower:
+            case UtDelayReason::DeviceSlowerOrIgnored:
+                return UtDelayReason::RecordedHoldOrSlower;
+            default:
+                return capture;
+            }
+        }
+    } else if (recorded.HeldBeforeJoin || reading == DelayCapture::Reading::AheadOfReport) {
+        return UtDelayReason::ForwardedAhead;
+    }
+    return capture;
 }
 
 bool UtUnmeasuredDelays::Any() const
@@ -191,7 +250,13 @@ bool UtUnmeasuredDelays::Any() const
 
 std::uint32_t UtUnmeasuredDelays::Slower() const
 {
-    return count(UtDelayReason::DeviceSlower) + count(UtDelayReason::DeviceSlowerOrIgnored);
+    return count(UtDelayReason::DeviceSlower) + count(UtDelayReason::DeviceSlowerOrIgnored) +
+           count(UtDelayReason::RecordedHoldOrSlower);
+}
+
+std::uint32_t UtUnmeasuredDelays::Late() const
+{
+    return count(UtDelayReason::ReportsAfterTraffic) + count(UtDelayReason::RecordedHoldOrLate);
 }
 
 void UtUnmeasuredDelays::Add(const UtUnmeasuredDelays &trial)
@@ -205,9 +270,14 @@ void UtUnmeasuredDelays::Add(const UtUnmeasuredDelays &trial)
         Readings[reason] += trial.Readings[reason];
     if (trial.AfterTraffic.Trials != 0)
         AfterTraffic.Add(trial.AfterTraffic);
-    for (const UtPortGroup &held : trial.Held) {
-        if (std::find(Held.begin(), Held.end(), held) == Held.end())
+    for (const UtHeldMembership &held : trial.Held) {
+        const auto found = std::find_if(Held.begin(), Held.end(), [&held](const UtHeldMembership &kept) {
+            return kept.Port == held.Port && kept.Group == held.Group;
+        });
+        if (found == Held.end())
             Held.push_back(held);
+        else
+            found->Until = std::max(found->Until, held.Until);
     }
 }
 
@@ -219,8 +289,8 @@ QStringList UnmeasuredDelayNotes(bool join, const UtUnmeasuredDelays &unmeasured
 QString UnmeasuredDelaysStatus(const UtUnmeasuredDelays &joins, const UtUnmeasuredDelays &leaves,
                                MembershipRecord &record)
 {
-    const bool joinsLate = joins.count(UtDelayReason::ReportsAfterTraffic) != 0;
-    const bool leavesLate = leaves.count(UtDelayReason::ReportsAfterTraffic) != 0;
+    const bool joinsLate = joins.Late() != 0;
+    const bool leavesLate = leaves.Late() != 0;
     // Where both measurements read n/a, a duration that sends only one of them in time is named in its
     // phrase.
     const bool both = joins.Any() && leaves.Any();

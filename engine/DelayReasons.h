@@ -44,6 +44,11 @@ enum class UtDelayReason : std::uint8_t
     IgmpV1HasNoLeave,
     // The device ignores the leave: an IGMPv1 report holds the group.
     LeaveIgnored,
+    // The program's record alone has an IGMPv1 report holding the group as the leave went out (the device
+    // may have lost it since), and the leave also went out after the traffic had ended, or the device still
+    // forwarded as the traffic or its capture ended.
+    RecordedHoldOrLate,
+    RecordedHoldOrSlower,
     // The group reached the port before its join went out: the device still held a membership of it.
     ForwardedAhead,
     // The chassis told no send time of the report.
@@ -63,7 +68,7 @@ enum class UtDelayReason : std::uint8_t
     // The group stopped reaching the port before its leave went out.
     StoppedAhead,
 };
-inline constexpr std::size_t kDelayReasons = 9;
+inline constexpr std::size_t kDelayReasons = 11;
 
 // What the program's record of the memberships, and the trial's other readings, tell of a port's report.
 struct UtRecordedReport
@@ -72,21 +77,38 @@ struct UtRecordedReport
     bool IgmpV1 = false;
     // The device held the port's membership of the group when its join went out.
     bool HeldBeforeJoin = false;
-    // The device ignored the port's leave: an IGMPv1 report held the group when the leave went out.
+    // The record had an IGMPv1 report holding the group as the leaves began to go out: the device ignored
+    // the port's leave, unless the hold ended before it went out or the device lost what the record holds.
     bool LeaveIgnored = false;
+    // The trial saw the device forward the group to ports before their joins went out: it still held
+    // memberships of the group, as the record has it.
+    bool GroupHeldSeen = false;
     // Another port's report of the group was measured in the same trial: the device forwards the group (a
     // join), or takes its leaves (a leave).
     bool GroupMeasured = false;
+    // Of them, a leave that went out while the record held the group under an IGMPv1 report, long before
+    // that hold ended: the device holds the group under none, whatever the record has.
+    bool HoldMeasuredAway = false;
 };
 
 // The reason of a reading that is no delay: the first that holds, in the order of the reasons. A leave of
-// an IGMPv1 run or one the device ignored, and a join whose group the port held already, read n/a whatever
-// the capture kept; a leave ignored is no longer told where another port's leave of the group measured.
+// an IGMPv1 run, and a join whose group the port held already, read n/a whatever the capture kept; so does
+// a leave sent while the record held its group under an IGMPv1 report where the device was seen holding
+// the group, whatever a leave sent after that hold measured. Where the record is the only ground, the
+// late reports or the slower device the capture tells fit as well, and both are told; where a leave
+// measured that the record had as ignored, the record is not.
 UtDelayReason DelayReasonOf(DelayCapture::Kept kept, DelayCapture::Reading reading,
                             const DelayCapture::Steps &steps, const UtRecordedReport &recorded);
 
-// A port and the group it reported.
-using UtPortGroup = std::pair<UtPortId, std::uint32_t>;
+// A port's membership of a group whose n/a readings the run tells, and until when on the waits' time line
+// it held as the record had it when it mattered: the membership the device held before the port's join
+// went out (its time-out), or the IGMPv1 report's hold on the group as the port's leave went out.
+struct UtHeldMembership
+{
+    UtPortId Port{};
+    std::uint32_t Group = 0;
+    std::chrono::milliseconds Until{0};
+};
 
 // The n/a readings of one measurement (the joins, or the leaves), of a trial or gathered over a run's
 // trials, by the reason that decided them.
@@ -101,22 +123,25 @@ struct UtUnmeasuredDelays
     std::chrono::milliseconds SlowerLeast{0};
     std::chrono::milliseconds SlowerMost{0};
     // The memberships whose time the run tells: of the ports the group reached ahead of their joins, or
-    // whose leaves the device ignored.
-    std::vector<UtPortGroup> Held;
+    // whose leaves the device ignored (or, by the record, may have).
+    std::vector<UtHeldMembership> Held;
 
     std::uint32_t &count(UtDelayReason reason) { return Readings[std::size_t(reason)]; }
     std::uint32_t count(UtDelayReason reason) const { return Readings[std::size_t(reason)]; }
     bool Any() const;
     // How many readings a device slower than the traffic after the reports decided, or may have.
     std::uint32_t Slower() const;
+    // How many readings reports sent after the traffic decided, or may have.
+    std::uint32_t Late() const;
     void Add(const UtUnmeasuredDelays &trial);
 };
 
 // What is told of a measurement's n/a readings, one note a reason in the order of the reasons, in full (the
 // trial's log and the closing message): what decided them, every cause that fits them, and for reports
-// sent after the traffic the least Test Duration that sends them within it and how long before its end,
-// which a device slower than that needs more than; a longer duration is said to measure only a device the
-// run saw forwarding the group. How long the memberships held stay is read from the record as it stands.
+// sent after the traffic the least Test Duration that sends them within it and how long before its end a
+// leave's delay is then surely read, which a device slower than that needs more than; a longer duration is
+// said to measure only a device the run saw forwarding the group. How long the memberships held stay is
+// told as the record had it when they mattered, while the record still holds them and that time is ahead.
 QStringList UnmeasuredDelayNotes(bool join, const UtUnmeasuredDelays &unmeasured, MembershipRecord &record);
 // The status line's short form of both measurements' reasons (where both read n/a, without the figures of
 // their traffic, which the closing message tells), and the Test Duration that sends every measurement's

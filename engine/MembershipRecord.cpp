@@ -173,6 +173,7 @@ void MembershipRecord::join(Membership membership)
     noteTimeOut(membership.LastReport);
     if (membership.Version == 1)
         held.igmpV1Report = membership.LastReport;
+    held.reportBefore = added ? std::nullopt : std::optional(held.membership.LastReport);
     held.membership = std::move(membership);
 }
 
@@ -194,12 +195,29 @@ void MembershipRecord::NoteJoinMeasured(UtPortId port, std::uint32_t group, std:
 {
     dropExpired();
     const auto found = m_memberships.find(keyOf(port, group));
-    if (found == m_memberships.end() || !found->second.igmpV1Report || *found->second.igmpV1Report >= sent)
+    if (found == m_memberships.end())
+        return;
+    const Held &held = found->second;
+    const GroupKey groupKey = groupKeyOf(held.membership);
+    // The port's last report before the join, whose time-out the device would have kept the membership to.
+    const std::optional<std::chrono::milliseconds> reportBefore =
+        held.membership.LastReport < sent                ? std::optional(held.membership.LastReport)
+        : held.reportBefore && *held.reportBefore < sent ? held.reportBefore
+                                                         : std::nullopt;
+    if (reportBefore && *reportBefore + kMembershipInterval - sent > kMembershipInterval / 2) {
+        // No device times a membership out that much early: it lost them all.
+        std::erase_if(m_memberships, [&groupKey, sent](const auto &entry) {
+            return groupKeyOf(entry.second.membership) == groupKey &&
+                   entry.second.membership.LastReport < sent;
+        });
+        forgetIgmpV1Reports(groupKey, sent);
+        return;
+    }
+    if (!held.igmpV1Report || *held.igmpV1Report >= sent)
         return;
     // The device would have kept the membership that the port's IGMPv1 report made at least as long as any
     // IGMPv1 report of the group sent with it or before holds the group: none of them does.
-    forgetIgmpV1Reports(groupKeyOf(found->second.membership),
-                        *found->second.igmpV1Report + std::chrono::milliseconds(1));
+    forgetIgmpV1Reports(groupKey, *held.igmpV1Report + std::chrono::milliseconds(1));
 }
 
 void MembershipRecord::NoteLeaveMeasured(UtPortId port, std::uint32_t group, std::chrono::milliseconds sent)

@@ -17,9 +17,11 @@
 // so it counts the ones with the fewest memberships), and what is told of the others is an upper bound.
 //
 // What a Join/Leave trial measured overrides what the record inferred. A join measured shows that the
-// device held no membership of the group at the port before it went out: a conforming device keeps the
-// membership an IGMPv1 report made at least as long as any IGMPv1 report of the group sent with it or before
-// holds the group, so none of those holds it any more. A leave measured shows that the device no longer holds
+// device held no membership of the group at the port before it went out. Long before the record's time-out
+// of it, that shows the device lost what the record holds of the group (as a restart of the device loses
+// it all), not only at that port. Otherwise a conforming device keeps the membership an IGMPv1 report made
+// at least as long as any IGMPv1 report of the group sent with it or before holds the group, so none of
+// those holds it any more. A leave measured shows that the device no longer holds
 // the membership and took a leave of the group, so no IGMPv1 report of it before then holds it. Of a group
 // kept past a restart, each port whose membership of it was kept is taken as having sent an IGMPv1 report
 // as late as it may have.
@@ -97,8 +99,11 @@ public:
     void NoteEveryGroupForwarded();
 
     // A join of the port's group that went out at `sent` or later was measured: the device held no
-    // membership of the group there before, and no IGMPv1 report of the group that went out with the port's
-    // last one before `sent`, or before it, holds the group.
+    // membership of the group there before. Where the record's membership there before `sent` would have
+    // lasted more than half the membership interval past `sent`, the device lost what the record holds of
+    // the group: no membership of it last reported before `sent` is held, and no IGMPv1 report of it before
+    // `sent` holds it. Otherwise no IGMPv1 report of the group that went out with the port's last one before
+    // `sent`, or before it, holds the group.
     void NoteJoinMeasured(UtPortId port, std::uint32_t group, std::chrono::milliseconds sent);
     // A leave of the port's group that went out at `sent` or later was measured: the device no longer holds
     // the membership, and no IGMPv1 report of the group before `sent` holds it, as the device took a leave.
@@ -181,6 +186,8 @@ private:
         // When the port's last IGMPv1 report of the group that may hold it went out (kept past a restart:
         // as late as it may have); none when no such report may.
         std::optional<std::chrono::milliseconds> igmpV1Report;
+        // When the port's report before its last went out; none when its last made the membership.
+        std::optional<std::chrono::milliseconds> reportBefore;
     };
     static Key keyOf(UtPortId port, std::uint32_t group) { return {port.CID, port.BID, port.PID, group}; }
     static GroupKey groupKeyOf(const Membership &membership) { return {membership.Vlan(), membership.Group}; }

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <vector>
 
 class CCounterDlg;
@@ -298,14 +299,26 @@ private:
     {
         UtUnmeasuredDelays delays;
         std::array<QStringList, kDelayReasons> ports;
+        // The joins: the groups that reached ports before their joins went out.
+        std::set<std::uint32_t> groupsForwardedAhead;
+    };
+    // Join/Leave: what the record held of a measurement's hosts when it mattered, and what the trial saw
+    // the device hold.
+    struct RecordedHosts
+    {
+        // The hosts whose membership of the group the record held as their joins went out, or whose leaves
+        // it had the device ignore as they went out, each with until when.
+        std::vector<UtHeldMembership> held;
+        // The measurement's reports went out at this time or later: the joins', the trial's first join.
+        std::chrono::milliseconds reportsSince{0};
+        // The leaves: the groups the trial's joins found forwarded ahead of them.
+        std::set<std::uint32_t> groupsHeldSeen;
     };
     // Join/Leave: the delay of every receiving port into its result column, and their average; a delay
     // its capture could not have seen shows "n/a" and stays out of the average, and the reason that
-    // decided it is kept; the record of memberships takes what was measured. `recordedHosts`: the hosts
-    // whose membership of the group the record held as their joins went out, or whose leaves it had the
-    // device ignore as they went out.
+    // decided it is kept; the record of memberships takes what was measured.
     UnmeasuredTrial printDelayTable(bool join, const DelayCapture::Steps &steps,
-                                    const std::vector<UtPortGroup> &recordedHosts);
+                                    const RecordedHosts &recorded);
     // Join/Leave: each reason of the trial's n/a readings is told in its log, with the ports it decided,
     // and kept for the run's end to tell.
     void tellUnmeasuredDelays(bool join, const UnmeasuredTrial &trial);

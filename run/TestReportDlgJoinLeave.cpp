@@ -30,6 +30,11 @@ using TestPlanSupport::statusText;
 
 namespace {
 
+// A leave measured that went out while the record held its group under an IGMPv1 report, this long or
+// more before that hold ended, shows the device held the group under none: the record's and the device's
+// times of a report differ by far less.
+constexpr std::chrono::milliseconds kHoldOutlastingLeaves = 1s;
+
 // The traffic of a Join/Leave measurement is a count of frames that lasts the test's duration from its
 // start, which came no earlier than it was asked.
 std::chrono::milliseconds joinLeaveTrafficEnd(const CIGMPTestPlan &plan)
@@ -47,21 +52,20 @@ std::uint32_t joinLeavePairGroup(const CIGMPTestPlan &plan, std::uint8_t pair)
            group[3];
 }
 
-// The hosts whose membership of their pair's group the record holds: the device forwards the group to them
-// before their joins go out. With `leavesIgnored`, only those whose group an IGMPv1 report holds: the device
-// ignores their leaves.
-std::vector<UtPortGroup> joinLeaveHostsHeld(CIGMPTestPlan &plan, bool leavesIgnored)
+// The hosts whose membership of their pair's group the record holds, until when: the device forwards the
+// group to them before their joins go out, to the membership's time-out. With `leavesIgnored`, only those
+// whose group an IGMPv1 report holds, to the hold's end: the device ignores their leaves.
+std::vector<UtHeldMembership> joinLeaveHostsHeld(CIGMPTestPlan &plan, bool leavesIgnored)
 {
-    const std::vector<MembershipRecord::Membership> held = plan.Joined.Memberships();
-    std::vector<UtPortGroup> hosts;
+    std::vector<UtHeldMembership> hosts;
     for (const UtTestPort &host : plan.HostPorts) {
         const UtPortRecord *record = g_Session.RecordOf(host);
         const std::uint32_t group = joinLeavePairGroup(plan, record ? record->HostPair : 0);
-        if (std::any_of(held.begin(), held.end(), [&](const MembershipRecord::Membership &membership) {
-                return membership.Port == host.Id && membership.Group == group &&
-                       !(leavesIgnored && plan.Joined.CanLeave(membership));
-            }))
-            hosts.emplace_back(host.Id, group);
+        const std::optional<std::chrono::milliseconds> until =
+            leavesIgnored ? plan.Joined.LeavesIgnoredUntil(host.Id, group)
+                          : plan.Joined.HeldUntil(host.Id, group);
+        if (until)
+            hosts.push_back({host.Id, group, *until});
     }
     return hosts;
 }
@@ -95,6 +99,8 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
         // The page follows each measurement. A trial cut short puts back every delay and average the
         // trials before it left (the page as laid out, "n/a", in the first), for the run's end to mark.
         TrialKeeper keeper(*this);
+        // What the trial's joins saw the device hold, for its leaves.
+        std::set<std::uint32_t> groupsForwardedAhead;
         if (page)
             keeper.onCut([page, kept = page->DelaysShown()] { page->ShowDelays(kept); });
         if (plan.MeasureFlags & 1) {
@@ -103,6 +109,8 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
                 int(trial + 1)));
             log(QStringLiteral("* Join Group from Host Port...\n"));
             statusText("* Join Group from Host Port...");
+            RecordedHosts recorded;
+            recorded.reportsSince = WaitClock::timeLine();
             // Each chassis call the delays rest on is a step: the senders tell their own refusal.
             if (!plan.SendTimestampedJoinsFromSources())
                 return false;
@@ -120,7 +128,7 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
                 return false;
             }
             statusText("* Join Group from Client Port...");
-            const std::vector<UtPortGroup> heldBeforeJoins = joinLeaveHostsHeld(plan, false);
+            recorded.held = joinLeaveHostsHeld(plan, false);
             steps.reportsSending = WaitClock::timeLine();
             if (!plan.SendTimestampedJoinsFromHosts())
                 return false;
@@ -149,7 +157,9 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
             log(dashLine());
             log(QStringLiteral("* RxPort              Join delay                \n"));
             log(dashLine());
-            tellUnmeasuredDelays(true, printDelayTable(true, steps, heldBeforeJoins));
+            const UnmeasuredTrial joins = printDelayTable(true, steps, recorded);
+            groupsForwardedAhead = joins.groupsForwardedAhead;
+            tellUnmeasuredDelays(true, joins);
             log(QStringLiteral("* Finish Join Group Delay Test...\n"));
         }
         statusText("* Start Group Leave Delay Test");
@@ -180,9 +190,11 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
             log(QStringLiteral("* Leave Group from all Client Ports...\n"));
             statusText("* Leave Group from all Client Ports...");
             // Whether the device takes a leave is decided as it comes in: an IGMPv1 hold that ends while
-            // the capture runs still had the leaves ignored.
-            const std::vector<UtPortGroup> leavesIgnored = joinLeaveHostsHeld(plan, true);
-            steps.reportsSending = WaitClock::timeLine();
+            // the capture runs, or while the leaves go out, still had the leaves before its end ignored.
+            const RecordedHosts recorded{.held = joinLeaveHostsHeld(plan, true),
+                                         .reportsSince = WaitClock::timeLine(),
+                                         .groupsHeldSeen = groupsForwardedAhead};
+            steps.reportsSending = recorded.reportsSince;
             if (!plan.SendTimestampedLeavesFromHosts())
                 return false;
             steps.reportsSent = WaitClock::timeLine();
@@ -205,7 +217,7 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
             log(dashLine());
             log(QStringLiteral("* RxPort              Leave Delay                \n"));
             log(dashLine());
-            tellUnmeasuredDelays(false, printDelayTable(false, steps, leavesIgnored));
+            tellUnmeasuredDelays(false, printDelayTable(false, steps, recorded));
             log(QStringLiteral("* Finish Leave Group Delay Test...\n"));
         }
         keeper.finish();
@@ -224,7 +236,7 @@ bool CTestReportDlg::PerformJoinLeaveDelayTest()
 }
 
 CTestReportDlg::UnmeasuredTrial CTestReportDlg::printDelayTable(bool join, const DelayCapture::Steps &steps,
-                                                                const std::vector<UtPortGroup> &recordedHosts)
+                                                                const RecordedHosts &recorded)
 {
     CIGMPTestPlan &plan = Plan();
     JoinLeavePageHooks *page = EngineHost::instance().joinLeavePage;
@@ -240,8 +252,18 @@ CTestReportDlg::UnmeasuredTrial CTestReportDlg::printDelayTable(bool join, const
         DelayCapture::Result reading;
     };
     std::vector<HostReading> readings;
+    const auto recordedHost = [&recorded](UtPortId id, std::uint32_t group) {
+        const auto found =
+            std::find_if(recorded.held.begin(), recorded.held.end(), [&](const UtHeldMembership &host) {
+                return host.Port == id && host.Group == group;
+            });
+        return found == recorded.held.end() ? nullptr : &*found;
+    };
     // The groups of the delays measured: the device forwards them (a join) or takes their leaves (a leave).
     std::set<std::uint32_t> groupsMeasured;
+    // The groups of leaves measured that the record had the device ignore, its hold lasting well past them.
+    std::set<std::uint32_t> holdsMeasuredAway;
+    UnmeasuredTrial trial;
     int row = 0;
     for (const UtTestPort &source : plan.SourcePorts) {
         const UtPortRecord *sourceRecord = g_Session.RecordOf(source);
@@ -261,17 +283,21 @@ CTestReportDlg::UnmeasuredTrial CTestReportDlg::printDelayTable(bool join, const
                                    .stamp = stamp,
                                    .reading = DelayCapture::read(kept, steps, stamp.TxStamp, stamp.RxStamp)};
             readings.push_back(host);
+            if (join && host.reading.reading == DelayCapture::Reading::AheadOfReport)
+                trial.groupsForwardedAhead.insert(group);
             if (host.reading.reading != DelayCapture::Reading::Delay)
                 continue;
             // The record keeps what was measured.
             groupsMeasured.insert(group);
+            if (const UtHeldMembership *held = recordedHost(host.id, group);
+                !join && held && held->Until - steps.reportsSent > kHoldOutlastingLeaves)
+                holdsMeasuredAway.insert(group);
             if (join)
-                plan.Joined.NoteJoinMeasured(host.id, group, steps.reportsSending);
+                plan.Joined.NoteJoinMeasured(host.id, group, recorded.reportsSince);
             else
                 plan.Joined.NoteLeaveMeasured(host.id, group, steps.reportsSending);
         }
     }
-    UnmeasuredTrial trial;
     double sum = 0;
     double count = 0;
     for (const HostReading &host : readings) {
@@ -287,18 +313,21 @@ CTestReportDlg::UnmeasuredTrial CTestReportDlg::printDelayTable(bool join, const
             log(QStringLiteral("* ") + port +
                 QString::asprintf("       --      %.2f ms ,TX : %X   ,  RX:  %X\n", delay, tx, rx));
         } else {
-            const bool recorded = std::find(recordedHosts.begin(), recordedHosts.end(),
-                                            UtPortGroup(host.id, host.group)) != recordedHosts.end();
+            const UtHeldMembership *held = recordedHost(host.id, host.group);
             const UtDelayReason reason =
                 DelayReasonOf(kept, host.reading.reading, steps,
                               {.IgmpV1 = plan.IgmpVersion == 1,
-                               .HeldBeforeJoin = join && recorded,
-                               .LeaveIgnored = !join && recorded,
-                               .GroupMeasured = groupsMeasured.contains(host.group)});
+                               .HeldBeforeJoin = join && held,
+                               .LeaveIgnored = !join && held,
+                               .GroupHeldSeen = recorded.groupsHeldSeen.contains(host.group),
+                               .GroupMeasured = groupsMeasured.contains(host.group),
+                               .HoldMeasuredAway = holdsMeasuredAway.contains(host.group)});
             ++trial.delays.count(reason);
             trial.ports[std::size_t(reason)] << port;
-            if (reason == UtDelayReason::ForwardedAhead || reason == UtDelayReason::LeaveIgnored)
-                trial.delays.Held.emplace_back(host.id, host.group);
+            if (held && (reason == UtDelayReason::ForwardedAhead || reason == UtDelayReason::LeaveIgnored ||
+                         reason == UtDelayReason::RecordedHoldOrLate ||
+                         reason == UtDelayReason::RecordedHoldOrSlower))
+                trial.delays.Held.push_back(*held);
             cell = QStringLiteral("n/a");
             log(QStringLiteral("* ") + port +
                 (join ? QStringLiteral("       --      n/a\n")
@@ -319,13 +348,13 @@ CTestReportDlg::UnmeasuredTrial CTestReportDlg::printDelayTable(bool join, const
             page->SetAverageText(column, QStringLiteral("N/A"));
         log(QString::asprintf("* Average %s Group Delay  :   N/A  \n", name));
     }
-    if (trial.delays.count(UtDelayReason::ReportsAfterTraffic) != 0)
+    if (trial.delays.Late() != 0)
         trial.delays.AfterTraffic = {.Trials = 1,
                                      .FirstOut = steps.reportsSending - plan.TrafficStartAsked,
                                      .LastOut = steps.reportsSent - plan.TrafficStartAsked,
                                      .Duration = plan.TestDuration};
     if (trial.delays.Slower() != 0)
-        trial.delays.SlowerLeast = trial.delays.SlowerMost = DelayCapture::surelyRanAfterReports(steps);
+        trial.delays.SlowerLeast = trial.delays.SlowerMost = DelayCapture::slowerThan(kept, steps);
     return trial;
 }
 

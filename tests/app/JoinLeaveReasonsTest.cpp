@@ -94,6 +94,15 @@ std::function<void(const QStringList &)> clockWithin(int fromSeconds, int toSeco
     };
 }
 
+// The clock time told is `until` on the waits' time line, to the second.
+std::function<void(const QStringList &)> clockAt(std::chrono::milliseconds until)
+{
+    return [=](const QStringList &figures) {
+        const auto ahead = std::chrono::duration_cast<std::chrono::seconds>(until - WaitClock::timeLine());
+        clockWithin(int(ahead.count()) - 2, int(ahead.count()) + 1)(figures);
+    };
+}
+
 std::function<void(const QStringList &)> numberWithin(int from, int to)
 {
     return [=](const QStringList &figures) {
@@ -104,14 +113,18 @@ std::function<void(const QStringList &)> numberWithin(int from, int to)
 }
 
 // When, on the waits' time line, the last run's leaves went out: the status that announces them shows.
+// `then` runs as it shows.
 class LeavesGoingOut
 {
 public:
-    LeavesGoingOut() : m_shown(EngineHost::instance().setStatusText)
+    explicit LeavesGoingOut(std::function<void()> then = {}) : m_shown(EngineHost::instance().setStatusText)
     {
-        EngineHost::instance().setStatusText = [this](const QString &text) {
-            if (text == QLatin1String("* Leave Group from all Client Ports..."))
+        EngineHost::instance().setStatusText = [this, then = std::move(then)](const QString &text) {
+            if (text == QLatin1String("* Leave Group from all Client Ports...")) {
                 at = WaitClock::timeLine();
+                if (then)
+                    then();
+            }
             if (m_shown)
                 m_shown(text);
         };
@@ -205,6 +218,27 @@ protected:
         }
         slow.emplace(simulator.clock, app->TestPlan, (2000ms - unslowed - before) / 3,
                      SlowCaptureStarts::Measurements{.joins = true});
+    }
+    // Pair 1 keeps the first `hosts` of the hosts it has.
+    void fewerHostsOnPairOne(std::size_t hosts)
+    {
+        for (std::size_t record = hosts + 1; record < g_Session.Ports.size(); ++record)
+            g_Session.Ports[record].HostPair = 0;
+        ASSERT_NO_FATAL_FAILURE(hostsOnPairOne(hosts));
+    }
+    // The device starts afresh, its memberships gone, and so does the program's record of them.
+    void afresh()
+    {
+        simulator.server->advanceTime(MembershipRecord::kMembershipInterval + 1s);
+        record() = MembershipRecord();
+    }
+    // The latest end, on the waits' time line, of an IGMPv1 report's hold on a group the record holds.
+    std::chrono::milliseconds holdEnd()
+    {
+        std::chrono::milliseconds end{0};
+        for (const MembershipRecord::Membership &membership : record().Memberships())
+            end = std::max(end, record().LeavesIgnoredUntil(membership.Port, membership.Group).value_or(0ms));
+        return end;
     }
     CDlgJoinLeave &page() { return *view->JoinLeavePage; }
     MembershipRecord &record() { return view->ReportDlg->Plan().Joined; }
@@ -400,10 +434,11 @@ TEST_P(JoinLeaveReasonsTest, JoinsSentAfterTheTrafficAndIgmpV1Leaves)
 }
 
 // An IGMPv1 run leaves its memberships to the device's time-out (260 s). A second IGMPv1 run 38 s later
-// finds the group forwarded to the hosts before their joins, held until some 260 s after its own last
-// reports; an IGMPv2 run 3 min later as well, and the device ignores its leaves while the IGMPv1 reports
-// of the run before hold the group, some 80 s more. No duration is offered, not even where the reports went
-// out after the traffic: none would measure them.
+// finds the group forwarded to the hosts before their joins, held until the time-out of what the device
+// held before them, the first run's (not 260 s after the joins the run itself sent); an IGMPv2 run 3 min
+// later as well, held until the second run's time-out, and the device ignores its leaves while the IGMPv1
+// reports of the run before hold the group, some 80 s more. No duration is offered, not even where the
+// reports went out after the traffic: none would measure them.
 TEST_P(JoinLeaveReasonsTest, MembershipsOfAnEarlierIgmpV1Run)
 {
     ASSERT_NO_FATAL_FAILURE(start({}));
@@ -424,6 +459,10 @@ TEST_P(JoinLeaveReasonsTest, MembershipsOfAnEarlierIgmpV1Run)
         SCOPED_TRACE(c.name);
         simulator.clock.passOutsideWaits(c.later);
         ASSERT_NO_FATAL_FAILURE(chooseVersion(c.version));
+        std::chrono::milliseconds heldBefore{0};
+        for (const MembershipRecord::Membership &membership : record().Memberships())
+            heldBefore =
+                std::max(heldBefore, record().HeldUntil(membership.Port, membership.Group).value_or(0ms));
         std::optional<SlowCaptureStarts> slow;
         if (c.late)
             slow.emplace(simulator.clock, app->TestPlan, 1000ms, SlowCaptureStarts::Measurements{true, true});
@@ -431,7 +470,7 @@ TEST_P(JoinLeaveReasonsTest, MembershipsOfAnEarlierIgmpV1Run)
         EXPECT_EQ(cells(CDlgJoinLeave::kJoinColumn), kEachNa) << logText();
         EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), kEachNa) << logText();
         const Told heldAhead{textPattern("Note_Joins_Forwarded_Ahead", {kClock}),
-                             textPattern("Stat_NA_Forwarded_Ahead", {kClock}), clockWithin(240, 261)};
+                             textPattern("Stat_NA_Forwarded_Ahead", {kClock}), clockAt(heldBefore)};
         const Told leaves = c.version == 1
                                 ? Told{textPattern("Note_Leaves_IgmpV1"), textPattern("Stat_NA_IgmpV1"), {}}
                                 : Told{textPattern("Note_Leaves_Ignored", {kClock}),
@@ -655,6 +694,190 @@ TEST_P(JoinLeaveReasonsTest, ADeviceThatStartsAfresh)
         expectTold(closing, {},
                    {{textPattern("Note_Leaves_Device_Slower_Or_Ignored", {kNumber}),
                      textPattern("Stat_NA_Device_Slower_Or_Ignored", {kNumber}), numberWithin(900, 1000)}});
+    }
+}
+
+// An IGMPv1 run's reports hold the group for 260 s, and the hold ends while an IGMPv2 or IGMPv3 run's
+// leaves go out, after its joins found the group forwarded ahead of them: the device ignores the leaves
+// sent before the hold's end and takes those after it, which measure. The leaves that read n/a are told
+// ignored under IGMPv1 (the hold over by the run's end), not a device slower than the traffic after them
+// because other ports' leaves of the group measured.
+TEST_P(JoinLeaveReasonsTest, AnIgmpV1HoldEndingBetweenTheLeaves)
+{
+    SimConfig config;
+    config.modules.clear();
+    for (std::uint8_t slot = 2; slot < 14; ++slot)
+        config.modules.push_back({slot, std::uint8_t(slot % 2 == 0 ? 53 : 55), 4});
+    ASSERT_NO_FATAL_FAILURE(start(config));
+    ASSERT_NO_FATAL_FAILURE(hostsOnPairOne(41));
+    page().TestDuration.Edit->setText("8");
+    simulator.server->setMembershipDelays(1ms, 2ms);
+    for (const int version : {2, 3}) {
+        SCOPED_TRACE(version);
+        afresh();
+        ASSERT_NO_FATAL_FAILURE(chooseVersion(1));
+        std::chrono::milliseconds leavesAfterStart{0};
+        {
+            const LeavesGoingOut leaves;
+            const std::chrono::milliseconds start = WaitClock::timeLine();
+            run();
+            leavesAfterStart = leaves.at - start;
+        }
+        const std::chrono::milliseconds end = holdEnd();
+        ASSERT_GT(end, WaitClock::timeLine()) << logText();
+        // The joins go out within the hold, the leaves 0.1 ms apart from 4 ms before its end on the record's
+        // time line, which notes a report as its send is answered, a little after the device took it: the
+        // hold ends between them.
+        simulator.clock.passOutsideWaits(end - 300ms - leavesAfterStart - WaitClock::timeLine());
+        const LeavesGoingOut leaves([this, end] {
+            ASSERT_LT(WaitClock::timeLine(), end - 4ms);
+            simulator.clock.passOutsideWaits(end - 4ms - WaitClock::timeLine());
+        });
+        ASSERT_NO_FATAL_FAILURE(chooseVersion(version));
+        const QString closing = run(true);
+        const QStringList left = cells(CDlgJoinLeave::kLeaveColumn);
+        EXPECT_GT(left.count(QStringLiteral("n/a")), 0) << logText();
+        EXPECT_GT(left.count(kLeft), 0) << logText();
+        EXPECT_EQ(left.count(QStringLiteral("n/a")) + left.count(kLeft), 41) << logText();
+        expectTold(
+            closing, {forwardedAheadTold()},
+            {{textPattern("Note_Leaves_Ignored_Held"), textPattern("Stat_NA_Leaves_Ignored_Held"), {}}});
+    }
+}
+
+// Leaves sent after the traffic name the least duration that sends them within it, and the leave delay it
+// then surely reads. Run at that duration, their leaves as late, a device of that delay measures at every
+// port, and one a millisecond slower reads n/a, told slower than the same figure. (The capture starts,
+// slowed by each amount, send the leaves at other times into the traffic.)
+TEST_P(JoinLeaveReasonsTest, TheLeaveDelayTheNamedDurationSurelyReads)
+{
+    SimConfig config;
+    config.modules = {{2, 53, 4}, {3, 55, 4}, {4, 88, 4}, {5, 53, 4}, {6, 55, 4}};
+    ASSERT_NO_FATAL_FAILURE(start(config));
+    ASSERT_NO_FATAL_FAILURE(hostsOnPairOne(18));
+    const QString out = QStringLiteral("4\\.\\d\\d");
+    for (const std::chrono::milliseconds slower : {120ms, 125ms, 133ms}) {
+        SCOPED_TRACE(slower.count());
+        const SlowCaptureStarts slow(simulator.clock, app->TestPlan, slower, {.leaves = true});
+        page().TestDuration.Edit->setText("4");
+        simulator.server->setMembershipDelays(1ms, 1900ms);
+        std::chrono::milliseconds read{0};
+        ASSERT_NO_FATAL_FAILURE(
+            expectTold(run(), {},
+                       {{textPattern("Note_Leaves_After_Traffic", {out, "4", "5", kNumber}),
+                         textPattern("Stat_NA_After_Traffic", {out, "4"}),
+                         [&read](const QStringList &figures) {
+                             ASSERT_EQ(figures.size(), 1);
+                             read = std::chrono::milliseconds(figures[0].toInt());
+                         }}},
+                       {QStringLiteral("5")}));
+        ASSERT_GT(read, 400ms);
+
+        page().TestDuration.Edit->setText("5");
+        simulator.server->setMembershipDelays(1ms, read);
+        EXPECT_EQ(run(), languageText("Note_Test_Finished")) << logText();
+        EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn),
+                  QStringList(18, QStringLiteral("%1.00 ms").arg(read.count())))
+            << logText();
+        simulator.server->setMembershipDelays(1ms, read + 1ms);
+        const QString figure = QString::number(read.count());
+        expectTold(run(), {},
+                   {{textPattern("Note_Leaves_Device_Slower_Or_Ignored", {figure}),
+                     textPattern("Stat_NA_Device_Slower_Or_Ignored", {figure}),
+                     {}}});
+    }
+}
+
+// An IGMPv1 run of six hosts, the device then restarted, an IGMPv2 run of three of them: their joins
+// measure, long before the record's time-out of the memberships the first run made, so the device lost what
+// the record held of the group, the other three hosts' memberships too, whose reports went out after
+// theirs. The leaves measure, or from a device slower than the 3 s traffic after them are told so, not
+// ignored under IGMPv1; the run names nothing as staying, and the record keeps nothing.
+TEST_P(JoinLeaveReasonsTest, ADeviceRestartedBeforeARunOfFewerHosts)
+{
+    ASSERT_NO_FATAL_FAILURE(start({}));
+    page().TestDuration.Edit->setText("3");
+    for (const std::chrono::milliseconds leave : {2ms, 4000ms}) {
+        SCOPED_TRACE(leave.count());
+        afresh();
+        ASSERT_NO_FATAL_FAILURE(hostsOnPairOne(6));
+        simulator.server->setMembershipDelays(1ms, 2ms);
+        ASSERT_NO_FATAL_FAILURE(chooseVersion(1));
+        run();
+        ASSERT_EQ(view->ReportDlg->Results.LeftOnDevice.WithoutLeave, 7u) << logText();
+        simulator.server->advanceTime(MembershipRecord::kMembershipInterval + 1s);
+        ASSERT_NO_FATAL_FAILURE(fewerHostsOnPairOne(3));
+        simulator.server->setMembershipDelays(1ms, leave);
+        ASSERT_NO_FATAL_FAILURE(chooseVersion(2));
+        const QString closing = run(true);
+        EXPECT_EQ(cells(CDlgJoinLeave::kJoinColumn), QStringList(3, kJoined)) << logText();
+        if (leave == 2ms) {
+            EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), QStringList(3, kLeft)) << logText();
+            EXPECT_EQ(closing, languageText("Note_Test_Finished")) << logText();
+        } else {
+            EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), QStringList(3, QStringLiteral("n/a"))) << logText();
+            expectTold(
+                closing, {},
+                {{textPattern("Note_Leaves_Device_Slower_Or_Ignored", {kNumber}),
+                  textPattern("Stat_NA_Device_Slower_Or_Ignored", {kNumber}), numberWithin(1000, 3000)}});
+        }
+        EXPECT_TRUE(view->ReportDlg->Results.LeftOnDevice.IsEmpty())
+            << MembershipsLeftText(view->ReportDlg->Results.LeftOnDevice).toStdString();
+        EXPECT_TRUE(record().IsEmpty());
+    }
+}
+
+// An IGMPv1 run, the device then restarted, an IGMPv2 run of the leaves alone: nothing in it measures what
+// the device holds (a device whose leaves take 1,900 ms still forwards as the traffic ends, and leaves sent
+// after the traffic read nothing), and the program's record alone has an IGMPv1 report holding the group.
+// The run tells that hold as the record's, and the other cause that fits: the slower device, or the late
+// leaves with the duration that sends them within the traffic.
+TEST_P(JoinLeaveReasonsTest, LeavesAloneAfterARestart)
+{
+    ASSERT_NO_FATAL_FAILURE(start({}));
+    for (const bool late : {false, true}) {
+        SCOPED_TRACE(late ? "sent after the traffic" : "still forwarded as the traffic ended");
+        afresh();
+        simulator.server->setMembershipDelays(1ms, 2ms);
+        ASSERT_NO_FATAL_FAILURE(chooseVersion(1));
+        page().MeasureJoinCheck->setChecked(true);
+        run();
+        simulator.server->advanceTime(MembershipRecord::kMembershipInterval + 1s);
+        simulator.server->setMembershipDelays(1ms, 1900ms);
+        ASSERT_NO_FATAL_FAILURE(chooseVersion(2));
+        page().MeasureJoinCheck->setChecked(false);
+        std::optional<SlowCaptureStarts> slow;
+        if (late)
+            slow.emplace(simulator.clock, app->TestPlan, 1000ms,
+                         SlowCaptureStarts::Measurements{.leaves = true});
+        const QString closing = run(true);
+        EXPECT_EQ(cells(CDlgJoinLeave::kLeaveColumn), kEachNa) << logText();
+        const QString hold = textPattern("Note_Leaves_Recorded_Hold", {kClock});
+        const QString holdPhrase = textPattern("Stat_NA_Recorded_Hold", {kClock});
+        const QString leavesOut = QStringLiteral("3\\.3\\d");
+        const auto figures = [late](const QStringList &figures) {
+            ASSERT_EQ(figures.size(), 2);
+            clockWithin(0, 260)(figures.mid(0, 1));
+            if (late)
+                numberWithin(600, 700)(figures.mid(1));
+            else
+                numberWithin(900, 1000)(figures.mid(1));
+        };
+        if (late) {
+            expectTold(
+                closing, {},
+                {{joinSentences(
+                      hold, textPattern("Note_Leaves_Recorded_Hold_Late", {leavesOut, "2", "4", kNumber})),
+                  textPattern("Stat_NA_Either", {holdPhrase, textPattern("Stat_NA_After_Traffic_Brief")}),
+                  figures}},
+                {QStringLiteral("4")});
+        } else {
+            expectTold(
+                closing, {},
+                {{joinSentences(hold, textPattern("Note_Leaves_Recorded_Hold_Slower", {kNumber})),
+                  textPattern("Stat_NA_Either", {holdPhrase, textPattern("Stat_NA_Device_Slower_Brief")}),
+                  figures}});
+        }
     }
 }
 

@@ -513,7 +513,7 @@ TEST_P(LayoutFitTest, RunEndStatusWithWhatStaysJoinedShowsWhole)
     // Join/Leave readings of n/a, at the page's longest duration: reports out after their traffic (the
     // joins', the leaves', both, and the duration that sends them within the traffic), a device
     // slower than the traffic after them or one that may have ignored them, memberships held ahead of the
-    // joins and leaves ignored or none in IGMPv1.
+    // joins and leaves ignored or none in IGMPv1, leaves ignored by the program's record alone.
     const auto joins = [](const QString &phrase) { return languageText("Stat_Joins_NA").arg(phrase); };
     const auto leaves = [](const QString &phrase) { return languageText("Stat_Leaves_NA").arg(phrase); };
     const QString late =
@@ -539,6 +539,18 @@ TEST_P(LayoutFitTest, RunEndStatusWithWhatStaysJoinedShowsWhole)
          << joinSentences(joins(held), leaves(languageText("Stat_NA_IgmpV1")))
          << joinSentences(joins(lateInTime), leaves(languageText("Stat_NA_IgmpV1")))
          << joinSentences(joins(held), leaves(lateInTime));
+    // Leaves the program's record alone has ignored, with the other cause that fits them.
+    const auto recordedHoldOr = [&clock](const QString &phrase) {
+        return languageText("Stat_NA_Either").arg(languageText("Stat_NA_Recorded_Hold").arg(clock), phrase);
+    };
+    ends << joinSentences(leaves(recordedHoldOr(lateBrief)), inTime) << leaves(recordedHoldOr(slowerBrief))
+         << joinSentences(
+                joinSentences(joins(lateBrief), leaves(languageText("Stat_NA_Recorded_Hold_Or_Late_Brief"))),
+                inTime)
+         << joinSentences(joins(slowerOrIgnoredBrief),
+                          leaves(languageText("Stat_NA_Recorded_Hold_Or_Slower_Brief")))
+         << joinSentences(joins(held),
+                          leaves(languageText("Stat_NA_Recorded_Hold_Or_Late_In_Time").arg(301)));
     for (const char *test : {"Tree_Mix_Class", "Tree_Aggregate_Group", "Tree_Scaled_Group", "Tree_Latency",
                              "Tree_Capacity", "Tree_Join_Leave", "Tree_Source_Filter"}) {
         for (const char *end :

@@ -6,6 +6,8 @@
 #include "TestPlanFixture.h"
 #include "engine/WaitClock.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <tuple>
@@ -348,11 +350,12 @@ struct HeldCase
 // A group an IGMPv1 report holds takes no leave of any port (an IGMPv2 leave, an IGMPv3 record of no
 // source) for the membership interval after that report, and reads an IGMPv3 EXCLUDE record as excluding
 // no source; another VLAN's group is another group, an untagged port's VLAN is 1. A membership lasts 260 s
-// after its last report, and the record drops it when read. A join measured shows that no IGMPv1 report of
-// the group sent with the port's last one or before holds it any more (a later one of another port still
-// may; of a group kept past a restart, each port whose membership was kept may have sent one as late as its
-// last report and the group's last IGMPv1 report), a leave measured that none before it does and that the
-// membership has ended.
+// after its last report, and the record drops it when read. A join measured long before the record's
+// time-out of the port's membership shows that the device lost what the record held of the group, every
+// port's; shortly before it, that no IGMPv1 report of the group sent with the port's last one or before
+// holds it any more (a later one of another port still may; of a group kept past a restart, each port whose
+// membership was kept may have sent one as late as its last report and the group's last IGMPv1 report). A
+// leave measured shows that none before it does and that the port's membership has ended, not another's.
 TEST_F(MembershipRecordTest, GroupsAnIgmpV1ReportHoldsAndTheTimeOut)
 {
     using enum Sent;
@@ -442,12 +445,32 @@ TEST_F(MembershipRecordTest, GroupsAnIgmpV1ReportHoldsAndTheTimeOut)
          120,
          {},
          0},
-        {"a join measured at the port of an IGMPv1 report before another port's",
+        {"a join measured long before the time-out at the port of an IGMPv1 report before another port's",
          0,
          {{0, 1, V1Report}, {5, 2, V1Report}, {100, 1, V2ReportMeasured}, {110, 1, V2Leave}},
          120,
+         {},
+         0},
+        {"a join measured shortly before the time-out at the port of an IGMPv1 report before another port's",
+         0,
+         {{0, 1, V1Report}, {5, 2, V1Report}, {200, 1, V2ReportMeasured}, {210, 1, V2Leave}},
+         220,
          {"2,2 239.1.1.1 v2", "2,3 239.1.1.1 v1"},
          2},
+        {"a join measured long before the time-out at the port of an IGMPv2 report, another port's IGMPv1 "
+         "report before it",
+         0,
+         {{0, 2, V1Report}, {5, 1, V2Report}, {100, 1, V2ReportMeasured}, {110, 1, V2Leave}},
+         120,
+         {},
+         0},
+        {"a leave measured that the port's IGMPv1 report had the record take as ignored, another port's "
+         "membership beside it",
+         0,
+         {{0, 1, V1Report}, {5, 2, V2Report}, {100, 1, V2LeaveMeasured}},
+         120,
+         {"2,3 239.1.1.1 v2"},
+         0},
         {"an IGMPv1 report whose own join was measured",
          0,
          {{0, 1, V1Report}, {100, 1, V1ReportMeasured}, {110, 1, V2Leave}},
@@ -483,8 +506,8 @@ TEST_F(MembershipRecordTest, GroupsAnIgmpV1ReportHoldsAndTheTimeOut)
           {100, 1, V2ReportMeasured},
           {110, 1, V2Leave}},
          120,
-         {"2,2 239.1.1.1 v2", "2,3 239.1.1.1 v1"},
-         2},
+         {},
+         0},
         {"after a restart, a join measured at a port whose IGMPv2 report followed the group's last IGMPv1 "
          "one",
          0,
@@ -495,7 +518,7 @@ TEST_F(MembershipRecordTest, GroupsAnIgmpV1ReportHoldsAndTheTimeOut)
           {100, 1, V2ReportMeasured},
           {110, 1, V2Leave}},
          120,
-         {"2,3 239.1.1.1 v1"},
+         {},
          0},
     };
     const auto sentFrame = [this](Sent sent, uint8_t portIndex) {
@@ -555,6 +578,39 @@ TEST_F(MembershipRecordTest, GroupsAnIgmpV1ReportHoldsAndTheTimeOut)
         EXPECT_EQ(left.Sure, left.Count);
         EXPECT_EQ(left.WithoutLeave, c.withoutLeave);
     }
+}
+
+// A many-group join that reports the groups of the join before it again counts them as its own: each of
+// two joins holding memberships reported a group more than a trial showed the device forwarding, which the
+// device may have ignored.
+TEST_F(MembershipRecordTest, AManyGroupJoinOfTheLastJoinsGroupsCountsThem)
+{
+    plan.TestType = TestMixClass;
+    plan.IgmpVersion = 2;
+    MembershipRecord record;
+    // The port's report of its base group, 239.1.1.1, and of the groups after it.
+    const auto manyGroupJoin = [&](uint8_t portIndex, uint32_t groups) {
+        const std::vector<uint8_t> base = igmpFrame(0, portIndex);
+        const std::array<uint8_t, 4> baseGroup{239, 1, 1, 1};
+        record.BeginManyGroupJoins();
+        for (uint32_t group = 0; group < groups; ++group) {
+            std::vector<uint8_t> frame = base;
+            const auto next = [&frame, &baseGroup](std::vector<uint8_t>::iterator from) {
+                return std::search(from, frame.end(), baseGroup.begin(), baseGroup.end());
+            };
+            for (auto at = next(frame.begin()); at != frame.end(); at = next(at + 4))
+                at[3] = uint8_t(1 + group);
+            note(record, portIndex, frame);
+        }
+        record.EndManyGroupJoins();
+    };
+    manyGroupJoin(1, 3);
+    record.NoteEveryGroupForwarded();
+    manyGroupJoin(1, 4);
+    manyGroupJoin(2, 4);
+    const MembershipsLeft left = record.Left();
+    EXPECT_EQ(left.Count, 8u);
+    EXPECT_EQ(left.Sure, 4u);
 }
 
 // Of the groups the many-group joins of Scaled Group and Capacity make, as many are sure as the most

@@ -554,8 +554,8 @@ INSTANTIATE_TEST_SUITE_P(Layouts, JoinLeaveAtTheLeastInRealTime,
 
 // Capture starts slower than the least allows (a busy machine) send the measured reports after the traffic
 // has ended: every delay of that measurement reads n/a, and the trial's log tells which reports went out
-// when against the traffic's end, and the duration that sends them within it, how long before its end; the
-// run's end is told it too.
+// when against the traffic's end, and the duration that sends them within it, how long before its end (for
+// leaves, the leave delay it then surely reads); the run's end is told it too.
 // Eight pairs of two hosts at the least, 5 s: each capture start 100 ms slower puts the joins 5.8 s into
 // the traffic, 150 ms slower the leaves 6 s into theirs.
 TEST_F(JoinLeavePairs, TellsWhyReportsAfterTheTrafficMeasureNothing)
@@ -573,8 +573,9 @@ TEST_F(JoinLeavePairs, TellsWhyReportsAfterTheTrafficMeasureNothing)
          "ends; a device slower than that needs a longer one\\. Ports: \\(.+\\)\\.\n$"},
         {false, 150ms,
          "^\\* Leave delay: the leaves went out 6\\.0\\d s after the traffic started, after its 5 s had "
-         "ended, and read n/a\\. A Test Duration of 7 s sends leaves this late (9\\d\\d|1000) ms before its "
-         "traffic ends; a device slower than that needs a longer one\\. Ports: \\(.+\\)\\.\n$"},
+         "ended, and read n/a\\. A Test Duration of 7 s sends leaves this late within its traffic and surely "
+         "reads a leave delay of 9\\d\\d ms; a device slower than that needs a longer one\\. Ports: "
+         "\\(.+\\)\\.\n$"},
     };
     const std::vector<std::uint8_t> hostCounts(8, 2);
     for (const Case &c : cases) {
