@@ -189,8 +189,9 @@ TEST_P(KeptMembershipsTest, TheWarningNamesNoMinuteBeforeTheTimeOut)
     std::chrono::milliseconds timeOut{0};
     for (const MembershipRecord::Membership &membership : held.Memberships)
         timeOut = std::max(timeOut, membership.LastReport + MembershipRecord::kMembershipInterval);
-    // A minute after the last time-out's.
-    const std::chrono::milliseconds minute = std::chrono::floor<std::chrono::minutes>(timeOut) + 2min;
+    // Two minutes before the last time-out's: the reports move back, as a report time later than the
+    // program's clock would be taken as now.
+    const std::chrono::milliseconds minute = std::chrono::floor<std::chrono::minutes>(timeOut) - 2min;
     const struct
     {
         std::chrono::milliseconds pastTheMinute;
