@@ -124,16 +124,16 @@ QString keptMembershipsPath()
 }
 
 // Before a run on a chassis the record is not of yet (the first run, or one after a Reconnect to another
-// chassis): what the file keeps of earlier runs on this chassis's device replaces it. The text of a file
-// that cannot be taken, else empty.
-QString readKeptMemberships(MembershipRecord &record)
+// chassis), or whose file it has not taken (`taken`): what the file keeps of earlier runs on this
+// chassis's device goes into it. The text of a file that cannot be taken, else empty.
+QString readKeptMemberships(MembershipRecord &record, bool &taken)
 {
     const QString path = keptMembershipsPath();
     const QString chassis = ChassisIdentity(g_Session);
     if (path.isEmpty() || chassis.isEmpty() || EngineHost::instance().isDemoMode() ||
-        record.Chassis == chassis)
+        (record.Chassis == chassis && taken))
         return QString();
-    return ReadKeptMemberships(path, chassis, record);
+    return ReadKeptMemberships(path, chassis, record, taken);
 }
 
 // The warning of memberships that an earlier IGMPv1 run left on the device in the groups of the ticked
@@ -220,7 +220,8 @@ void CMainFormView::OnRunTest()
     // What the run is told before it starts of what earlier runs left on the device, logged once it starts.
     QStringList beforeRun;
     MembershipRecord &joined = ReportDlg->Plan().Joined;
-    if (const QString unread = readKeptMemberships(joined); !unread.isEmpty())
+    if (const QString unread = readKeptMemberships(joined, ReportDlg->Plan().KeptFileTaken);
+        !unread.isEmpty())
         beforeRun << unread;
     if (TestSelected[TestJoinLeave]) {
         if (const QString held = earlierIgmpV1MembershipsWarning(joined, ReportDlg->Plan(), *JoinLeavePage);
@@ -671,7 +672,9 @@ MembershipsLeft CMainFormView::membershipsLeftOnDevice(QString &notKept)
     ReportDlg->Results.LeftOnDevice = joined.Left();
     // What stays is kept past the program's end for the chassis the run read it of.
     const QString path = keptMembershipsPath();
-    notKept = path.isEmpty() || joined.Chassis.isEmpty() ? QString() : SaveKeptMemberships(path, joined);
+    notKept = path.isEmpty() || joined.Chassis.isEmpty()
+                  ? QString()
+                  : SaveKeptMemberships(path, joined, ReportDlg->Plan().KeptFileTaken);
     return ReportDlg->Results.LeftOnDevice;
 }
 

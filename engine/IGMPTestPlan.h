@@ -187,6 +187,9 @@ public:
     // What the program has joined on the device: every report and leave the chassis accepted to send,
     // kept from one run to the next until left or timed out.
     MembershipRecord Joined;
+    // Whether Joined holds what the memberships file keeps of its chassis: until it does, the file is read
+    // again before each run, and nothing the file keeps of the chassis is written over.
+    bool KeptFileTaken = false;
 
     std::array<std::vector<KV_PROJECT_PORT_T>, 3> PortLists;
     std::uint16_t FrameSize = 0;

@@ -39,6 +39,8 @@ constexpr const char *kUnconfirmedFlag = "unconfirmed";
 // The largest time taken: far beyond any clock's, and exact in every integer type the fields pass through.
 constexpr qint64 kMembershipFileMaxTime = qint64(1) << 53;
 constexpr std::uint32_t kMembershipFileLastGroup = 0xEFFFFFFF; // 239.255.255.255
+// The most groups a line holds: the most the pages accept a port.
+constexpr qint64 kMembershipFileLineGroups = kMaxGroupCount;
 
 // The pieces of `text` between the separators, when there are as many as `pieces` holds.
 bool membershipFileFields(QByteArrayView text, char separator, std::span<QByteArrayView> pieces)
@@ -129,7 +131,8 @@ bool membershipFileHexDigit(char c)
 
 // A chassis identity as ChassisIdentity makes it: the serial number (trimmed, no longer than its record
 // holds) percent-encoded as QUrl encodes it, '@' and the MAC address in twelve upper-case hex digits; no
-// serial number only with a known MAC address.
+// serial number only with a known MAC address. The record holds the serial number in as many bytes as its
+// field has, read as UTF-8, where each byte that is none reads as one U+FFFD.
 bool membershipFileChassis(QByteArrayView text)
 {
     const qsizetype at = text.indexOf('@');
@@ -139,8 +142,10 @@ bool membershipFileChassis(QByteArrayView text)
     const QByteArrayView mac = text.sliced(at + 1);
     if (mac.size() != 12 || !std::all_of(mac.begin(), mac.end(), membershipFileHexDigit))
         return false;
-    const QString serial = QString::fromUtf8(QByteArray::fromPercentEncoding(encoded.toByteArray()));
-    if (serial.size() > qsizetype(sizeof(UtEepromRecord::SerialNumber)) || serial.contains(QChar(0)) ||
+    const QByteArray decoded = QByteArray::fromPercentEncoding(encoded.toByteArray());
+    const QString serial = QString::fromUtf8(decoded);
+    const qsizetype recordBytes = decoded.size() - 2 * serial.count(QChar::ReplacementCharacter);
+    if (recordBytes > qsizetype(sizeof(UtEepromRecord::SerialNumber)) || serial.contains(QChar(0)) ||
         serial != serial.trimmed() || QUrl::toPercentEncoding(serial) != encoded)
         return false;
     return !serial.isEmpty() || mac != "000000000000";
@@ -166,6 +171,34 @@ qint64 membershipFileWeight(const MembershipRecord::Membership &membership)
     return 1 + qint64(membership.Sources.size());
 }
 
+// What a file weighs of an IGMPv1 group: itself.
+qint64 membershipFileWeight(const MembershipRecord::IgmpV1Group &)
+{
+    return 1;
+}
+
+// The entries a file holds, weighed as above, against the most it may hold (kMaxMembershipFileEntries).
+class MembershipFileEntries
+{
+public:
+    // Counts `groups` groups of `entry` more: false, counting none, where the file would hold too many.
+    template <typename Entry> bool add(const Entry &entry, qint64 groups = 1)
+    {
+        const qint64 weight = groups * membershipFileWeight(entry);
+        m_fits = m_fits && weight <= kMaxMembershipFileEntries - m_count;
+        if (m_fits)
+            m_count += weight;
+        return m_fits;
+    }
+    // Whether the file holds no more than it may.
+    bool fits() const { return m_fits; }
+    bool empty() const { return m_count == 0; }
+
+private:
+    qint64 m_count = 0;
+    bool m_fits = true;
+};
+
 // "Membership<n>=" or "IgmpV1Group<n>=" with n the next number of its kind: the value after it.
 bool membershipFileKey(QByteArrayView line, const char *key, qint64 number, QByteArrayView &value)
 {
@@ -185,7 +218,8 @@ bool membershipFileTime(QByteArrayView text, std::chrono::milliseconds &time)
     return true;
 }
 
-// The groups of a line: one, or where the format holds runs, "first-last" with the last above the first.
+// The groups of a line: one, or where the format holds runs, "first-last" with the last above the first,
+// no more of them than a line holds.
 bool membershipFileGroups(QByteArrayView text, bool runs, MembershipFileLine &line)
 {
     const qsizetype dash = runs ? text.indexOf('-') : -1;
@@ -198,7 +232,7 @@ bool membershipFileGroups(QByteArrayView text, bool runs, MembershipFileLine &li
     return membershipFileAddress(text.first(dash), line.firstGroup) &&
            membershipFileAddress(text.sliced(dash + 1), line.lastGroup) &&
            membershipFileMulticast(line.firstGroup) && membershipFileMulticast(line.lastGroup) &&
-           line.lastGroup > line.firstGroup;
+           line.lastGroup > line.firstGroup && line.groups() <= kMembershipFileLineGroups;
 }
 
 // The last reports of a line's groups in their order: one time, or where the format holds runs, times
@@ -290,12 +324,12 @@ bool membershipFileMembership(QByteArrayView value, bool runs, QByteArray &known
         if (fields[5] != "include" && fields[5] != "exclude")
             return false;
         membership.Include = fields[5] == "include";
-        // In ascending order, each once, as the record keeps them.
+        // In ascending order, each once, as the record keeps them, no more than a report carries.
         if (fields[6] != "-" && !membershipFileEach(fields[6], ',', [&membership](QByteArrayView source) {
                 std::uint32_t address = 0;
                 if (!membershipFileAddress(source, address) ||
                     (!membership.Sources.empty() && address <= membership.Sources.back()) ||
-                    qint64(membership.Sources.size()) >= kMaxMembershipFileEntries)
+                    membership.Sources.size() >= std::size_t(kMaxFilterSources))
                     return false;
                 membership.Sources.push_back(address);
                 return true;
@@ -334,22 +368,30 @@ bool membershipFileIgmpV1Group(QByteArrayView value, bool runs, QByteArray &know
     return membershipFileGroups(fields[2], runs, line) && membershipFileLastReports(fields[3], runs, line);
 }
 
+// Whether a line of the groups from `firstGroup` to `lastGroup` has room for the group after them.
+bool membershipFileLineHasRoom(std::uint32_t firstGroup, std::uint32_t lastGroup)
+{
+    return lastGroup < kMembershipFileLastGroup &&
+           qint64(lastGroup) - firstGroup + 1 < kMembershipFileLineGroups;
+}
+
 // Whether `next` goes on with a line that `line` starts and whose last group is `lastGroup`: its group the
-// next one, every other field but its last report written alike.
+// next one, every other field but its last report written alike, and the line not yet full.
 bool membershipFileLineGoesOn(const MembershipRecord::Membership &line, std::uint32_t lastGroup,
                               const MembershipRecord::Membership &next)
 {
-    return lastGroup < kMembershipFileLastGroup && next.Group == lastGroup + 1 && next.Port == line.Port &&
-           next.Tagged == line.Tagged && (!next.Tagged || next.TagControl == line.TagControl) &&
-           next.Version == line.Version && (next.Version < 3 || next.Include == line.Include) &&
-           next.Sources == line.Sources && next.ManyGroupJoin == line.ManyGroupJoin &&
-           next.Unconfirmed == line.Unconfirmed;
+    return membershipFileLineHasRoom(line.Group, lastGroup) && next.Group == lastGroup + 1 &&
+           next.Port == line.Port && next.Tagged == line.Tagged &&
+           (!next.Tagged || next.TagControl == line.TagControl) && next.Version == line.Version &&
+           (next.Version < 3 || next.Include == line.Include) && next.Sources == line.Sources &&
+           next.ManyGroupJoin == line.ManyGroupJoin && next.Unconfirmed == line.Unconfirmed;
 }
 
 bool membershipFileLineGoesOn(const MembershipRecord::IgmpV1Group &line, std::uint32_t lastGroup,
                               const MembershipRecord::IgmpV1Group &next)
 {
-    return lastGroup < kMembershipFileLastGroup && next.Group == lastGroup + 1 && next.Vlan == line.Vlan;
+    return membershipFileLineHasRoom(line.Group, lastGroup) && next.Group == lastGroup + 1 &&
+           next.Vlan == line.Vlan;
 }
 
 // Appends the decimal digits of `number`.
@@ -462,27 +504,32 @@ QString readMembershipFileAt(const QString &path,
     return languageText("Kept_Memberships_Bad_Line").arg(path).arg(fault.line);
 }
 
-// Whether what was last reported at `lastReport` has timed out by `now` (clock times).
-bool membershipFileTimedOut(std::chrono::milliseconds lastReport, std::chrono::milliseconds now)
+// The program's clock now, as the file's times are.
+std::chrono::milliseconds membershipFileNow()
 {
-    return now >= lastReport + MembershipRecord::kMembershipInterval;
+    return MembershipRecord::ClockTimeOf(WaitClock::timeLine());
 }
 
-// Drops what has timed out by `now` from what is kept.
-void dropTimedOutKept(MembershipRecord::Kept &kept, std::chrono::milliseconds now)
+// An entry as it is kept at `now` (a clock time): a report time later than the clock (set back since) taken
+// as now, so that it times out no later than the device's time-out from now.
+template <typename Entry> Entry membershipFileAsOf(Entry entry, std::chrono::milliseconds now)
 {
-    std::erase_if(kept.Memberships, [now](const MembershipRecord::Membership &membership) {
-        return membershipFileTimedOut(membership.LastReport, now);
-    });
-    std::erase_if(kept.IgmpV1Groups, [now](const MembershipRecord::IgmpV1Group &group) {
-        return membershipFileTimedOut(group.LastReport, now);
-    });
+    entry.LastReport = std::min(entry.LastReport, now);
+    return entry;
 }
 
-// What a file weighs of an IGMPv1 group: itself.
-qint64 membershipFileWeight(const MembershipRecord::IgmpV1Group &)
+// What is kept as it is kept at `now`: what has timed out by then dropped.
+void settleKept(MembershipRecord::Kept &kept, std::chrono::milliseconds now)
 {
-    return 1;
+    const auto timedOut = [now](const auto &entry) {
+        return now >= entry.LastReport + MembershipRecord::kMembershipInterval;
+    };
+    for (MembershipRecord::Membership &membership : kept.Memberships)
+        membership = membershipFileAsOf(std::move(membership), now);
+    for (MembershipRecord::IgmpV1Group &group : kept.IgmpV1Groups)
+        group = membershipFileAsOf(group, now);
+    std::erase_if(kept.Memberships, timedOut);
+    std::erase_if(kept.IgmpV1Groups, timedOut);
 }
 
 // The lines of a chassis's entries of a kind, each counted in `entries`: those it holds, or with a
@@ -492,10 +539,10 @@ template <typename Entry>
 void membershipFileChassisLines(const std::vector<Entry> &held,
                                 void (MembershipRecord::*keep)(const std::function<void(const Entry &)> &),
                                 MembershipRecord *record, MembershipFileLineWriter<Entry> &lines,
-                                qint64 &entries)
+                                MembershipFileEntries &entries)
 {
     const auto take = [&lines, &entries](const Entry &entry) {
-        entries += membershipFileWeight(entry);
+        entries.add(entry);
         lines.add(entry);
     };
     if (record != nullptr) {
@@ -509,7 +556,7 @@ void membershipFileChassisLines(const std::vector<Entry> &held,
 // The file's bytes for what is kept, but for the chassis of `record`, whose entries are taken
 // from the record; `entries` counts them all, as each weighs against the most a file holds.
 QByteArray membershipFileBytesOf(const KeptMembershipsByChassis &kept, MembershipRecord *record,
-                                 qint64 &entries)
+                                 MembershipFileEntries &entries)
 {
     QByteArray bytes =
         QByteArray(kMembershipFileHeader) + kMembershipFileSection + '\n' + kMembershipFileFormat + '\n';
@@ -580,7 +627,7 @@ MembershipFileFault membershipFileRead(const QByteArray &bytes, const Membership
     bool runs = false;
     qint64 memberships = 0;
     qint64 igmpV1Groups = 0;
-    qint64 entries = 0;
+    MembershipFileEntries entries;
     // What each entry names once: a chassis's membership of a port and group, its IGMPv1 group of a VLAN;
     // the runs of groups taken of each port or VLAN.
     std::map<std::tuple<QByteArray, std::uint16_t, std::uint8_t, std::uint8_t>,
@@ -588,18 +635,18 @@ MembershipFileFault membershipFileRead(const QByteArray &bytes, const Membership
         portGroups;
     std::map<std::pair<QByteArray, std::uint16_t>, std::map<std::uint32_t, std::uint32_t>> vlanGroups;
     QByteArray knownChassis;
-    // The last line ends in a line feed: nothing follows it.
     qsizetype number = 0;
     for (qsizetype start = 0; start < bytes.size();) {
-        qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0)
-            end = bytes.size();
-        const QByteArrayView text = QByteArrayView(bytes).sliced(start, end - start);
-        start = end + 1;
+        const qsizetype end = bytes.indexOf('\n', start);
         ++number;
         const MembershipFileFault bad = expect == Expect::Entries
                                             ? MembershipFileFault{MembershipFileFault::Kind::BadLine, number}
                                             : MembershipFileFault{MembershipFileFault::Kind::Foreign, 0};
+        // The program ends every line it writes: a line without its line feed was cut short.
+        if (end < 0)
+            return bad;
+        const QByteArrayView text = QByteArrayView(bytes).sliced(start, end - start);
+        start = end + 1;
         if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; }))
             return bad;
         if (text.isEmpty() || text.front() == ';')
@@ -622,11 +669,10 @@ MembershipFileFault membershipFileRead(const QByteArray &bytes, const Membership
             MembershipRecord::Membership membership;
             const UtPortId &port = membership.Port;
             taken = membershipFileMembership(value, runs, knownChassis, line, membership) &&
-                    line.groups() * membershipFileWeight(membership) <= kMaxMembershipFileEntries - entries &&
+                    entries.add(membership, line.groups()) &&
                     membershipFileNewRun(portGroups[{line.chassis, port.CID, port.BID, port.PID}], line);
             if (taken) {
                 ++memberships;
-                entries += line.groups() * membershipFileWeight(membership);
                 if (const MembershipFileTaking *taking = takingOf(QString::fromLatin1(line.chassis)))
                     membershipFileExpand(line, std::move(membership), taking->membership);
             }
@@ -634,11 +680,10 @@ MembershipFileFault membershipFileRead(const QByteArray &bytes, const Membership
                    membershipFileKey(text, kIgmpV1GroupKey, igmpV1Groups + 1, value)) {
             MembershipRecord::IgmpV1Group group;
             taken = membershipFileIgmpV1Group(value, runs, knownChassis, line, group) &&
-                    line.groups() <= kMaxMembershipFileEntries - entries &&
+                    entries.add(group, line.groups()) &&
                     membershipFileNewRun(vlanGroups[{line.chassis, group.Vlan}], line);
             if (taken) {
                 ++igmpV1Groups;
-                entries += line.groups();
                 if (const MembershipFileTaking *taking = takingOf(QString::fromLatin1(line.chassis)))
                     membershipFileExpand(line, group, taking->igmpV1Group);
             }
@@ -650,6 +695,49 @@ MembershipFileFault membershipFileRead(const QByteArray &bytes, const Membership
     if (expect != Expect::Entries)
         return {MembershipFileFault::Kind::Foreign, 0};
     return {};
+}
+
+// ReadKeptMemberships, with the text of why the file cannot be taken alone (empty when taken).
+QString takeKeptMemberships(const QString &path, const QString &chassis, MembershipRecord &record,
+                            bool &taken)
+{
+    // What this program's runs left on the chassis before the file was taken is not in the file: it stays,
+    // and as the later, outranks what the file keeps of the same membership.
+    const bool ownStays = record.Chassis == chassis && !taken;
+    if (!ownStays)
+        record.Restore({});
+    record.Chassis = chassis;
+    const std::chrono::milliseconds now = membershipFileNow();
+    const QString fault = readMembershipFileAt(path, [&](const QByteArray &bytes) {
+        // The record changes only once the file is known to be taken whole where it holds what stays.
+        if (ownStays) {
+            if (const MembershipFileFault fault =
+                    membershipFileRead(bytes, [](const QString &) { return nullptr; }))
+                return fault;
+        }
+        const MembershipRecord::Kept own = ownStays ? record.Keep() : MembershipRecord::Kept{};
+        // What the file keeps for the chassis goes into the record line by line, never held whole.
+        MembershipRecord::Restoring restoring(record);
+        const MembershipFileTaking taking = {[&](const MembershipRecord::Membership &membership) {
+                                                 restoring.Take(membershipFileAsOf(membership, now));
+                                             },
+                                             [&](const MembershipRecord::IgmpV1Group &group) {
+                                                 restoring.Take(membershipFileAsOf(group, now));
+                                             }};
+        const MembershipFileFault fault = membershipFileRead(
+            bytes, [&](const QString &named) { return named == chassis ? &taking : nullptr; });
+        for (const MembershipRecord::Membership &membership : own.Memberships)
+            restoring.Take(membership);
+        for (const MembershipRecord::IgmpV1Group &group : own.IgmpV1Groups)
+            restoring.Take(group);
+        restoring.End();
+        return fault;
+    });
+    taken = fault.isEmpty();
+    // Of a file not taken, nothing stays in the record.
+    if (!taken && !ownStays)
+        record.Restore({});
+    return fault;
 }
 
 } // namespace
@@ -682,7 +770,7 @@ MembershipFileFault ReadMembershipFile(const QByteArray &bytes, KeptMembershipsB
 
 QByteArray MembershipFileBytes(const KeptMembershipsByChassis &kept)
 {
-    qint64 entries = 0;
+    MembershipFileEntries entries;
     return membershipFileBytesOf(kept, nullptr, entries);
 }
 
@@ -702,28 +790,19 @@ QString MembershipFilePath(const QString &folder)
     return folder + QStringLiteral("Memberships.ini");
 }
 
-QString ReadKeptMemberships(const QString &path, const QString &chassis, MembershipRecord &record)
+QString ReadKeptMemberships(const QString &path, const QString &chassis, MembershipRecord &record,
+                            bool &taken)
 {
-    // What the file keeps for the chassis goes into the record line by line, never held whole.
-    MembershipRecord::Restoring restoring(record);
-    const MembershipFileTaking taking = {
-        [&restoring](const MembershipRecord::Membership &membership) { restoring.Take(membership); },
-        [&restoring](const MembershipRecord::IgmpV1Group &group) { restoring.Take(group); }};
-    const QString fault = readMembershipFileAt(path, [&](const QByteArray &bytes) {
-        return membershipFileRead(bytes,
-                                  [&](const QString &named) { return named == chassis ? &taking : nullptr; });
-    });
-    record.Chassis = chassis;
-    if (fault.isEmpty()) {
-        restoring.End();
-        return QString();
-    }
-    record.Restore({});
-    return joinSentences(fault, languageText("Kept_Memberships_Not_Known"));
+    const QString fault = takeKeptMemberships(path, chassis, record, taken);
+    return fault.isEmpty() ? QString() : joinSentences(fault, languageText("Kept_Memberships_Not_Known"));
 }
 
-QString SaveKeptMemberships(const QString &path, MembershipRecord &record)
+QString SaveKeptMemberships(const QString &path, MembershipRecord &record, bool &taken)
 {
+    if (!taken) {
+        if (const QString fault = takeKeptMemberships(path, record.Chassis, record, taken); !fault.isEmpty())
+            return joinSentences(fault, languageText("Kept_Memberships_Run_Not_Kept"));
+    }
     KeptMembershipsByChassis kept;
     // What the file keeps for the record's chassis is replaced whole.
     const MembershipFileChassisPick others = [&record](const QString &named) {
@@ -733,18 +812,18 @@ QString SaveKeptMemberships(const QString &path, MembershipRecord &record)
             path, [&](const QByteArray &bytes) { return ReadMembershipFile(bytes, kept, others); });
         !fault.isEmpty())
         return joinSentences(fault, languageText("Kept_Memberships_Run_Not_Kept"));
-    const std::chrono::milliseconds now = MembershipRecord::ClockTimeOf(WaitClock::timeLine());
+    const std::chrono::milliseconds now = membershipFileNow();
     for (auto &[chassis, held] : kept)
-        dropTimedOutKept(held, now);
+        settleKept(held, now);
     // What the record holds stands in for what the file kept for its chassis.
     kept[record.Chassis] = {};
-    qint64 entries = 0;
+    MembershipFileEntries entries;
     const QByteArray bytes = membershipFileBytesOf(kept, &record, entries);
     // No file is made for nothing to keep.
-    if (entries == 0 && !QFileInfo::exists(path))
+    if (entries.empty() && !QFileInfo::exists(path))
         return QString();
     // A file the reader would refuse for its size is not written.
-    const SaveResult saved = entries > kMaxMembershipFileEntries || bytes.size() > kMaxMembershipFileSize
+    const SaveResult saved = !entries.fits() || bytes.size() > kMaxMembershipFileSize
                                  ? SaveResult{EFBIG}
                                  : saveFileWhole(path, bytes);
     if (!saved)

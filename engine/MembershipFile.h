@@ -42,7 +42,9 @@ struct MembershipFileFault
 // at IGMPv1, each of these groups in each port's own VLAN: 2 x 640 x 8,000 entries, about 10 million (the
 // Source Filter page's ten groups a port of ten sources each aside). The file holds twice that, for what
 // earlier runs and other chassis left, a membership counting once more for each of its sources; the
-// program writes no more, and a file that holds more is refused.
+// program writes no more, and a file that holds more is refused. A line holds at most the groups the pages
+// accept a port (kMaxGroupCount), a membership at most the sources a Source Filter group holds
+// (kMaxFilterSources).
 constexpr qint64 kMaxMembershipFileEntries = 4 * qint64(kMaxTestPorts) * kMaxGroupCount;
 // Largest file read: the largest layout's file is 5.3 MB, and 137 MB were each of its groups' last report
 // at a time of its own (about 14 bytes an entry). The program writes no larger file.
@@ -63,12 +65,18 @@ QString ChassisIdentity(const UtSession &session);
 
 // The file in the program folder `folder` (ending in '/').
 QString MembershipFilePath(const QString &folder);
-// Replaces what the record holds by what the file at `path` keeps for `chassis` (nothing when there is no
-// file), and ties the record to the chassis. When the file cannot be taken, the record holds nothing and
-// the text says why, in the current language, and that what earlier runs left is not known; else empty.
-QString ReadKeptMemberships(const QString &path, const QString &chassis, MembershipRecord &record);
+// Takes what the file at `path` keeps for `chassis` into the record (nothing when there is no file), ties
+// the record to the chassis and sets `taken`. The record then holds what the file keeps, report times
+// later than the program's clock taken as now, and of what it held before, only what this program's runs
+// left on the chassis while the file was not taken (`taken` false), which outranks the file's. When the
+// file cannot be taken, `taken` is false, the record holds only what it held of the chassis so, and the
+// text says why, in the current language, and that what earlier runs left is not known; else empty.
+QString ReadKeptMemberships(const QString &path, const QString &chassis, MembershipRecord &record,
+                            bool &taken);
 // Keeps what the record holds for its chassis in the file at `path`, with what the file keeps for every
-// other chassis (what has timed out dropped). Empty when done; else the text of why nothing was written,
-// in the current language: the file as it was cannot be taken, or the save failed (a file larger than
-// the program reads among the reasons).
-QString SaveKeptMemberships(const QString &path, MembershipRecord &record);
+// other chassis (what has timed out dropped, report times later than the program's clock taken as now).
+// A record that has not taken the file (`taken`) takes it first, so that nothing the file keeps of its
+// chassis is written over. Empty when done; else the text of why nothing was written, in the current
+// language: the file as it was cannot be taken, or the save failed (a file larger than the program reads
+// among the reasons).
+QString SaveKeptMemberships(const QString &path, MembershipRecord &record, bool &taken);

@@ -67,6 +67,9 @@ struct UtFilterParams
     std::uint8_t V3GroupAddress[4] = {}; // a.b.c.d
 };
 
+// The most sources a Source Filter group holds, and so an IGMPv3 record the program sends.
+constexpr int kMaxFilterSources = 10;
+
 // One group of a Source Filter host: its filter and sources.
 struct UtFilterGroup
 {

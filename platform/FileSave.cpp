@@ -2,12 +2,16 @@
 
 #include <QFile>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,6 +101,86 @@ int resolveSavedPath(QByteArray path, QByteArray &target)
     return ELOOP;
 }
 
+// The temporary files of saves are named ".kvsave<pid>.<n>" beside the file saved, by the process of that
+// id, which holds a lock on its own while it writes it.
+constexpr char kTempPrefix[] = ".kvsave";
+
+QByteArray tempStemOf(const QByteArray &folder, pid_t pid)
+{
+    return folder + '/' + kTempPrefix + QByteArray::number(pid) + '.';
+}
+
+// The process id of a name that is a save's temporary file; 0 for any other name.
+pid_t tempFileProcess(const char *name)
+{
+    const std::size_t prefix = sizeof kTempPrefix - 1;
+    if (std::strncmp(name, kTempPrefix, prefix) != 0)
+        return 0;
+    char *end = nullptr;
+    errno = 0;
+    const long pid = std::strtol(name + prefix, &end, 10);
+    if (errno != 0 || end == name + prefix || *end != '.' || pid <= 0 || pid > INT_MAX ||
+        !std::isdigit(static_cast<unsigned char>(end[1])))
+        return 0;
+    for (const char *digit = end + 1; *digit != 0; ++digit) {
+        if (!std::isdigit(static_cast<unsigned char>(*digit)))
+            return 0;
+    }
+    return pid_t(pid);
+}
+
+// Removes the temporary files that saves killed while they wrote left in the folder: those of a process
+// that no longer runs and that nobody holds a lock on. A save in progress, of this process or another,
+// holds its lock; one of a process still running is left to it.
+void removeLeftSaves(const QByteArray &folder)
+{
+    DIR *entries = ::opendir(folder.constData());
+    if (entries == nullptr)
+        return;
+    const int folderFd = ::dirfd(entries);
+    while (const dirent *entry = ::readdir(entries)) {
+        const pid_t pid = tempFileProcess(entry->d_name);
+        if (pid == 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        const int fd = ::openat(folderFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened = {};
+        struct stat named = {};
+        // Removed under its lock, and only the file opened: a save that takes the name anew meanwhile
+        // finds its file gone once it holds the lock, and takes another.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+            ::fstatat(folderFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+            ::unlinkat(folderFd, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(entries);
+}
+
+// A new temporary file of this process beside the file saved, locked, open for writing: its name and
+// descriptor, or the system's error number.
+int createTempFile(const QByteArray &folder, QByteArray &temp, int &fd)
+{
+    const QByteArray stem = tempStemOf(folder, ::getpid());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = stem + QByteArray::number(attempt);
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno != EEXIST)
+                return errno;
+            continue;
+        }
+        // A file removed before the lock was taken (as left by a save killed) is not written.
+        struct stat info = {};
+        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &info) == 0 && info.st_nlink > 0)
+            return 0;
+        ::close(fd);
+    }
+    fd = -1;
+    return EEXIST;
+}
+
 } // namespace
 
 SaveResult saveFileWhole(const QString &path, QByteArrayView bytes)
@@ -111,18 +195,14 @@ SaveResult saveFileWhole(const QString &path, QByteArrayView bytes)
     // here, as writing it in place would be.
     if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
         return {errno};
-    // A short hidden name beside the file: the file's own name may already be as long as names go.
-    const QByteArray tempStem = folderOf(target) + "/.kvsave" + QByteArray::number(::getpid()) + '.';
+    // A short hidden name beside the file: the file's own name may already be as long as names go. What
+    // earlier saves killed while they wrote left there goes first.
+    const QByteArray folder = folderOf(target);
+    removeLeftSaves(folder);
     int fd = -1;
     QByteArray temp;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temp = tempStem + QByteArray::number(attempt);
-        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return {errno};
-    }
-    if (fd < 0)
-        return {EEXIST};
+    if (const int error = createTempFile(folder, temp, fd))
+        return {error};
     // The new file takes the permissions of the one it replaces.
     struct stat old = {};
     if (::stat(target.constData(), &old) == 0)
@@ -142,10 +222,10 @@ SaveResult saveFileWhole(const QString &path, QByteArrayView bytes)
         return {error};
     }
     // The rename itself reaches the disk with its folder; a folder that cannot be flushed loses nothing.
-    const int folder = ::open(folderOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
+    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
     }
     return {};
 }

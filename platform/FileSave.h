@@ -1,5 +1,6 @@
 // One way to save a file: written whole to a temporary file in the same folder, every write checked,
-// flushed to the disk, then renamed over the old file. A failure leaves the old file as it was.
+// flushed to the disk, then renamed over the old file. A failure leaves the old file as it was, and what a
+// save killed while it wrote left there goes with the next save.
 #pragma once
 
 #include <QByteArrayView>

@@ -45,7 +45,7 @@ public:
     };
     static constexpr std::uint32_t kIncludeMode = 1;
     static constexpr std::uint32_t kExcludeMode = 2;
-    static constexpr int kMaxSources = 10;
+    static constexpr int kMaxSources = kMaxFilterSources;
     static constexpr int kMaxGroups = 10;
 
     explicit CDlgSourceFilter(QWidget *parent = nullptr);

@@ -8,6 +8,7 @@
 #include "RunEndFixture.h"
 #include "engine/MembershipFile.h"
 #include "engine/MembershipRecord.h"
+#include "engine/WaitClock.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -188,8 +189,9 @@ TEST_P(KeptMembershipsTest, TheWarningNamesNoMinuteBeforeTheTimeOut)
     std::chrono::milliseconds timeOut{0};
     for (const MembershipRecord::Membership &membership : held.Memberships)
         timeOut = std::max(timeOut, membership.LastReport + MembershipRecord::kMembershipInterval);
-    // A minute after the last time-out's.
-    const std::chrono::milliseconds minute = std::chrono::floor<std::chrono::minutes>(timeOut) + 2min;
+    // Two minutes before the last time-out's: the reports move back, as a report time later than the
+    // program's clock would be taken as now.
+    const std::chrono::milliseconds minute = std::chrono::floor<std::chrono::minutes>(timeOut) - 2min;
     const struct
     {
         std::chrono::milliseconds pastTheMinute;
@@ -280,6 +282,49 @@ TEST_P(KeptMembershipsTest, AFileItCannotTakeIsToldAndKeptAsItWas)
         EXPECT_EQ(keptBytes(), c.bytes);
         EXPECT_EQ(logLines().filter(whatStaysNotKept).size(), 1) << logText();
     }
+}
+
+// A file refused at a run after a restart and mended while the program runs is read at the next run, which
+// is warned of the IGMPv1 run's memberships, logs that they cannot be left and says at its end that they
+// stay, as they do on the device; the file then keeps them and what it keeps of another chassis.
+TEST_P(KeptMembershipsTest, AFileMendedWhileTheProgramRunsIsReadAtTheNextRun)
+{
+    ASSERT_NO_FATAL_FAILURE(runAtIgmpV1());
+    const QByteArray chassis = ChassisIdentity(g_Session).toLatin1();
+    QByteArray mended = keptBytes();
+    const qsizetype firstEntry = mended.left(mended.indexOf("\nMembership1=")).count('\n') + 2;
+    ASSERT_GT(firstEntry, 1) << mended.toStdString();
+    // An IGMPv1 group another chassis keeps, after this chassis's.
+    const QByteArray other =
+        "=CS9999@0000000000AA 1 239.9.9.9 " +
+        QByteArray::number(qint64(MembershipRecord::ClockTimeOf(WaitClock::timeLine()).count())) + "\n";
+    mended += "IgmpV1Group" + QByteArray::number(mended.count("\nIgmpV1Group") + 1) + other;
+    QByteArray refused = mended;
+    refused.replace("Membership1=", "Membership2=");
+    ASSERT_NO_FATAL_FAILURE(writeKept(refused));
+    restart();
+    const QString fault = text("Kept_Memberships_Bad_Line").arg(keptFile()).arg(firstEntry);
+    whatStaysNotKept = sentences(fault, text("Kept_Memberships_Run_Not_Kept"));
+    QStringList messages = runNext();
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.front().toStdString(),
+              sentences(fault, text("Kept_Memberships_Not_Known")).toStdString());
+
+    ASSERT_NO_FATAL_FAILURE(writeKept(mended));
+    whatStaysNotKept.clear();
+    groupsHeldByIgmpV1 = true;
+    messages = runNext();
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(QRegularExpression("^" + patternOf("Note_Earlier_IgmpV1_Memberships", {".+", ".+"}) + "$")
+                    .match(messages.front())
+                    .hasMatch())
+        << messages.join(u'|').toStdString();
+    EXPECT_EQ(withoutLeaveBeforeTheTest().size(), 1) << logText();
+    const QByteArray kept = keptBytes();
+    EXPECT_TRUE(kept.contains("Membership1=" + chassis + ' ')) << kept.toStdString();
+    EXPECT_TRUE(kept.contains(other)) << kept.toStdString();
+    const LeftOnDevice left = expectOnlyIgmpV1Left();
+    EXPECT_TRUE(messages.back().endsWith(u'\n' + left.note)) << messages.back().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(AtIgmpV1AndV2BothLanguages, KeptMembershipsTest,

@@ -52,9 +52,10 @@ void BM_MembershipFileSave(benchmark::State &state, const KeptLayout *layout, co
     MembershipRecord record;
     record.Restore(keptOf(*layout)[kBenchChassis]);
     record.Chassis = kBenchChassis;
+    bool taken = true;
     const PeakMemory peak;
     for (auto _ : state) {
-        if (!SaveKeptMemberships(path, record).isEmpty())
+        if (!SaveKeptMemberships(path, record, taken).isEmpty())
             state.SkipWithError("not saved");
     }
     state.counters["peak_MB"] = peak.megabytes();
@@ -69,7 +70,8 @@ void BM_MembershipFileRead(benchmark::State &state, const KeptLayout *layout, co
         MembershipRecord record;
         record.Restore(keptOf(*layout)[kBenchChassis]);
         record.Chassis = kBenchChassis;
-        if (!SaveKeptMemberships(path, record).isEmpty())
+        bool taken = true;
+        if (!SaveKeptMemberships(path, record, taken).isEmpty())
             state.SkipWithError("not saved");
     }
     std::optional<MembershipRecord> restarted;
@@ -78,7 +80,8 @@ void BM_MembershipFileRead(benchmark::State &state, const KeptLayout *layout, co
         state.PauseTiming();
         restarted.emplace();
         state.ResumeTiming();
-        if (!ReadKeptMemberships(path, kBenchChassis, *restarted).isEmpty())
+        bool taken = false;
+        if (!ReadKeptMemberships(path, kBenchChassis, *restarted, taken).isEmpty())
             state.SkipWithError("not read");
     }
     state.counters["peak_MB"] = peak.megabytes();

@@ -70,7 +70,7 @@ inline MembershipRecord::Kept sourceFilter(std::chrono::milliseconds now)
         for (std::uint32_t group = 0; group < 10; ++group) {
             MembershipRecord::Membership membership;
             membership.Port = portOf(port);
-            membership.Group = 0xE8010100 + group * 2; // 232.1.1.0, every other group
+            membership.Group = 0xE8010100 + group; // 232.1.1.0 on, as the page steps
             membership.Version = 3;
             membership.Include = group % 2 == 0;
             for (std::uint32_t source = 0; source < 10; ++source)

@@ -1,5 +1,5 @@
 // Every save of the program goes through one writer: whole or not at all, with the system's reason on
-// failure. A full disk is played by a file size limit.
+// failure, clearing what saves killed while they wrote left. A full disk is played by a file size limit.
 #include "common/FileSizeLimit.h"
 
 #include "platform/FileSave.h"
@@ -14,9 +14,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -235,4 +237,61 @@ TEST(FileSave, AReadOnlyFileIsRefusedWhereItsFolderIsWritable)
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0444u);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"locked.xml"});
+}
+
+// A save clears what saves killed while they wrote left beside the file it saves (a temporary file of a
+// process that no longer runs, which nobody holds), whatever their size, and leaves the temporary file of a
+// save in progress (locked by whoever writes it, or of a process still running) and every other file.
+TEST(FileSave, ClearsWhatKilledSavesLeft)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Memberships.ini"));
+    putFile(path, "old");
+    // A process that has ended, and one that runs until the test ends.
+    const pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    int toRunning[2];
+    ASSERT_EQ(::pipe(toRunning), 0);
+    const pid_t runs = ::fork();
+    ASSERT_GE(runs, 0);
+    if (runs == 0) {
+        char done = 0;
+        ::_exit(::read(toRunning[0], &done, 1) == 1 ? 0 : 1);
+    }
+    const auto name = [](pid_t pid, int n) { return QStringLiteral(".kvsave%1.%2").arg(pid).arg(n); };
+    const struct
+    {
+        QString name;
+        bool stays;
+    } cases[] = {
+        {name(ended, 0), false},
+        {name(ended, 7), false},
+        {name(ended, 5), true},      // locked: its save runs (its process seen from elsewhere)
+        {name(runs, 0), true},       // of a process that runs
+        {name(::getpid(), 3), true}, // of this process, whose saves in progress hold their files
+        {QStringLiteral(".kvsave.0"), true},
+        {QStringLiteral(".kvsave%1").arg(ended), true},
+        {QStringLiteral(".kvsave%1.0x").arg(ended), true},
+        {QStringLiteral("kvsave%1.0").arg(ended), true},
+    };
+    for (const auto &c : cases)
+        putFile(dir.filePath(c.name), QByteArray(c.stays ? 10 : 12 << 20, 'x'));
+    const int locked =
+        ::open(QFile::encodeName(dir.filePath(name(ended, 5))).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(locked, 0);
+    ASSERT_EQ(::flock(locked, LOCK_EX), 0);
+    EXPECT_TRUE(saveFileWhole(path, "new"));
+    EXPECT_EQ(contents(path), "new");
+    for (const auto &c : cases)
+        EXPECT_EQ(QFileInfo::exists(dir.filePath(c.name)), c.stays) << c.name.toStdString();
+    ::close(locked);
+    ASSERT_EQ(::write(toRunning[1], "x", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(runs, &status, 0), runs);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ::close(toRunning[0]);
+    ::close(toRunning[1]);
 }
