@@ -133,7 +133,10 @@ void CMainFormView::OnRunTest()
     // What the run is told before it starts of what earlier runs left on the device, logged once it starts.
     QStringList beforeRun;
     MembershipRecord &joined = ReportDlg->Plan().Joined;
-    if (const QString unread = readKeptMemberships(joined); !unread.isEmpty())
+    // The run is on from the file's read: the window handles events while it takes long, and no other Run
+    // nor a Reconnect starts meanwhile.
+    RunActive = 1;
+    if (const QString unread = readKeptMemberships(KeptFileSteps, joined); !unread.isEmpty())
         beforeRun << unread;
     if (TestSelected[TestJoinLeave]) {
         if (const QString held = earlierIgmpV1MembershipsWarning(joined, ReportDlg->Plan(), *JoinLeavePage);

@@ -12,7 +12,6 @@
 #include "engine/EngineHost.h"
 #include "engine/IGMPTestPlan.h"
 #include "engine/LanguageText.h"
-#include "engine/MembershipFile.h"
 #include "engine/MembershipRecord.h"
 #include "engine/MembershipsLeft.h"
 #include "engine/Session.h"
@@ -393,7 +392,8 @@ MembershipsLeft CMainFormView::membershipsLeftOnDevice(QString &notKept)
     ReportDlg->Results.LeftOnDevice = joined.Left();
     // What stays is kept past the program's end for the chassis the run read it of.
     const QString path = keptMembershipsPath();
-    notKept = path.isEmpty() || joined.Chassis.isEmpty() ? QString() : SaveKeptMemberships(path, joined);
+    notKept = path.isEmpty() || joined.Chassis.isEmpty() ? QString()
+                                                         : saveKeptMemberships(KeptFileSteps, path, joined);
     return ReportDlg->Results.LeftOnDevice;
 }
 
