@@ -5,6 +5,8 @@
 // file's read (the record not yet of the chassis) and its save. A timer ticking every 5 ms finds the
 // longest time its events waited (still_ms). The waits pass in virtual time, so the memberships stay
 // within the device's time-out however long the benchmark takes.
+#include "EventGapMeter.h"
+
 #include "common/LargestKeptMemberships.h"
 #include "common/ProgramFolder.h"
 
@@ -28,38 +30,6 @@
 #include <memory>
 
 namespace {
-
-// A timer every few milliseconds, as the window's own timers and input would need: the longest time
-// between two of its ticks is the longest the window went without handling events.
-class EventGapMeter
-{
-public:
-    EventGapMeter()
-    {
-        m_tick.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_tick, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_since.nsecsElapsed());
-            m_since.start();
-        });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_since.start();
-        m_tick.start(5);
-    }
-    // Milliseconds of the longest gap between ticks since start(), the last one up to now included.
-    double stopAndGetLongestMs()
-    {
-        m_tick.stop();
-        return double(std::max(m_longest, m_since.nsecsElapsed())) / 1e6;
-    }
-
-private:
-    QTimer m_tick;
-    QElapsedTimer m_since;
-    qint64 m_longest = 0;
-};
 
 // The main frame of a program whose folder holds the largest layout's file for the chassis it is
 // connected to (known by its controller's MAC address alone).
@@ -103,47 +73,27 @@ private:
     bool m_saved = false;
 };
 
-void countStill(benchmark::State &state, double longestMs, double &longestOfAll)
-{
-    longestOfAll = std::max(longestOfAll, longestMs);
-    state.counters["still_ms"] = longestOfAll;
-}
-
-// The first Run on the chassis: the file read into a record the program has just made, then saved at the
-// run's end.
-void BM_FirstRunReadsAndSaves(benchmark::State &state, Window *window)
+// A Run on the chassis: the first one (the record the program has just made, not yet of the chassis) reads
+// the file and saves it at its end; a later one (the record already of the chassis) only saves it.
+void BM_RunOnTheChassis(benchmark::State &state, Window *window, bool first)
 {
     EventGapMeter meter;
     double longest = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        window->record() = MembershipRecord();
-        state.ResumeTiming();
+        if (first) {
+            state.PauseTiming();
+            window->record() = MembershipRecord();
+            state.ResumeTiming();
+        }
         meter.start();
         const bool finished = window->run();
-        countStill(state, meter.stopAndGetLongestMs(), longest);
+        longest = std::max(longest, meter.stopAndGetLongestMs());
         if (!finished) {
             state.SkipWithError("the run did not finish as asked");
             break;
         }
     }
-    state.counters["memberships"] = double(window->record().Memberships().size());
-}
-
-// A later Run on the chassis: the record already of it, only saved at the run's end.
-void BM_LaterRunSaves(benchmark::State &state, Window *window)
-{
-    EventGapMeter meter;
-    double longest = 0;
-    for (auto _ : state) {
-        meter.start();
-        const bool finished = window->run();
-        countStill(state, meter.stopAndGetLongestMs(), longest);
-        if (!finished) {
-            state.SkipWithError("the run did not finish as asked");
-            break;
-        }
-    }
+    state.counters["still_ms"] = longest;
     state.counters["memberships"] = double(window->record().Memberships().size());
 }
 
@@ -158,13 +108,13 @@ int main(int argc, char *argv[])
     Window window;
     if (!window.saved())
         return 1;
-    benchmark::RegisterBenchmark("BM_FirstRunReadsAndSaves/CapacityAtIgmpV1", BM_FirstRunReadsAndSaves,
-                                 &window)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
-    benchmark::RegisterBenchmark("BM_LaterRunSaves/CapacityAtIgmpV1", BM_LaterRunSaves, &window)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+    for (const bool first : {true, false}) {
+        benchmark::RegisterBenchmark(first ? "BM_FirstRunReadsAndSaves/CapacityAtIgmpV1"
+                                           : "BM_LaterRunSaves/CapacityAtIgmpV1",
+                                     BM_RunOnTheChassis, &window, first)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
