@@ -135,6 +135,7 @@ QAction *findCommand(const QList<QAction *> &actions, int command)
 
 void CLangMag::SetLangFile(const QString &path)
 {
+    const std::lock_guard lock(m_lock);
     LangFile = path;
     m_fallbackFile.clear();
     m_passTexts.clear();
@@ -143,6 +144,7 @@ void CLangMag::SetLangFile(const QString &path)
 
 bool CLangMag::SelectLanguage(const QString &folder, const QString &fileName, QString &problem)
 {
+    const std::lock_guard lock(m_lock);
     problem.clear();
     const QString englishName = QLatin1String(kEnglishFileName);
     const QString englishFile = folder + englishName;
@@ -372,6 +374,7 @@ void CLangMag::loadQtTranslation()
 
 QString CLangMag::GetLangFile() const
 {
+    const std::lock_guard lock(m_lock);
     return LangFile;
 }
 
@@ -421,6 +424,7 @@ const QHash<QString, QString> &CLangMag::textsOf(const QString &path, Cache &cac
 
 QString CLangMag::GetString(const QString &key) const
 {
+    const std::lock_guard lock(m_lock);
     if (m_labelPasses > 0)
         if (const auto known = m_passTexts.constFind(key); known != m_passTexts.cend())
             return *known;
@@ -439,11 +443,13 @@ QString CLangMag::GetString(const QString &key) const
 
 CLangMag::LabelPass::LabelPass(const CLangMag &manager) : m_manager(manager)
 {
+    const std::lock_guard lock(m_manager.m_lock);
     ++m_manager.m_labelPasses;
 }
 
 CLangMag::LabelPass::~LabelPass()
 {
+    const std::lock_guard lock(m_manager.m_lock);
     if (--m_manager.m_labelPasses == 0)
         m_manager.m_passTexts.clear();
 }

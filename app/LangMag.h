@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
 
 class QTranslator;
@@ -55,7 +56,8 @@ public:
 
     // The text of a key, cut to 1023 characters, with every backslash-n pair turned into a line break;
     // the fallback file's text when the language file lacks the key or holds an empty text for it; empty
-    // when neither holds a text. The files are read again whenever they change.
+    // when neither holds a text. The files are read again whenever they change. Any thread may ask (the
+    // memberships file's read and save word their faults off the window's thread).
     QString GetString(const QString &key) const;
 
     // Relabel one entry of a menu (a QMenu or a QMenuBar) with the text of a key: by position
@@ -119,6 +121,8 @@ private:
     static Refusal noTextRefusal(const Cache &cache);
     void loadQtTranslation();
 
+    // Held while the selection, the caches or the pass's texts are read or written.
+    mutable std::recursive_mutex m_lock;
     QString LangFile;
     QString m_fallbackFile;
     mutable Cache m_cache;

@@ -4,6 +4,7 @@
 // program, the test log window, and the state of a test run that the engine reads and writes.
 #pragma once
 
+#include "app/KeptMembershipsFile.h"
 #include "engine/ResultSet.h"
 #include "engine/RunState.h"
 #include "platform/FileSave.h"
@@ -300,6 +301,8 @@ public:
     // Set while a run is active.
     std::uint8_t RunActive = 0;
     CDlgWaitProgress *WaitDialog = nullptr;
+    // How the memberships file is read before a run and saved at its end.
+    KeptMembershipsFileSteps KeptFileSteps;
     // Timer 2: shows the elapsed time of a run once a second; run control starts and stops it.
     QTimer ElapsedTimer;
     // The texts of the two run-value fields (RunValueA and RunValueB of the plan).

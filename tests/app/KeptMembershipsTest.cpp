@@ -4,8 +4,11 @@
 // those memberships cannot be left, and says at its end, in its closing message and its reports, that they
 // stay, as they do on the device; once they have timed out nothing is said; a file the program cannot take
 // is named, taken for nothing and kept as it was; a file the run's end cannot save is told where it says
-// what stays, as what a restart will not know.
+// what stays, as what a restart will not know. The file's read and save, each held under way, leave the
+// window answering and name themselves in the busy dialog, and nothing of the window reaches the record or
+// the file before they end.
 #include "RunEndFixture.h"
+#include "app/ProgInfoDlg.h"
 #include "engine/MembershipFile.h"
 #include "engine/MembershipRecord.h"
 #include "engine/WaitClock.h"
@@ -13,7 +16,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QThread>
+#include <QTimer>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -116,6 +124,92 @@ protected:
         EXPECT_TRUE(messages.back().startsWith(text("Note_Test_Finished"))) << messages.back().toStdString();
         EXPECT_TRUE(messages.back().endsWith(u'\n' + left.note)) << messages.back().toStdString();
         expectReportsHold(left.note);
+    }
+};
+
+// The first step of the file off the window's thread, held where it starts until the test lets it go. A
+// step on that thread is not held (nothing could let it go there), nor is another one.
+class HeldStep
+{
+public:
+    void hold()
+    {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            return;
+        std::unique_lock lock(m_lock);
+        if (m_held)
+            return;
+        m_held = true;
+        m_changed.wait(lock, [this] { return m_letGo; });
+    }
+    bool held()
+    {
+        std::lock_guard lock(m_lock);
+        return m_held;
+    }
+    void letGo()
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_letGo = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_held = false;
+    bool m_letGo = false;
+};
+
+// What the window showed and did while the step was held.
+struct WhileHeld
+{
+    bool seen = false;
+    QString busyText;
+    QStringList messages;
+    bool stopRequested = false;
+};
+
+// The file's read at the first Run after a restart, or its save at a run's end, held under way.
+class KeptMembershipsStepTest : public KeptMembershipsTest
+{
+protected:
+    // Runs `run`; once the step is held under way and the busy dialog shows, a Run and a Reconnect from the
+    // tool bar and a Stop are tried, `meanwhile` acts, and the step is let go. What the window showed.
+    WhileHeld runHolding(HeldStep &step, const std::function<void()> &run,
+                         const std::function<void()> &meanwhile)
+    {
+        WhileHeld seen;
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!step.held() || !g_ProgInfoDlg || !g_ProgInfoDlg->isVisible())
+                return;
+            watch.stop();
+            seen.seen = true;
+            seen.busyText = g_ProgInfoDlg->textLabel()->text();
+            const qsizetype shown = prompter.messages().size();
+            bar->OnRunTest();
+            bar->OnReconnect();
+            view->OnStopTest();
+            seen.messages = prompter.messages().mid(shown);
+            seen.stopRequested = view->Run.StopRequested;
+            if (meanwhile)
+                meanwhile();
+            step.letGo();
+        });
+        watch.start();
+        run();
+        return seen;
+    }
+    void expectRefusedAsDuringARun(const WhileHeld &seen, const char *busyKey)
+    {
+        ASSERT_TRUE(seen.seen) << "the busy dialog never showed while the step was under way";
+        EXPECT_EQ(seen.busyText.toStdString(), text(busyKey).toStdString());
+        EXPECT_EQ(seen.messages, QStringList(2, text("Note_System_Runing")));
+        EXPECT_FALSE(seen.stopRequested);
     }
 };
 
@@ -331,3 +425,49 @@ INSTANTIATE_TEST_SUITE_P(AtIgmpV1AndV2BothLanguages, KeptMembershipsTest,
                          testing::Values(RunEndCase{TestJoinLeave, 1, "LangEng.lng"},
                                          RunEndCase{TestJoinLeave, 2, "LangChs.lng"},
                                          RunEndCase{TestJoinLeave, 2, "LangEng.lng"}));
+
+// The read at the first Run after a restart, held under way: the busy dialog names it while the window
+// answers, a Run and a Reconnect are refused as during a run, a Stop stops nothing, and once it ends the
+// run is warned of what the IGMPv1 run left, as the read took it whole.
+TEST_P(KeptMembershipsStepTest, TheReadAtTheFirstRunShowsItsStepWhileTheWindowAnswers)
+{
+    ASSERT_NO_FATAL_FAILURE(runAtIgmpV1());
+    const QString warning = warningOfHeld();
+    restart();
+    HeldStep read;
+    view->KeptFileSteps.read = [&read](const QString &path, const QString &chassis, MembershipRecord &into,
+                                       bool &taken) {
+        read.hold();
+        return ReadKeptMemberships(path, chassis, into, taken);
+    };
+    QStringList messages;
+    const WhileHeld seen = runHolding(
+        read, [&] { messages = runNext(); }, nullptr);
+    expectRefusedAsDuringARun(seen, "Busy_Reading_Memberships");
+    ASSERT_GT(messages.size(), seen.messages.size());
+    EXPECT_EQ(messages.at(seen.messages.size()).toStdString(), warning.toStdString());
+}
+
+// The save at the IGMPv1 run's end, held under way: the same while it is, and the program quits (as on
+// SIGTERM) meanwhile; the run's end goes on once the save has ended, the file holding what the run left.
+TEST_P(KeptMembershipsStepTest, TheSaveAtTheRunsEndShowsItsStepAndEndsWholeThoughTheProgramQuits)
+{
+    HeldStep save;
+    view->KeptFileSteps.save = [&save](const QString &path, MembershipRecord &from, bool &taken) {
+        save.hold();
+        return SaveKeptMemberships(path, from, taken);
+    };
+    const WhileHeld seen = runHolding(
+        save, [this] { ASSERT_NO_FATAL_FAILURE(runAtIgmpV1()); },
+        [this] { frame->CloseDownWithoutAsking(); });
+    expectRefusedAsDuringARun(seen, "Busy_Saving_Memberships");
+    KeptMembershipsByChassis kept;
+    ASSERT_FALSE(ReadMembershipFile(keptBytes(), kept)) << keptBytes().toStdString();
+    const std::size_t held = kept[ChassisIdentity(g_Session)].Memberships.size();
+    EXPECT_EQ(held, record().Memberships().size());
+    EXPECT_GT(held, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, KeptMembershipsStepTest,
+                         testing::Values(RunEndCase{TestJoinLeave, 1, "LangEng.lng"},
+                                         RunEndCase{TestJoinLeave, 2, "LangChs.lng"}));

@@ -2,7 +2,7 @@
 // navigation tree, the title and banner, the description title and text, the banner beside the tab strip,
 // the result tables' column titles, the module table's and the frame-size editor's headings, the report
 // window's tabs beside the export bars, every control of the seven test pages, the Group Capacity and
-// Join/Leave result grids and the choices of Port Information's drop lists.
+// Join/Leave result grids, the choices of Port Information's drop lists and the busy dialog's texts.
 #include "MainWindowTest.h"
 #include "PairOnePages.h"
 
@@ -10,6 +10,7 @@
 #include "app/MMStatusBar.h"
 #include "app/MainFormView.h"
 #include "app/MainFrame.h"
+#include "app/ProgInfoDlg.h"
 #include "controls/grid/KvAvlGrid.h"
 #include "controls/grid/MyCug.h"
 #include "controls/grid/UGCell.h"
@@ -575,6 +576,26 @@ TEST_P(LayoutFitTest, RunEndStatusWithWhatStaysJoinedShowsWhole)
                     cut << status;
             }
         }
+    }
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+}
+
+// The busy dialog shows the text of each long step it names whole on its one line: the program's own, the
+// memberships file's read and save among them.
+TEST_P(LayoutFitTest, BusyDialogShowsEveryStepWhole)
+{
+    CProgInfoDlg dialog(frame.get());
+    dialog.show();
+    QStringList cut;
+    for (const char *key : {"Busy_Terminating", "Busy_Detecting_System", "Busy_Saving_Files",
+                            "Busy_Reading_Memberships", "Busy_Saving_Memberships"}) {
+        const QString text = languageText(key);
+        EXPECT_FALSE(text.isEmpty()) << key;
+        dialog.SetText(text);
+        QApplication::sendPostedEvents();
+        const QLabel *label = dialog.textLabel();
+        if (QFontMetrics(label->font()).horizontalAdvance(text) > label->contentsRect().width())
+            cut << text;
     }
     EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
 }

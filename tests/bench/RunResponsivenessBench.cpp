@@ -22,6 +22,7 @@
 #include "testpages/DlgMixClass.h"
 
 #include "BenchRatio.h"
+#include "EventGapMeter.h"
 #include "common/ProgramFolder.h"
 
 #include <QApplication>
@@ -41,38 +42,6 @@ namespace {
 
 constexpr int kPorts = 60;
 constexpr int kPairs = 8;
-
-// A timer every few milliseconds, as the window's own timers and input would need: the longest time
-// between two of its ticks is the longest the window went without handling events.
-class EventGapMeter
-{
-public:
-    EventGapMeter()
-    {
-        m_tick.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_tick, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_since.nsecsElapsed());
-            m_since.start();
-        });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_since.start();
-        m_tick.start(5);
-    }
-    // Milliseconds of the longest gap between ticks since start(), the last one up to now included.
-    double stopAndGetLongestMs()
-    {
-        m_tick.stop();
-        return double(std::max(m_longest, m_since.nsecsElapsed())) / 1e6;
-    }
-
-private:
-    QTimer m_tick;
-    QElapsedTimer m_since;
-    qint64 m_longest = 0;
-};
 
 // A chassis of 15 four-port cards (slots 2 to 16) in this process, every port locked by the program.
 std::unique_ptr<KvServer> startChassis(SimulatedTimeClock &clock)
