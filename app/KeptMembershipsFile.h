@@ -6,6 +6,8 @@
 // termination signal) waits for the step to end.
 #pragma once
 
+#include "engine/MembershipsLeft.h"
+
 #include <QString>
 #include <functional>
 
@@ -30,6 +32,7 @@ QString keptMembershipsPath();
 QString readKeptMemberships(const KeptMembershipsFileSteps &steps, MembershipRecord &record, bool &taken);
 
 // What the record holds kept in the file at `path` for its chassis, the file taken first when it has not
-// been (`taken`): empty when done, else why nothing was written.
+// been (`taken`), and then what stays on the device counted (`left`), the file taken in: empty when done,
+// else why nothing was written.
 QString saveKeptMemberships(const KeptMembershipsFileSteps &steps, const QString &path,
-                            MembershipRecord &record, bool &taken);
+                            MembershipRecord &record, bool &taken, MembershipsLeft &left);

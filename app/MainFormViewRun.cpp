@@ -64,17 +64,24 @@ QString earlierIgmpV1MembershipsWarning(MembershipRecord &record, const CIGMPTes
                           std::uint32_t(testPair.GroupIP[1]) << 16 | std::uint32_t(testPair.GroupIP[2]) << 8 |
                           testPair.GroupIP[3]);
     }
-    QStringList ports;
     std::chrono::milliseconds heldUntil{0};
-    for (const MembershipRecord::Membership &membership : record.Memberships()) {
-        if (!groups.contains(membership.Group) || record.CanLeave(membership))
-            continue;
-        const QString port = TestPlanSupport::portText(membership.Port);
-        if (!ports.contains(port))
-            ports << port;
-        heldUntil =
-            std::max(heldUntil, record.HeldUntil(membership.Port, membership.Group).value_or(heldUntil));
-    }
+    // The walk takes long at the largest layouts: off the window's thread, as the record's other ones.
+    std::vector<UtPortId> portsHeld;
+    EngineHost::instance().runOffTheWindowThread(
+        "Busy_Checking_Memberships", MembershipRecord::kWalkBusySeconds, [&] {
+            record.ForEachMembership([&](const MembershipRecord::Membership &membership, bool canLeave) {
+                if (canLeave || !groups.contains(membership.Group))
+                    return;
+                // A port's memberships come one after the other.
+                if (portsHeld.empty() || !(portsHeld.back() == membership.Port))
+                    portsHeld.push_back(membership.Port);
+                heldUntil =
+                    std::max(heldUntil, membership.LastReport + MembershipRecord::kMembershipInterval);
+            });
+        });
+    QStringList ports;
+    for (const UtPortId &port : portsHeld)
+        ports << TestPlanSupport::portText(port);
     if (ports.isEmpty())
         return QString();
     // The minute told is never before the time-out: one within a minute is told as that minute's end.

@@ -389,14 +389,17 @@ void CMainFormView::tellRunEnd()
 MembershipsLeft CMainFormView::membershipsLeftOnDevice(QString &notKept)
 {
     MembershipRecord &joined = ReportDlg->Plan().Joined;
+    MembershipsLeft &left = ReportDlg->Results.LeftOnDevice;
     // What stays is kept past the program's end for the chassis the run read it of. A file not taken
     // before (mended during the run) is taken by the save, so what stays is told after it.
     const QString path = keptMembershipsPath();
-    notKept = path.isEmpty() || joined.Chassis.isEmpty()
-                  ? QString()
-                  : saveKeptMemberships(KeptFileSteps, path, joined, ReportDlg->Plan().KeptFileTaken);
-    ReportDlg->Results.LeftOnDevice = joined.Left();
-    return ReportDlg->Results.LeftOnDevice;
+    if (path.isEmpty() || joined.Chassis.isEmpty()) {
+        notKept.clear();
+        left = joined.Left();
+    } else {
+        notKept = saveKeptMemberships(KeptFileSteps, path, joined, ReportDlg->Plan().KeptFileTaken, left);
+    }
+    return left;
 }
 
 void CMainFormView::OnFinishedRun()

@@ -1,6 +1,12 @@
 #include "engine/EngineHost.h"
 
+#include "platform/OffThreadJob.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <utility>
 
 EngineHost &EngineHost::instance()
@@ -141,4 +147,29 @@ void EngineHost::closeBusyDialog() const
 {
     if (busyDialogClose)
         busyDialogClose();
+}
+
+void EngineHost::runOffTheWindowThread(const char *busyKey, std::uint32_t seconds,
+                                       const std::function<void()> &step)
+{
+    // How long the window may stand still before it shows what it does.
+    constexpr std::chrono::milliseconds kMoment{200};
+    using Clock = std::chrono::steady_clock;
+    if (!m_stillSince)
+        m_stillSince = Clock::now();
+    const auto still = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *m_stillSince);
+    OffThreadJob job(step);
+    if (!job.WaitFor(std::max(kMoment - still, std::chrono::milliseconds(0)))) {
+        // The dialog's loop ends as the step does (or as the program quits, and the step is then waited for).
+        runBusyDialog(text(QString::fromLatin1(busyKey)), seconds,
+                      [&job, this] { job.WhenEnded([this] { closeBusyDialog(); }); });
+        // The dialog's loop handled the window's events until now.
+        m_stillSince = Clock::now();
+    }
+    job.Wait();
+    // Until the window's thread next handles its events, a step that follows takes what is left of the
+    // moment.
+    if (QCoreApplication *application = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            application, [this] { m_stillSince.reset(); }, Qt::QueuedConnection);
 }

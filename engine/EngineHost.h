@@ -12,8 +12,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class CIGMPTestPlan;
@@ -58,6 +60,12 @@ public:
     void runBusyDialog(const QString &text, std::uint32_t seconds, std::function<void()> job) const;
     // Ends the busy dialog the running job was started from; nothing without a driver.
     void closeBusyDialog() const;
+    // Runs `step` on a thread of its own and returns once it has ended. The window's thread waits for it
+    // what is left of a moment since it last handled its events (as far as these steps know: steps one
+    // after the other share one moment); past that, the busy dialog shows the language text of `busyKey`,
+    // its bar filling in `seconds`, until the step ends: the window repaints and its timers run, and the
+    // dialog holds its input. `step` may touch nothing the window's events do.
+    void runOffTheWindowThread(const char *busyKey, std::uint32_t seconds, const std::function<void()> &step);
 
     std::function<bool()> demoMode;
     std::function<bool()> testRunning;
@@ -82,4 +90,9 @@ public:
     std::function<QString()> dutNameSource;
     std::function<void(const QString &, std::uint32_t, std::function<void()>)> busyDialog;
     std::function<void()> busyDialogClose;
+
+private:
+    // Since when the window's thread has handled no event, as runOffTheWindowThread knows it: from the
+    // start of a step when it had, until its event loop next runs.
+    std::optional<std::chrono::steady_clock::time_point> m_stillSince;
 };

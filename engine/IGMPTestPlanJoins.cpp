@@ -608,24 +608,30 @@ std::uint16_t CIGMPTestPlan::leaveRecordedMemberships(const char *leavingKey, Ke
 {
     if (hardwareSkipped())
         return 1;
-    const std::vector<MembershipRecord::Membership> held = Joined.Memberships();
-    if (held.empty())
-        return 1;
-    if (chassisGone())
-        return 0;
+    // Millions of memberships may be held, most of them without a leave (IGMPv1): only those to leave are
+    // copied.
+    bool anyHeld = false;
     std::vector<MembershipRecord::Membership> toLeave;
     std::vector<UtPortId> portsWithoutLeave;
     std::size_t withoutLeave = 0;
-    for (const MembershipRecord::Membership &membership : held) {
-        if (Joined.CanLeave(membership)) {
-            toLeave.push_back(membership);
-            continue;
-        }
-        // The device would ignore the leave: none is sent.
-        ++withoutLeave;
-        if (portsWithoutLeave.empty() || !(portsWithoutLeave.back() == membership.Port))
-            portsWithoutLeave.push_back(membership.Port);
-    }
+    EngineHost::instance().runOffTheWindowThread(
+        "Busy_Checking_Memberships", MembershipRecord::kWalkBusySeconds, [&] {
+            Joined.ForEachMembership([&](const MembershipRecord::Membership &membership, bool canLeave) {
+                anyHeld = true;
+                if (canLeave) {
+                    toLeave.push_back(membership);
+                    return;
+                }
+                // The device would ignore the leave: none is sent.
+                ++withoutLeave;
+                if (portsWithoutLeave.empty() || !(portsWithoutLeave.back() == membership.Port))
+                    portsWithoutLeave.push_back(membership.Port);
+            });
+        });
+    if (!anyHeld)
+        return 1;
+    if (chassisGone())
+        return 0;
     if (withoutLeave > 0 && kept == KeptMemberships::Logged) {
         QStringList ports;
         for (const UtPortId &port : portsWithoutLeave)

@@ -69,6 +69,49 @@ std::size_t membershipDistinctGroups(std::vector<MembershipGroupRun> &runs)
 
 } // namespace
 
+// Looks up the IGMPv1 holds of the groups of memberships taken in the record's order: a port's consecutive
+// memberships are mostly consecutive groups of its VLAN, so the hold after the last one found is looked
+// at first.
+class MembershipRecord::IgmpV1Walk
+{
+public:
+    explicit IgmpV1Walk(const IgmpV1Holds &holds) : m_holds(holds), m_last(holds.end()) {}
+    // The group's hold, or the end of the holds.
+    IgmpV1Holds::const_iterator find(const GroupKey &group)
+    {
+        const auto next = m_last == m_holds.end() ? m_last : std::next(m_last);
+        m_last = next != m_holds.end() && next->first == group ? next : m_holds.find(group);
+        return m_last;
+    }
+    IgmpV1Holds::const_iterator end() const { return m_holds.end(); }
+
+private:
+    const IgmpV1Holds &m_holds;
+    IgmpV1Holds::const_iterator m_last;
+};
+
+template <typename Take> void MembershipRecord::forEachHeld(Take take)
+{
+    dropExpired();
+    const std::chrono::milliseconds now = WaitClock::timeLine();
+    IgmpV1Walk holds(m_lastIgmpV1Report);
+    for (const auto &[key, held] : m_memberships) {
+        const auto hold = holds.find(groupKeyOf(held.membership));
+        take(held, hold == holds.end() || now >= hold->second + kMembershipInterval);
+    }
+}
+
+template <typename Visit> void MembershipRecord::forEachMembershipOfGroup(const GroupKey &group, Visit visit)
+{
+    for (auto port = m_memberships.begin(); port != m_memberships.end();) {
+        const auto [cid, bid, pid, first] = port->first;
+        port = m_memberships.upper_bound({cid, bid, pid, UINT32_MAX});
+        if (const auto found = m_memberships.find({cid, bid, pid, group.second});
+            found != m_memberships.end() && groupKeyOf(found->second.membership) == group)
+            visit(found);
+    }
+}
+
 std::uint16_t MembershipRecord::Membership::Vlan() const
 {
     const std::uint16_t vlan = TagControl & 0x0FFF;
@@ -206,9 +249,9 @@ void MembershipRecord::NoteJoinMeasured(UtPortId port, std::uint32_t group, std:
                                                          : std::nullopt;
     if (reportBefore && *reportBefore + kMembershipInterval - sent > kMembershipInterval / 2) {
         // No device times a membership out that much early: it lost them all.
-        std::erase_if(m_memberships, [&groupKey, sent](const auto &entry) {
-            return groupKeyOf(entry.second.membership) == groupKey &&
-                   entry.second.membership.LastReport < sent;
+        forEachMembershipOfGroup(groupKey, [this, sent](auto membership) {
+            if (membership->second.membership.LastReport < sent)
+                m_memberships.erase(membership);
         });
         forgetIgmpV1Reports(groupKey, sent);
         return;
@@ -233,10 +276,11 @@ void MembershipRecord::NoteLeaveMeasured(UtPortId port, std::uint32_t group, std
 
 void MembershipRecord::forgetIgmpV1Reports(const GroupKey &group, std::chrono::milliseconds before)
 {
-    for (auto &[key, held] : m_memberships) {
-        if (held.igmpV1Report && *held.igmpV1Report < before && groupKeyOf(held.membership) == group)
-            held.igmpV1Report.reset();
-    }
+    forEachMembershipOfGroup(group, [before](auto membership) {
+        std::optional<std::chrono::milliseconds> &igmpV1Report = membership->second.igmpV1Report;
+        if (igmpV1Report && *igmpV1Report < before)
+            igmpV1Report.reset();
+    });
     if (const auto hold = m_lastIgmpV1Report.find(group);
         hold != m_lastIgmpV1Report.end() && hold->second < before)
         m_lastIgmpV1Report.erase(hold);
@@ -269,11 +313,6 @@ bool MembershipRecord::heldByIgmpV1(const GroupKey &group) const
 {
     const auto found = m_lastIgmpV1Report.find(group);
     return found != m_lastIgmpV1Report.end() && WaitClock::timeLine() < found->second + kMembershipInterval;
-}
-
-bool MembershipRecord::CanLeave(const Membership &membership) const
-{
-    return !heldByIgmpV1(groupKeyOf(membership));
 }
 
 void MembershipRecord::noteTimeOut(std::chrono::milliseconds at)
@@ -314,48 +353,60 @@ std::vector<MembershipRecord::Membership> MembershipRecord::Memberships()
     return all;
 }
 
+void MembershipRecord::ForEachMembership(const std::function<void(const Membership &, bool canLeave)> &take)
+{
+    forEachHeld([&take](const Held &held, bool canLeave) { take(held.membership, canLeave); });
+}
+
 MembershipsLeft MembershipRecord::Left()
 {
-    dropExpired();
     MembershipsLeft left;
-    // The memberships of each group the many-group joins hold, and how many groups each of these joins
+    // The group of each membership the many-group joins hold, and how many groups each of these joins
     // reported beyond what a trial showed the device holding: as many of its groups may be ones the device
     // ignored.
-    std::map<GroupKey, std::uint32_t> manyGroupMembers;
+    std::vector<GroupKey> manyGroupMembers;
     std::set<std::uint64_t> manyGroupJoins;
     std::vector<UtPortId> ports;
-    for (const auto &[key, held] : m_memberships) {
+    forEachHeld([&](const Held &held, bool canLeave) {
         const Membership &membership = held.membership;
         ++left.Count;
         if (membership.Unconfirmed) {
             ++left.Unanswered;
         } else if (membership.ManyGroupJoin) {
-            ++manyGroupMembers[groupKeyOf(membership)];
+            manyGroupMembers.push_back(groupKeyOf(membership));
             manyGroupJoins.insert(held.manyGroupJoin);
         } else {
             ++left.Sure;
         }
-        if (!CanLeave(membership))
+        if (!canLeave)
             ++left.WithoutLeave;
         if (ports.empty() || !(ports.back() == membership.Port))
             ports.push_back(membership.Port);
-    }
+    });
     std::size_t mayBeIgnored = 0;
     for (const std::uint64_t join : manyGroupJoins) {
         const auto reported = m_groupsReported.find(join);
         const std::size_t groups = reported == m_groupsReported.end() ? 0 : reported->second;
         mayBeIgnored += groups - std::min(groups, m_groupsShownHeld);
     }
+    // How many memberships each of these groups has. Ports in VLANs of their own, as the pages set them,
+    // walk the groups in order already.
+    if (!std::is_sorted(manyGroupMembers.begin(), manyGroupMembers.end()))
+        std::sort(manyGroupMembers.begin(), manyGroupMembers.end());
+    std::vector<std::uint32_t> members;
+    for (auto group = manyGroupMembers.begin(); group != manyGroupMembers.end();) {
+        const auto next = std::find_if(group, manyGroupMembers.end(),
+                                       [&group](const GroupKey &other) { return other != *group; });
+        members.push_back(std::uint32_t(next - group));
+        group = next;
+    }
     // The device surely holds the rest of these groups, no more than a trial showed it holding, and at
     // least the memberships of those with the fewest.
-    std::vector<std::uint32_t> members;
-    for (const auto &[group, count] : manyGroupMembers)
-        members.push_back(count);
-    std::sort(members.begin(), members.end());
-    const std::size_t sureGroups = members.size() - std::min(members.size(), mayBeIgnored);
-    members.resize(std::min(sureGroups, m_groupsShownHeld));
-    for (const std::uint32_t count : members)
-        left.Sure += count;
+    const std::size_t sureGroups =
+        std::min(members.size() - std::min(members.size(), mayBeIgnored), m_groupsShownHeld);
+    std::nth_element(members.begin(), members.begin() + std::ptrdiff_t(sureGroups), members.end());
+    for (auto count = members.begin(); count != members.begin() + std::ptrdiff_t(sureGroups); ++count)
+        left.Sure += *count;
     for (const UtPortId &port : ports)
         left.Ports << TestPlanSupport::portText(port);
     return left;
@@ -500,16 +551,10 @@ void MembershipRecord::Restoring::End()
         m_record.m_groupsReported[m_keptJoin] = membershipDistinctGroups(m_keptJoinGroups);
     // Which ports' reports hold a group was not kept: any whose membership of it was may have sent one, no
     // later than the membership's last report and the group's last IGMPv1 report.
-    auto &lastIgmpV1Report = m_record.m_lastIgmpV1Report;
-    auto v1 = lastIgmpV1Report.end();
+    IgmpV1Walk holds(m_record.m_lastIgmpV1Report);
     for (auto &[key, held] : m_record.m_memberships) {
-        // A port's consecutive groups are mostly consecutive groups of its VLAN: the one after the last
-        // found is looked at first.
-        const GroupKey group = groupKeyOf(held.membership);
-        const auto next = v1 == lastIgmpV1Report.end() ? v1 : std::next(v1);
-        v1 = next != lastIgmpV1Report.end() && next->first == group ? next : lastIgmpV1Report.find(group);
-        if (v1 != lastIgmpV1Report.end())
-            held.igmpV1Report = std::min(held.membership.LastReport, v1->second);
+        if (const auto hold = holds.find(groupKeyOf(held.membership)); hold != holds.end())
+            held.igmpV1Report = std::min(held.membership.LastReport, hold->second);
     }
     m_record.dropExpired();
 }

@@ -113,11 +113,14 @@ public:
     bool IsEmpty();
     // Every membership, by port, then group.
     std::vector<Membership> Memberships();
+    // Each membership in that order, without a copy of them all, and whether a leave the device takes can
+    // end it now: not while an IGMPv1 report holds its group. `take` must not change the record.
+    void ForEachMembership(const std::function<void(const Membership &, bool canLeave)> &take);
+    // The seconds a busy dialog's bar takes to fill for a walk through the record: about what one takes at
+    // the largest layout (5.12 million memberships) on a busy machine.
+    static constexpr std::uint32_t kWalkBusySeconds = 1;
     // How many memberships are held, how many of them surely, how many no leave can end, and where.
     MembershipsLeft Left();
-    // Whether a leave the device takes can end the membership now: false while an IGMPv1 report holds
-    // its group.
-    bool CanLeave(const Membership &membership) const;
 
     // Until when, on the waits' time line, the device keeps the port's membership of the group (its time-out
     // after the last report); none when the record holds no such membership.
@@ -191,9 +194,16 @@ private:
     };
     static Key keyOf(UtPortId port, std::uint32_t group) { return {port.CID, port.BID, port.PID, group}; }
     static GroupKey groupKeyOf(const Membership &membership) { return {membership.Vlan(), membership.Group}; }
+    using IgmpV1Holds = std::map<GroupKey, std::chrono::milliseconds>;
+    class IgmpV1Walk;
     void join(Membership membership);
     void leave(const Membership &membership, bool unanswered);
     bool heldByIgmpV1(const GroupKey &group) const;
+    // Each held membership in the record's order, and whether a leave can end it now.
+    template <typename Take> void forEachHeld(Take take);
+    // `visit` takes each membership of the group in turn (by port), and may erase it: one lookup a port
+    // finds them, where a walk through the record would take all of its memberships.
+    template <typename Visit> void forEachMembershipOfGroup(const GroupKey &group, Visit visit);
     // The IGMPv1 reports of the group that went out before `before` hold it no more.
     void forgetIgmpV1Reports(const GroupKey &group, std::chrono::milliseconds before);
     // A membership or an IGMPv1 compatibility noted at `at` times out at `at` plus the interval.
@@ -202,7 +212,7 @@ private:
 
     std::map<Key, Held> m_memberships;
     // The last IGMPv1 report of each group whose IGMPv1 compatibility still runs.
-    std::map<GroupKey, std::chrono::milliseconds> m_lastIgmpV1Report;
+    IgmpV1Holds m_lastIgmpV1Report;
     std::uint64_t m_manyGroupJoins = 0;
     bool m_inManyGroupJoin = false;
     // The most distinct groups a judged trial has shown the device holding.

@@ -587,8 +587,9 @@ TEST_P(LayoutFitTest, BusyDialogShowsEveryStepWhole)
     CProgInfoDlg dialog(frame.get());
     dialog.show();
     QStringList cut;
-    for (const char *key : {"Busy_Terminating", "Busy_Detecting_System", "Busy_Saving_Files",
-                            "Busy_Reading_Memberships", "Busy_Saving_Memberships"}) {
+    for (const char *key :
+         {"Busy_Terminating", "Busy_Detecting_System", "Busy_Saving_Files", "Busy_Reading_Memberships",
+          "Busy_Saving_Memberships", "Busy_Checking_Memberships"}) {
         const QString text = languageText(key);
         EXPECT_FALSE(text.isEmpty()) << key;
         dialog.SetText(text);

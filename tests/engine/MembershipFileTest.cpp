@@ -160,7 +160,9 @@ TEST_F(MembershipFileTest, WhatARecordHoldsReadsBackForItsChassisUntilItTimesOut
     EXPECT_EQ(left.Sure, 4u);
     EXPECT_EQ(left.Unanswered, 1u);
     EXPECT_EQ(left.WithoutLeave, 3u); // the three memberships of the group in VLAN 1: port 2's is in VLAN 100
-    EXPECT_FALSE(restarted.CanLeave(restarted.Memberships().front()));
+    std::vector<bool> canLeave;
+    restarted.ForEachMembership([&canLeave](const auto &, bool can) { canLeave.push_back(can); });
+    EXPECT_FALSE(canLeave.front());
     const std::chrono::milliseconds now = WaitClock::timeLine();
     EXPECT_EQ(restarted.HeldUntil({1, 2, 1}, kKeptGroup), now + 260s);
     EXPECT_EQ(restarted.LeavesIgnoredUntil({1, 2, 1}, kKeptGroup), now + 260s);

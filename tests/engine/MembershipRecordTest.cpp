@@ -158,7 +158,6 @@ TEST_F(MembershipRecordTest, WhatAnUnansweredReportOrLeaveMayHaveDone)
     plan.IgmpVersion = 1;
     unanswered(record, 2, igmpFrame(0, 2));
     ASSERT_EQ(record.Memberships().size(), 1u);
-    EXPECT_FALSE(record.CanLeave(record.Memberships().front()));
     EXPECT_EQ(record.Left().WithoutLeave, 1u);
 }
 
