@@ -4,6 +4,8 @@
 #include "engine/WaitClock.h"
 
 #include <algorithm>
+#include <numeric>
+#include <queue>
 #include <set>
 
 namespace {
@@ -99,6 +101,88 @@ template <typename Take> void MembershipRecord::forEachHeld(Take take)
         const auto hold = holds.find(groupKeyOf(held.membership));
         take(held, hold == holds.end() || now >= hold->second + kMembershipInterval);
     }
+}
+
+template <typename Counted>
+std::vector<std::size_t> MembershipRecord::groupsByMemberships(Counted counted) const
+{
+    std::vector<std::size_t> groups;
+    const auto add = [&groups](std::size_t memberships) {
+        if (groups.size() <= memberships)
+            groups.resize(memberships + 1);
+        ++groups[memberships];
+    };
+    // Ports in VLANs of their own, as the pages set them, give each group's memberships one after the other
+    // in the record's order.
+    std::optional<GroupKey> group;
+    std::size_t memberships = 0;
+    bool inOrder = true;
+    for (const auto &[key, held] : m_memberships) {
+        if (!counted(held))
+            continue;
+        const GroupKey next = groupKeyOf(held.membership);
+        if (group && next < *group) {
+            inOrder = false;
+            break;
+        }
+        if (group && next == *group) {
+            ++memberships;
+            continue;
+        }
+        if (group)
+            add(memberships);
+        group = next;
+        memberships = 1;
+    }
+    if (inOrder) {
+        if (group)
+            add(memberships);
+        return groups;
+    }
+    // Otherwise the ports are merged by group: a port's memberships come by group, each in one VLAN.
+    groups.clear();
+    using Range = std::pair<std::map<Key, Held>::const_iterator, std::map<Key, Held>::const_iterator>;
+    std::vector<Range> ports;
+    for (auto at = m_memberships.begin(); at != m_memberships.end();) {
+        const auto [cid, bid, pid, first] = at->first;
+        const auto end = m_memberships.upper_bound({cid, bid, pid, UINT32_MAX});
+        ports.emplace_back(at, end);
+        at = end;
+    }
+    const auto nextCounted = [&counted](Range &range) {
+        while (range.first != range.second && !counted(range.first->second))
+            ++range.first;
+        return range.first != range.second;
+    };
+    using ByGroup = std::pair<std::uint32_t, std::uint16_t>;
+    const auto byGroup = [](const Range &range) {
+        return ByGroup(range.first->second.membership.Group, range.first->second.membership.Vlan());
+    };
+    using Next = std::pair<ByGroup, std::size_t>; // a port's next membership, and the port
+    std::priority_queue<Next, std::vector<Next>, std::greater<>> next;
+    for (std::size_t port = 0; port < ports.size(); ++port) {
+        if (nextCounted(ports[port]))
+            next.emplace(byGroup(ports[port]), port);
+    }
+    std::optional<ByGroup> merged;
+    while (!next.empty()) {
+        const auto [membershipGroup, port] = next.top();
+        next.pop();
+        if (merged == membershipGroup) {
+            ++memberships;
+        } else {
+            if (merged)
+                add(memberships);
+            merged = membershipGroup;
+            memberships = 1;
+        }
+        ++ports[port].first;
+        if (nextCounted(ports[port]))
+            next.emplace(byGroup(ports[port]), port);
+    }
+    if (merged)
+        add(memberships);
+    return groups;
 }
 
 template <typename Visit> void MembershipRecord::forEachMembershipOfGroup(const GroupKey &group, Visit visit)
@@ -288,10 +372,13 @@ void MembershipRecord::forgetIgmpV1Reports(const GroupKey &group, std::chrono::m
 
 void MembershipRecord::BeginManyGroupJoins()
 {
-    // The groups of the joins that hold nothing any more bound nothing.
+    // The groups of the joins that hold nothing any more bound nothing. A join's memberships mostly come
+    // one after the other.
     std::set<std::uint64_t> holding;
-    for (const auto &[key, held] : m_memberships)
-        holding.insert(held.manyGroupJoin);
+    for (const auto &[key, held] : m_memberships) {
+        if (holding.empty() || *holding.rbegin() != held.manyGroupJoin)
+            holding.insert(held.manyGroupJoin);
+    }
     std::erase_if(m_groupsReported, [&holding](const auto &join) { return !holding.contains(join.first); });
     m_lastJoinGroups.clear();
     ++m_manyGroupJoins;
@@ -301,12 +388,11 @@ void MembershipRecord::BeginManyGroupJoins()
 void MembershipRecord::NoteEveryGroupForwarded()
 {
     dropExpired();
-    std::set<GroupKey> reported;
-    for (const auto &[key, held] : m_memberships) {
-        if (held.manyGroupJoin != 0 && held.manyGroupJoin == m_manyGroupJoins)
-            reported.insert(groupKeyOf(held.membership));
-    }
-    m_groupsShownHeld = std::max(m_groupsShownHeld, reported.size());
+    const std::vector<std::size_t> reported = groupsByMemberships([this](const Held &held) {
+        return held.manyGroupJoin != 0 && held.manyGroupJoin == m_manyGroupJoins;
+    });
+    m_groupsShownHeld =
+        std::max(m_groupsShownHeld, std::accumulate(reported.begin(), reported.end(), std::size_t(0)));
 }
 
 bool MembershipRecord::heldByIgmpV1(const GroupKey &group) const
@@ -361,10 +447,8 @@ void MembershipRecord::ForEachMembership(const std::function<void(const Membersh
 MembershipsLeft MembershipRecord::Left()
 {
     MembershipsLeft left;
-    // The group of each membership the many-group joins hold, and how many groups each of these joins
-    // reported beyond what a trial showed the device holding: as many of its groups may be ones the device
-    // ignored.
-    std::vector<GroupKey> manyGroupMembers;
+    // The many-group joins that hold memberships, and how many groups each of them reported beyond what a
+    // trial showed the device holding: as many of its groups may be ones the device ignored.
     std::set<std::uint64_t> manyGroupJoins;
     std::vector<UtPortId> ports;
     forEachHeld([&](const Held &held, bool canLeave) {
@@ -373,7 +457,6 @@ MembershipsLeft MembershipRecord::Left()
         if (membership.Unconfirmed) {
             ++left.Unanswered;
         } else if (membership.ManyGroupJoin) {
-            manyGroupMembers.push_back(groupKeyOf(membership));
             manyGroupJoins.insert(held.manyGroupJoin);
         } else {
             ++left.Sure;
@@ -389,24 +472,17 @@ MembershipsLeft MembershipRecord::Left()
         const std::size_t groups = reported == m_groupsReported.end() ? 0 : reported->second;
         mayBeIgnored += groups - std::min(groups, m_groupsShownHeld);
     }
-    // How many memberships each of these groups has. Ports in VLANs of their own, as the pages set them,
-    // walk the groups in order already.
-    if (!std::is_sorted(manyGroupMembers.begin(), manyGroupMembers.end()))
-        std::sort(manyGroupMembers.begin(), manyGroupMembers.end());
-    std::vector<std::uint32_t> members;
-    for (auto group = manyGroupMembers.begin(); group != manyGroupMembers.end();) {
-        const auto next = std::find_if(group, manyGroupMembers.end(),
-                                       [&group](const GroupKey &other) { return other != *group; });
-        members.push_back(std::uint32_t(next - group));
-        group = next;
-    }
+    const std::vector<std::size_t> groups = groupsByMemberships(
+        [](const Held &held) { return !held.membership.Unconfirmed && held.membership.ManyGroupJoin; });
     // The device surely holds the rest of these groups, no more than a trial showed it holding, and at
     // least the memberships of those with the fewest.
-    const std::size_t sureGroups =
-        std::min(members.size() - std::min(members.size(), mayBeIgnored), m_groupsShownHeld);
-    std::nth_element(members.begin(), members.begin() + std::ptrdiff_t(sureGroups), members.end());
-    for (auto count = members.begin(); count != members.begin() + std::ptrdiff_t(sureGroups); ++count)
-        left.Sure += *count;
+    const std::size_t distinct = std::accumulate(groups.begin(), groups.end(), std::size_t(0));
+    std::size_t sureGroups = std::min(distinct - std::min(distinct, mayBeIgnored), m_groupsShownHeld);
+    for (std::size_t memberships = 1; memberships < groups.size() && sureGroups > 0; ++memberships) {
+        const std::size_t taken = std::min(sureGroups, groups[memberships]);
+        left.Sure += taken * memberships;
+        sureGroups -= taken;
+    }
     for (const UtPortId &port : ports)
         left.Ports << TestPlanSupport::portText(port);
     return left;

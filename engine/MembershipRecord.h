@@ -199,6 +199,9 @@ private:
     void join(Membership membership);
     void leave(const Membership &membership, bool unanswered);
     bool heldByIgmpV1(const GroupKey &group) const;
+    // How many groups (in their VLANs) have each number of the memberships `counted` takes (at [n], those
+    // with n), without a copy of the memberships.
+    template <typename Counted> std::vector<std::size_t> groupsByMemberships(Counted counted) const;
     // Each held membership in the record's order, and whether a leave can end it now.
     template <typename Take> void forEachHeld(Take take);
     // `visit` takes each membership of the group in turn (by port), and may erase it: one lookup a port

@@ -10,6 +10,8 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <numeric>
 #include <tuple>
 
 using namespace std::chrono_literals;
@@ -767,4 +769,83 @@ TEST_F(MembershipRecordTest, AKeptManyGroupJoinCountsEachGroupOnce)
     const MembershipsLeft left = record.Left();
     EXPECT_EQ(left.Count, 10u);
     EXPECT_EQ(left.Sure, 4u);
+}
+
+// What stays surely after many-group joins rests on how many memberships each group (in its VLAN) has,
+// counted without a copy of the record whatever order its ports and VLANs give the groups in: a first join
+// shown forwarded whole, then a second one of the same memberships and more, whose new groups the device
+// may have ignored. The sure memberships are then those of the first join's count of groups with the
+// fewest, counted here apart.
+TEST(MembershipRecordGroupCounts, TheSureCountHoldsWhateverOrderThePortsAndVlansGive)
+{
+    struct Joined
+    {
+        uint8_t port;
+        uint16_t vlan;
+        uint32_t firstGroup;
+        uint32_t lastGroup;
+    };
+    struct CountCase
+    {
+        const char *what;
+        std::vector<Joined> first;
+        std::vector<Joined> more;
+    };
+    const std::vector<CountCase> cases = {
+        {"each port in a VLAN of its own, one sharing its neighbour's last group",
+         {{1, 11, 0, 5}, {2, 11, 5, 7}, {3, 13, 0, 5}, {4, 14, 0, 5}},
+         {{4, 14, 6, 9}}},
+        {"every port in one VLAN, with groups of their own sizes",
+         {{1, 1, 0, 9}, {2, 1, 0, 4}, {3, 1, 5, 7}},
+         {{4, 1, 0, 2}, {4, 1, 12, 13}}},
+        {"a port's groups in turns of two VLANs",
+         {{1, 1, 0, 0}, {1, 2, 1, 1}, {1, 1, 2, 2}, {1, 2, 3, 3}, {2, 2, 0, 1}, {2, 1, 2, 2}},
+         {{3, 1, 0, 3}}},
+        {"VLANs in order, then one out of it", {{1, 5, 0, 3}, {2, 6, 0, 3}, {3, 5, 2, 6}}, {{4, 6, 3, 8}}},
+    };
+    // An IGMPv2 report of the group, tagged with the VLAN.
+    const auto report = [](uint16_t vlan, uint32_t group) {
+        std::vector<uint8_t> frame(12, 0);
+        const uint8_t tag[] = {0x81, 0x00, uint8_t(vlan >> 8), uint8_t(vlan), 0x08, 0x00};
+        const uint8_t ip[] = {0x45, 0, 0, 28, 0, 0, 0, 0, 1, 2, 0, 0, 192, 168, 1, 2, 224, 0, 0, 22};
+        const uint8_t igmp[] = {
+            0x16, 0, 0, 0, uint8_t(group >> 24), uint8_t(group >> 16), uint8_t(group >> 8), uint8_t(group)};
+        frame.insert(frame.end(), std::begin(tag), std::end(tag));
+        frame.insert(frame.end(), std::begin(ip), std::end(ip));
+        frame.insert(frame.end(), std::begin(igmp), std::end(igmp));
+        return frame;
+    };
+    for (const CountCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        MembershipRecord record;
+        std::map<std::pair<uint16_t, uint32_t>, uint32_t> memberships;
+        const auto join = [&](const std::vector<Joined> &joined) {
+            record.BeginManyGroupJoins();
+            for (const Joined &j : joined) {
+                for (uint32_t group = 0xE1000000 + j.firstGroup; group <= 0xE1000000 + j.lastGroup; ++group) {
+                    const std::vector<uint8_t> frame = report(j.vlan, group);
+                    record.NoteSent({1, 2, j.port}, frame.data(), frame.size());
+                    ++memberships[{j.vlan, group}];
+                }
+            }
+            record.EndManyGroupJoins();
+        };
+        join(c.first);
+        record.NoteEveryGroupForwarded();
+        const std::size_t shownHeld = memberships.size();
+        memberships.clear();
+        std::vector<Joined> again = c.first;
+        again.insert(again.end(), c.more.begin(), c.more.end());
+        join(again);
+        std::vector<uint32_t> counts;
+        uint32_t all = 0;
+        for (const auto &[group, count] : memberships) {
+            counts.push_back(count);
+            all += count;
+        }
+        std::sort(counts.begin(), counts.end());
+        const MembershipsLeft left = record.Left();
+        EXPECT_EQ(left.Count, all);
+        EXPECT_EQ(left.Sure, std::accumulate(counts.begin(), counts.begin() + std::ptrdiff_t(shownHeld), 0u));
+    }
 }
