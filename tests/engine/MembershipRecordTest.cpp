@@ -4,6 +4,7 @@
 // the groups an IGMPv1 report holds, the membership time-out, and what the many-group joins may not have
 // made.
 #include "TestPlanFixture.h"
+#include "common/NotingBusyDialog.h"
 #include "engine/WaitClock.h"
 
 #include <algorithm>
@@ -704,6 +705,20 @@ TEST_F(MembershipRecordTest, LeavesNoneOfTheGroupsAnIgmpV1ReportHolds)
     EXPECT_EQ(plan.LeaveRecordedMemberships(), 1);
     EXPECT_EQ(log.join(QString()).toStdString(), "* Log_Leaving_Memberships 1|%2|%3\n");
     EXPECT_TRUE(joined.IsEmpty()) << described(joined).join(u'\n').toStdString();
+}
+
+// The leaves' walk through the record runs off the window's thread: past the moment, the busy dialog names
+// it.
+TEST_F(MembershipRecordTest, TheLeavesWalkTheRecordOffTheWindowThread)
+{
+    NotingBusyDialog dialog;
+    plan.IgmpVersion = 2;
+    note(plan.Joined, 1, igmpFrame(0, 1));
+    NotingBusyDialog::standStillForTheMoment();
+    EXPECT_EQ(plan.LeaveRecordedMemberships(), 1);
+    EXPECT_TRUE(dialog.shown.contains(QStringLiteral("Busy_Checking_Memberships")))
+        << dialog.shown.join(u',').toStdString();
+    EXPECT_TRUE(plan.Joined.IsEmpty());
 }
 
 // A membership is left from its port's record as the session tables hold it at the time of leaving (a

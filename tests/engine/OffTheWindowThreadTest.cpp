@@ -2,10 +2,8 @@
 // dialog with the step's text until it ends. Steps one after the other, with the window's thread doing its
 // own work between them and handling no event, share one moment: the window never stands still for the
 // sum of them.
+#include "common/NotingBusyDialog.h"
 #include "engine/EngineHost.h"
-
-#include <QEventLoop>
-#include <QStringList>
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -18,26 +16,9 @@ using namespace std::chrono_literals;
 class OffTheWindowThreadTest : public testing::Test
 {
 protected:
-    // The busy dialog: its text noted, and its loop run until the step's end closes it.
-    void SetUp() override
-    {
-        EngineHost &host = EngineHost::instance();
-        host.busyDialog = [this](const QString &text, std::uint32_t, std::function<void()> job) {
-            shown << text;
-            QEventLoop loop;
-            bool closed = false;
-            EngineHost::instance().busyDialogClose = [&loop, &closed] {
-                closed = true;
-                loop.quit();
-            };
-            job();
-            if (!closed)
-                loop.exec();
-        };
-    }
     void TearDown() override { EngineHost::instance().reset(); }
 
-    QStringList shown;
+    NotingBusyDialog dialog;
 };
 
 TEST_F(OffTheWindowThreadTest, StepsOneAfterTheOtherShareOneMoment)
@@ -48,7 +29,8 @@ TEST_F(OffTheWindowThreadTest, StepsOneAfterTheOtherShareOneMoment)
     // that takes most of a moment of its own: together they are longer than one.
     std::this_thread::sleep_for(150ms);
     host.runOffTheWindowThread("Second_Step", 1, [] { std::this_thread::sleep_for(150ms); });
-    EXPECT_TRUE(shown.contains(QStringLiteral("Second_Step"))) << shown.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(dialog.shown.contains(QStringLiteral("Second_Step")))
+        << dialog.shown.join(QLatin1Char(',')).toStdString();
 }
 
 } // namespace
