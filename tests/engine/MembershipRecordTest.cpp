@@ -4,7 +4,6 @@
 // the groups an IGMPv1 report holds, the membership time-out, and what the many-group joins may not have
 // made.
 #include "TestPlanFixture.h"
-#include "common/NotingBusyDialog.h"
 #include "engine/WaitClock.h"
 
 #include <algorithm>
@@ -12,7 +11,10 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <numeric>
+#include <set>
+#include <thread>
 #include <tuple>
 
 using namespace std::chrono_literals;
@@ -707,18 +709,38 @@ TEST_F(MembershipRecordTest, LeavesNoneOfTheGroupsAnIgmpV1ReportHolds)
     EXPECT_TRUE(joined.IsEmpty()) << described(joined).join(u'\n').toStdString();
 }
 
-// The leaves' walk through the record runs off the window's thread: past the moment, the busy dialog names
-// it.
+// The leaves' walk through the record runs off the window's thread: the record reads the time on a thread
+// of its own.
 TEST_F(MembershipRecordTest, TheLeavesWalkTheRecordOffTheWindowThread)
 {
-    NotingBusyDialog dialog;
+    // A virtual clock that notes each thread it is read on.
+    class ThreadNotingClock : public VirtualWaitClock
+    {
+    public:
+        std::chrono::milliseconds now() const override
+        {
+            const std::lock_guard lock(m_lock);
+            m_threads.insert(std::this_thread::get_id());
+            return VirtualWaitClock::now();
+        }
+        std::set<std::thread::id> threads() const
+        {
+            const std::lock_guard lock(m_lock);
+            return m_threads;
+        }
+
+    private:
+        mutable std::mutex m_lock;
+        mutable std::set<std::thread::id> m_threads;
+    };
     plan.IgmpVersion = 2;
     note(plan.Joined, 1, igmpFrame(0, 1));
-    NotingBusyDialog::standStillForTheMoment();
+    const ThreadNotingClock noting;
     EXPECT_EQ(plan.LeaveRecordedMemberships(), 1);
-    EXPECT_TRUE(dialog.shown.contains(QStringLiteral("Busy_Checking_Memberships")))
-        << dialog.shown.join(u',').toStdString();
     EXPECT_TRUE(plan.Joined.IsEmpty());
+    std::set<std::thread::id> others = noting.threads();
+    others.erase(std::this_thread::get_id());
+    EXPECT_FALSE(others.empty()) << "the walk read the time on the window's thread only";
 }
 
 // A membership is left from its port's record as the session tables hold it at the time of leaving (a
